@@ -1,0 +1,120 @@
+#include "appsettings.h"
+#include "clock.h"
+#include "commandline.h"
+#include "identity.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "peer.h"
+#include "settingsstore.h"
+#include "signalwatcher.h"
+#include "singleinstance.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSessionManager>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+int failUsage(const QString &message)
+{
+    std::fprintf(stderr, "zovi-chat: %s\nTry 'zovi-chat --help'.\n", qPrintable(message));
+    return 2;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Help, version and usage errors need no display, so they come before QApplication.
+    QStringList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    const auto env = QProcessEnvironment::systemEnvironment();
+    const CommandLine early = zovi::parseCommandLine(rawArgs, env);
+    switch (early.action) {
+    case CommandLine::Action::Help:
+        std::fputs(qPrintable(zovi::usageText()), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::printf("zovi-chat %s\n", ZOVI_VERSION);
+        return 0;
+    case CommandLine::Action::Error:
+        return failUsage(early.error);
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(zovi::kAppName);
+    QApplication::setApplicationVersion(QStringLiteral(ZOVI_VERSION));
+    // The main window may be hidden while the program runs; only its unload ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Again without the toolkit's own options (-platform ...), which it has taken out.
+    const CommandLine cl = zovi::parseCommandLine(app.arguments().mid(1), env);
+    if (cl.action != CommandLine::Action::Run)
+        return failUsage(cl.error);
+
+    SignalWatcher signals;
+    bool terminateRequested = false;
+
+    const QString configRoot = cl.configDir.isEmpty() ? zovi::defaultConfigRoot() : cl.configDir;
+    const QString iniPath = zovi::settingsFilePath(configRoot);
+    const QString folder = QFileInfo(iniPath).absolutePath();
+    IniSettingsStore store(iniPath);
+
+    SingleInstance instance(folder);
+    if (!instance.acquire()) {
+        const QString title = Peer::designTitle() + QLatin1String(" - ") +
+                              store.get(zovi::kSecSettings, QStringLiteral("MyNickName"), "");
+        const auto answer = instance.askToRaise(title);
+        std::fprintf(stderr, "zovi-chat: already running with these settings%s\n",
+                     answer == SingleInstance::Answer::Raised ? "; its window was raised" : "");
+        return 0;
+    }
+
+    const QString bind =
+        cl.bindGiven ? cl.bindAddress
+                     : store.get(zovi::kSecSettings, QStringLiteral("BindAddress")).trimmed();
+    if (!zovi::isValidBindAddress(bind))
+        return failUsage(QStringLiteral("'%1' is not an IPv4 address to bind").arg(bind));
+
+    SystemClock clock;
+    Peer peer(store, clock);
+    std::unique_ptr<MainWindow> mainWindow;
+
+    instance.listen([&mainWindow](const QString &title) {
+        return mainWindow && mainWindow->showIfTitled(title);
+    });
+
+    QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [&](int) {
+        terminateRequested = true;
+        if (mainWindow)
+            mainWindow->formUnload();
+        else if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        else
+            QApplication::quit();
+    });
+
+    Startup startup(peer, zovi::detectHostIdentity(bind));
+    mainWindow = startup.run(cl.nickname, [&terminateRequested](LoginWindow &login) {
+        if (!terminateRequested)
+            login.exec();
+    });
+    if (!mainWindow)
+        return 0; // prompt closed without a nickname: nothing was announced
+
+    QObject::connect(mainWindow.get(), &MainWindow::unloaded, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&mainWindow](QSessionManager &) { mainWindow->formUnload(); });
+    if (terminateRequested)
+        mainWindow->formUnload();
+
+    const int rc = QApplication::exec();
+    if (!mainWindow->isUnloaded())
+        mainWindow->formUnload();
+    return rc;
+}

@@ -1,0 +1,104 @@
+#include "commandline.h"
+
+#include <QHostAddress>
+
+namespace zovi {
+
+bool isValidBindAddress(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    QHostAddress a;
+    // Dotted decimal only: the address is announced on the wire as text.
+    return a.setAddress(text) && a.protocol() == QAbstractSocket::IPv4Protocol &&
+           a.toString() == text;
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: zovi-chat [OPTIONS] [NICKNAME...]\n"
+        "A serverless messenger for the local network.\n"
+        "\n"
+        "  --bind ADDRESS     bind and announce this IPv4 address (default: all interfaces)\n"
+        "  --config-dir DIR   keep the settings under DIR instead of the user's config folder\n"
+        "  --log-file PATH    append every log line, time-stamped, to PATH\n"
+        "  --help             show this text\n"
+        "  --version          show the version\n"
+        "  --                 end of options; the rest is the nickname\n"
+        "\n"
+        "A nickname on the command line is used for this run only and skips the prompt.\n"
+        "Environment: ZOVI_BIND_ADDRESS, ZOVI_CONFIG_DIR, ZOVI_LOG_FILE.\n");
+}
+
+CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment &env)
+{
+    CommandLine cl;
+    if (env.contains(kEnvBind)) {
+        cl.bindGiven = true;
+        cl.bindAddress = env.value(kEnvBind).trimmed();
+    }
+    cl.configDir = env.value(kEnvConfigDir);
+    cl.logFile = env.value(kEnvLogFile);
+
+    auto fail = [&cl](const QString &msg) {
+        cl.action = CommandLine::Action::Error;
+        cl.error = msg;
+        return cl;
+    };
+
+    int i = 0;
+    for (; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--")) {
+            ++i;
+            break;
+        }
+        if (!a.startsWith(QLatin1String("--")) && a != QLatin1String("-h"))
+            break;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            cl.action = CommandLine::Action::Help;
+            return cl;
+        }
+        if (a == QLatin1String("--version")) {
+            cl.action = CommandLine::Action::Version;
+            return cl;
+        }
+        QString name = a;
+        QString value;
+        bool inlineValue = false;
+        const int eq = a.indexOf('=');
+        if (eq > 0) {
+            name = a.left(eq);
+            value = a.mid(eq + 1);
+            inlineValue = true;
+        }
+        const bool known = name == QLatin1String("--bind") ||
+                           name == QLatin1String("--config-dir") ||
+                           name == QLatin1String("--log-file");
+        if (!known)
+            return fail(QStringLiteral("unknown option '%1'").arg(a));
+        if (!inlineValue) {
+            if (i + 1 >= args.size())
+                return fail(QStringLiteral("option '%1' needs a value").arg(name));
+            value = args.at(++i);
+        }
+        if (name == QLatin1String("--bind")) {
+            cl.bindGiven = true;
+            cl.bindAddress = value.trimmed();
+        } else if (name == QLatin1String("--config-dir")) {
+            if (value.isEmpty())
+                return fail(QStringLiteral("option '--config-dir' needs a folder"));
+            cl.configDir = value;
+        } else {
+            cl.logFile = value;
+        }
+    }
+    if (cl.bindGiven && !isValidBindAddress(cl.bindAddress))
+        return fail(QStringLiteral("'%1' is not an IPv4 address to bind").arg(cl.bindAddress));
+
+    cl.nickname = args.mid(i).join(QLatin1Char(' '));
+    return cl;
+}
+
+} // namespace zovi

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// What the program was asked to do. Options are taken only from the start of the
+// arguments; everything after them, joined by single blanks, is the nickname.
+struct CommandLine
+{
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    QString error;
+
+    bool bindGiven = false; // from the option or the environment; overrides "BindAddress"
+    QString bindAddress;
+    QString configDir; // empty: the user's config folder
+    QString logFile;
+    QString nickname; // empty: ask with the prompt
+};
+
+namespace zovi {
+inline const char *const kEnvBind = "ZOVI_BIND_ADDRESS";
+inline const char *const kEnvConfigDir = "ZOVI_CONFIG_DIR";
+inline const char *const kEnvLogFile = "ZOVI_LOG_FILE";
+
+// args without the program name.
+CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment &env);
+// A dotted IPv4 address, or empty for all interfaces.
+bool isValidBindAddress(const QString &text);
+QString usageText();
+} // namespace zovi

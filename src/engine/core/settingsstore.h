@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+// Text values by section and key; the application name is fixed by the store.
+class SettingsStore
+{
+public:
+    virtual ~SettingsStore() = default;
+    // Never creates the key.
+    virtual QString get(const QString &section, const QString &key,
+                        const QString &defaultValue = QString()) const = 0;
+    virtual void save(const QString &section, const QString &key, const QString &value) = 0;
+    virtual bool contains(const QString &section, const QString &key) const = 0;
+    // Puts everything saved so far on disk in one step. False when that failed.
+    virtual bool sync() = 0;
+};
+
+// Keeps values in memory only; tests and the fuzzer use it.
+class MemorySettingsStore : public SettingsStore
+{
+public:
+    QString get(const QString &section, const QString &key,
+                const QString &defaultValue = QString()) const override;
+    void save(const QString &section, const QString &key, const QString &value) override;
+    bool contains(const QString &section, const QString &key) const override;
+    bool sync() override;
+
+    int syncCount() const { return m_syncs; }
+    QMap<QString, QString> values() const { return m_values; }
+
+private:
+    static QString path(const QString &section, const QString &key) { return section + '/' + key; }
+    QMap<QString, QString> m_values;
+    int m_syncs = 0;
+};
+
+// INI file read and written through QSettings. QSettings replaces the file by an atomic
+// rename, so a crash during sync() leaves either the old or the new file.
+class IniSettingsStore : public SettingsStore
+{
+public:
+    explicit IniSettingsStore(const QString &filePath);
+    ~IniSettingsStore() override;
+
+    QString get(const QString &section, const QString &key,
+                const QString &defaultValue = QString()) const override;
+    void save(const QString &section, const QString &key, const QString &value) override;
+    bool contains(const QString &section, const QString &key) const override;
+    bool sync() override;
+
+    QString filePath() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+namespace zovi {
+inline const QString kAppName = QStringLiteral("ZOVI-Chat");
+
+// The folder that holds the program's own folder "ZOVI-Chat": the XDG config home unless moved.
+QString defaultConfigRoot();
+// ROOT/ZOVI-Chat/ZOVI-Chat.ini
+QString settingsFilePath(const QString &configRoot);
+} // namespace zovi

@@ -1,0 +1,44 @@
+#include "startup.h"
+
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "peer.h"
+
+Startup::Startup(Peer &peer, HostIdentity host) : m_peer(peer), m_host(std::move(host)) {}
+
+std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
+                                         const PromptRunner &prompt)
+{
+    // No version of this platform lacks task-bar attention.
+    m_peer.CanFlashWindow = true;
+    m_peer.MyNickName.clear();
+
+    std::unique_ptr<MainWindow> main;
+    if (commandLineNickname.isEmpty()) {
+        LoginWindow login(m_peer, m_host);
+        if (prompt)
+            prompt(login);
+        else
+            login.exec();
+        if (!m_peer.MyNickName.isEmpty()) {
+            main = std::make_unique<MainWindow>(m_peer);
+            main->formLoad();
+        }
+        login.close();
+        if (main)
+            main->show();
+        return main;
+    }
+
+    {
+        // Loading the prompt is what fills in the host name and address.
+        LoginWindow login(m_peer, m_host);
+        login.close();
+    }
+    m_peer.MyNickName = commandLineNickname;
+    main = std::make_unique<MainWindow>(m_peer);
+    main->formLoad();
+    main->show();
+    main->showMinimized();
+    return main;
+}

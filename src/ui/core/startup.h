@@ -1,0 +1,32 @@
+#pragma once
+
+#include "identity.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class LoginWindow;
+class MainWindow;
+class Peer;
+
+// The start procedure after the single-instance check: identity, the nickname prompt
+// or the command-line nickname, and the main window.
+class Startup
+{
+public:
+    // How the prompt is run; the program shows it modally, tests answer it.
+    using PromptRunner = std::function<void(LoginWindow &)>;
+
+    Startup(Peer &peer, HostIdentity host);
+
+    // The main window, loaded and shown (minimised when the nickname came from the
+    // command line), or null when the prompt was closed without a nickname.
+    std::unique_ptr<MainWindow> run(const QString &commandLineNickname,
+                                    const PromptRunner &prompt = {});
+
+private:
+    Peer &m_peer;
+    HostIdentity m_host;
+};

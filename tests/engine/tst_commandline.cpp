@@ -1,0 +1,88 @@
+#include "commandline.h"
+
+#include <QtTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void environmentIsOverriddenByOptions();
+};
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<CommandLine::Action>("action");
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<QString>("configDir");
+    using A = CommandLine::Action;
+    QTest::newRow("nothing") << QStringList{} << A::Run << "" << "" << "";
+    QTest::newRow("nickname words joined")
+        << QStringList{"Anna", "Maria", "Rossi"} << A::Run << "Anna Maria Rossi" << "" << "";
+    QTest::newRow("options then nickname")
+        << QStringList{"--bind", "127.0.0.2", "--config-dir", "/tmp/x", "alice"} << A::Run
+        << "alice" << "127.0.0.2" << "/tmp/x";
+    QTest::newRow("inline values") << QStringList{"--bind=127.0.0.3", "bob"} << A::Run << "bob"
+                                   << "127.0.0.3" << "";
+    QTest::newRow("options only at the start")
+        << QStringList{"alice", "--bind", "127.0.0.2"} << A::Run << "alice --bind 127.0.0.2"
+        << "" << "";
+    QTest::newRow("double dash ends options")
+        << QStringList{"--", "--bind"} << A::Run << "--bind" << "" << "";
+    QTest::newRow("single dash is a nickname") << QStringList{"-x-"} << A::Run << "-x-" << ""
+                                               << "";
+    QTest::newRow("help") << QStringList{"--help", "--bogus"} << A::Help << "" << "" << "";
+    QTest::newRow("version") << QStringList{"--version"} << A::Version << "" << "" << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus", "alice"} << A::Error << "" << ""
+                                    << "";
+    QTest::newRow("missing value") << QStringList{"--bind"} << A::Error << "" << "" << "";
+    QTest::newRow("bad address") << QStringList{"--bind", "300.1.1.1"} << A::Error << "" << ""
+                                 << "";
+    QTest::newRow("host name is no address")
+        << QStringList{"--bind", "localhost"} << A::Error << "" << "" << "";
+    QTest::newRow("ipv6 refused") << QStringList{"--bind", "::1"} << A::Error << "" << "" << "";
+    QTest::newRow("empty bind is all interfaces")
+        << QStringList{"--bind", "", "x"} << A::Run << "x" << "" << "";
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(CommandLine::Action, action);
+    const CommandLine cl = zovi::parseCommandLine(args, QProcessEnvironment());
+    QCOMPARE(cl.action, action);
+    if (action == CommandLine::Action::Error) {
+        QVERIFY(!cl.error.isEmpty());
+        return;
+    }
+    if (action != CommandLine::Action::Run)
+        return;
+    QTEST(cl.nickname, "nickname");
+    QTEST(cl.bindAddress, "bind");
+    QTEST(cl.configDir, "configDir");
+}
+
+void TestCommandLine::environmentIsOverriddenByOptions()
+{
+    QProcessEnvironment env;
+    env.insert(zovi::kEnvBind, "127.0.0.5");
+    env.insert(zovi::kEnvConfigDir, "/tmp/env");
+    CommandLine cl = zovi::parseCommandLine({"carol"}, env);
+    QVERIFY(cl.bindGiven);
+    QCOMPARE(cl.bindAddress, QString("127.0.0.5"));
+    QCOMPARE(cl.configDir, QString("/tmp/env"));
+    cl = zovi::parseCommandLine({"--bind", "127.0.0.6", "--config-dir", "/tmp/opt"}, env);
+    QCOMPARE(cl.bindAddress, QString("127.0.0.6"));
+    QCOMPARE(cl.configDir, QString("/tmp/opt"));
+
+    env.insert(zovi::kEnvBind, "not-an-address");
+    QCOMPARE(zovi::parseCommandLine({}, env).action, CommandLine::Action::Error);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

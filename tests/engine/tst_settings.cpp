@@ -1,0 +1,273 @@
+#include "appsettings.h"
+#include "clock.h"
+#include "peer.h"
+#include "settingsstore.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyStoreSavesDefaults_data();
+    void emptyStoreSavesDefaults();
+    void loadReadsNothingIntoTheStore();
+    void badNumbersGiveDefaults_data();
+    void badNumbersGiveDefaults();
+    void autoReplyFlag_data();
+    void autoReplyFlag();
+    void avatarBodyKeepsEveryByteThroughTheFile();
+    void iniKeepsAwkwardTexts_data();
+    void iniKeepsAwkwardTexts();
+    void minimizedShutdownLeavesGeometry();
+    void removedAvatarStoresEmptyPair();
+    void personalizedStatesKeepLastEight();
+    void personalizedStatesRoundTrip();
+
+private:
+    ManualClock m_clock;
+};
+
+void TestSettings::emptyStoreSavesDefaults_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    auto row = [](const char *sec, const char *key, const char *val) {
+        QTest::newRow(key) << QString(sec) << QString(key) << QString(val);
+    };
+    row("Settings", "MainLeft", "1000");
+    row("Settings", "MainTop", "1000");
+    row("Settings", "MainHeight", "6200");
+    row("Settings", "UDPPort", "5549");
+    row("Settings", "AvatarHead", "");
+    row("Settings", "AvatarBody", "");
+    row("Settings", "AutoReplyonBusyActive", "0");
+    row("Settings", "AutoReplyonAwayActive", "0");
+    row("Settings", "AutoReplyonBusyText", "I'm busy, please do not disturb");
+    row("Settings", "AutoReplyonawayText", "At the moment I'm not at my PC");
+    row("Settings", "StandardFontSize", "8");
+    row("Settings", "StandardFontFace", "MS Sans Serif");
+    row("Settings", "StandardFontStyle", "");
+    row("Options", "ShowStatusOnPrivate", "1");
+    row("Options", "BuzzLocal", "0");
+    row("Options", "BuzzRemote", "1");
+    row("Options", "PrivateBehaviour", "0");
+    row("Options", "DontDestroyWindow", "0");
+    row("Options", "NotifyWin", "1");
+    row("Options", "LiveType", "1");
+    row("Options", "CloseButtonDoesMinimize", "0");
+}
+
+void TestSettings::emptyStoreSavesDefaults()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    peer.loadSettings();
+    QVERIFY(peer.storeOnShutdown(peer.settings.main));
+    QVERIFY2(store.contains(section, key), qPrintable(key));
+    QCOMPARE(store.get(section, key, "<missing>"), stored);
+    QCOMPARE(store.syncCount(), 1);
+}
+
+void TestSettings::loadReadsNothingIntoTheStore()
+{
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    peer.loadSettings();
+    QVERIFY(store.values().isEmpty());
+    QCOMPARE(peer.settings.main.left, 1000);
+    QCOMPARE(peer.settings.main.height, 6200);
+    QCOMPARE(peer.settings.StandardFontFace, QString("MS Sans Serif"));
+    QVERIFY(peer.personalizedStateValues.isEmpty());
+}
+
+void TestSettings::badNumbersGiveDefaults_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("port word") << "Settings" << "UDPPort" << "five" << "5549";
+    QTest::newRow("port empty") << "Settings" << "UDPPort" << "" << "5549";
+    QTest::newRow("port blanks kept") << "Settings" << "UDPPort" << " 6000 " << "6000";
+    QTest::newRow("port overflow") << "Settings" << "UDPPort" << "99999999999" << "5549";
+    QTest::newRow("left fraction") << "Settings" << "MainLeft" << "12.5" << "1000";
+    QTest::newRow("height negative") << "Settings" << "MainHeight" << "-300" << "-300";
+    QTest::newRow("font size 16-bit overflow") << "Settings" << "StandardFontSize" << "40000"
+                                               << "8";
+    QTest::newRow("option word") << "Options" << "BuzzRemote" << "yes" << "1";
+    QTest::newRow("option hex") << "Options" << "NotifyWin" << "0x1" << "1";
+    QTest::newRow("option zero") << "Options" << "LiveType" << "0" << "0";
+}
+
+void TestSettings::badNumbersGiveDefaults()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    MemorySettingsStore store;
+    store.save(section, key, value);
+    Peer peer(store, m_clock);
+    peer.loadSettings();
+    // The geometry is stored only when passed, so pass what was loaded.
+    peer.storeOnShutdown(peer.settings.main);
+    QCOMPARE(store.get(section, key), expected);
+}
+
+void TestSettings::autoReplyFlag_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("-1") << "-1" << false;
+    QTest::newRow("word") << "True" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("2") << "2" << false;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("1.0") << "1.0" << true;
+}
+
+void TestSettings::autoReplyFlag()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, active);
+    MemorySettingsStore store;
+    store.save("Settings", "AutoReplyonBusyActive", stored);
+    store.save("Settings", "AutoReplyonAwayActive", stored);
+    Peer peer(store, m_clock);
+    peer.loadSettings();
+    QCOMPARE(peer.settings.AutoReplyonBusyActive, active);
+    QCOMPARE(peer.settings.AutoReplyonAwayActive, active);
+    peer.storeOnShutdown(std::nullopt);
+    QCOMPARE(store.get("Settings", "AutoReplyonBusyActive"), QString(active ? "1" : "0"));
+}
+
+void TestSettings::avatarBodyKeepsEveryByteThroughTheFile()
+{
+    QString body;
+    body.reserve(7500);
+    for (int i = 0; i < 7500; ++i)
+        body.append(QChar(ushort(i % 256)));
+    QTemporaryDir dir;
+    const QString path = zovi::settingsFilePath(dir.path());
+    {
+        IniSettingsStore store(path);
+        Peer peer(store, m_clock);
+        peer.loadSettings();
+        peer.settings.AvatarHead = "2026-01-0509:30:00";
+        peer.settings.AvatarBody = body;
+        QVERIFY(peer.storeOnShutdown(peer.settings.main));
+    }
+    IniSettingsStore again(path);
+    Peer peer(again, m_clock);
+    peer.loadSettings();
+    QCOMPARE(peer.settings.AvatarBody.size(), 7500);
+    QCOMPARE(peer.settings.AvatarBody, body);
+    QCOMPARE(peer.settings.AvatarHead, QString("2026-01-0509:30:00"));
+}
+
+void TestSettings::iniKeepsAwkwardTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("commas") << "busy, really, busy";
+    QTest::newRow("at sign") << "@Variant(nothing)";
+    QTest::newRow("leading blanks") << "   spaced   ";
+    QTest::newRow("semicolon and equals") << "a=b;c #d";
+    QTest::newRow("quotes and backslash") << "\"C:\\temp\\\"";
+    QTest::newRow("line breaks") << "one\r\ntwo\n";
+    QTest::newRow("latin-1") << QString::fromLatin1("caf\xe9 \xff\xa0");
+}
+
+void TestSettings::iniKeepsAwkwardTexts()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = zovi::settingsFilePath(dir.path());
+    {
+        IniSettingsStore store(path);
+        store.save("Settings", "AutoReplyonawayText", text);
+        QVERIFY(store.sync());
+    }
+    IniSettingsStore again(path);
+    QCOMPARE(again.get("Settings", "AutoReplyonawayText"), text);
+}
+
+void TestSettings::minimizedShutdownLeavesGeometry()
+{
+    MemorySettingsStore store;
+    store.save("Settings", "MainLeft", "1234");
+    store.save("Settings", "MainTop", "2345");
+    store.save("Settings", "MainHeight", "7000");
+    Peer peer(store, m_clock);
+    peer.loadSettings();
+    peer.storeOnShutdown(std::nullopt);
+    QCOMPARE(store.get("Settings", "MainLeft"), QString("1234"));
+    QCOMPARE(store.get("Settings", "MainTop"), QString("2345"));
+    QCOMPARE(store.get("Settings", "MainHeight"), QString("7000"));
+
+    peer.storeOnShutdown(MainGeometry{10, 20, 5000});
+    QCOMPARE(store.get("Settings", "MainLeft"), QString("10"));
+    QCOMPARE(store.get("Settings", "MainHeight"), QString("5000"));
+}
+
+void TestSettings::removedAvatarStoresEmptyPair()
+{
+    MemorySettingsStore store;
+    store.save("Settings", "AvatarHead", "stamp");
+    store.save("Settings", "AvatarBody", QString(7500, 'x'));
+    Peer peer(store, m_clock);
+    peer.loadSettings();
+    peer.settings.AvatarHead.clear(); // removed in the options dialog
+    peer.storeOnShutdown(std::nullopt);
+    QCOMPARE(store.get("Settings", "AvatarHead", "?"), QString());
+    QCOMPARE(store.get("Settings", "AvatarBody", "?"), QString());
+}
+
+void TestSettings::personalizedStatesKeepLastEight()
+{
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    peer.loadSettings();
+    for (int i = 1; i <= 10; ++i)
+        peer.personalizedStateValues << QStringLiteral("4meeting %1").arg(i);
+    peer.storeOnShutdown(std::nullopt);
+    for (int n = 1; n <= 8; ++n)
+        QCOMPARE(store.get("Settings", QStringLiteral("PersonalizedState%1").arg(n)),
+                 QStringLiteral("4meeting %1").arg(n + 2));
+    QVERIFY(!store.contains("Settings", "PersonalizedState9"));
+}
+
+void TestSettings::personalizedStatesRoundTrip()
+{
+    MemorySettingsStore store;
+    store.save("Settings", "PersonalizedState1", "1Lunch");
+    store.save("Settings", "PersonalizedState2", "5"); // too short: skipped on load
+    store.save("Settings", "PersonalizedState3", "4In a meeting");
+    store.save("Settings", "PersonalizedState8", "5Gone home");
+    Peer peer(store, m_clock);
+    peer.loadSettings();
+    QCOMPARE(peer.personalizedStateValues,
+             QStringList({"1Lunch", "4In a meeting", "5Gone home"}));
+    peer.storeOnShutdown(std::nullopt);
+    QCOMPARE(store.get("Settings", "PersonalizedState2"), QString("4In a meeting"));
+    QCOMPARE(store.get("Settings", "PersonalizedState3"), QString("5Gone home"));
+    // Slots beyond those written keep their old value.
+    QCOMPARE(store.get("Settings", "PersonalizedState8"), QString("5Gone home"));
+}
+
+int main(int argc, char **argv)
+{
+    testenv::isolateUserFolders();
+    QCoreApplication app(argc, argv);
+    TestSettings t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_settings.moc"

@@ -1,0 +1,201 @@
+#include "clock.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "peer.h"
+#include "settingsstore.h"
+#include "startup.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <QWindow>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void promptShowsStoredNickname();
+    void promptOk_data();
+    void promptOk();
+    void promptClosedGivesNoMainWindow();
+    void commandLineNicknameIsNotStored();
+    void exitStoresEverySettingOnce();
+    void closeBoxOnlyHidesWhenAsked();
+    void geometryDoesNotCreep();
+    void secondUnloadDoesNothing();
+
+private:
+    const HostIdentity m_host{"ws-lab-07", "10.1.2.3"};
+    ManualClock m_clock;
+};
+
+void TestStartup::promptShowsStoredNickname()
+{
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    {
+        LoginWindow login(peer, m_host);
+        QCOMPARE(login.windowTitle(), QString("ZOVI-Chat"));
+        QCOMPARE(login.findChild<QLabel *>("Label1")->text(), QString("Welcome to ZOVI-Chat!"));
+        QCOMPARE(login.findChild<QLabel *>("Label2")->text(),
+                 QString("Please, choose a nickname for this session"));
+        QCOMPARE(login.findChild<QLabel *>("lblLabels")->text(), QString("NickName:"));
+        QCOMPARE(login.findChild<QLineEdit *>("txtUserName")->text(), m_host.hostName);
+        QCOMPARE(peer.MyHostName, m_host.hostName);
+        QCOMPARE(peer.MyIP, m_host.ip);
+        QCOMPARE(login.Timer1->interval(), 10);
+        QVERIFY(login.Timer1->isSingleShot() && login.Timer1->isActive());
+    }
+    store.save("Settings", "MyNickName", "Ciccio");
+    LoginWindow login(peer, m_host);
+    QCOMPARE(login.txtUserName->text(), QString("Ciccio"));
+}
+
+void TestStartup::promptOk_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("nickname");
+    QTest::newRow("empty gives host name") << "" << "ws-lab-07";
+    QTest::newRow("blanks are a nickname") << "  " << "  ";
+    QTest::newRow("verbatim") << "Anna B." << "Anna B.";
+}
+
+void TestStartup::promptOk()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, nickname);
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    Startup startup(peer, m_host);
+    auto main = startup.run(QString(), [&](LoginWindow &login) {
+        QTest::keyClicks(login.txtUserName, "x"); // replaces the selected host name
+        login.txtUserName->setText(typed);
+        QTest::mouseClick(login.findChild<QPushButton *>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+    });
+    QVERIFY(main);
+    QCOMPARE(peer.MyNickName, nickname);
+    QCOMPARE(store.get("Settings", "MyNickName"), nickname);
+    QCOMPARE(main->objectName(), QString("frmMain"));
+    QCOMPARE(main->windowTitle(), "ZOVI-Chat 1.2 - " + nickname);
+    QVERIFY(main->isVisible());
+    QVERIFY(!main->isMinimized());
+}
+
+void TestStartup::promptClosedGivesNoMainWindow()
+{
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    Startup startup(peer, m_host);
+    auto main = startup.run(QString(), [](LoginWindow &login) { login.reject(); });
+    QVERIFY(!main);
+    QVERIFY(peer.MyNickName.isEmpty());
+    QVERIFY(!store.contains("Settings", "MyNickName"));
+    QVERIFY(!store.contains("Settings", "UDPPort")); // nothing loaded, nothing stored
+}
+
+void TestStartup::commandLineNicknameIsNotStored()
+{
+    MemorySettingsStore store;
+    store.save("Settings", "MyNickName", "stored-name");
+    Peer peer(store, m_clock);
+    Startup startup(peer, m_host);
+    bool prompted = false;
+    auto main = startup.run("Mario  Rossi", [&](LoginWindow &) { prompted = true; });
+    QVERIFY(main);
+    QVERIFY(!prompted);
+    QCOMPARE(peer.MyNickName, QString("Mario  Rossi"));
+    QCOMPARE(peer.MyHostName, m_host.hostName);
+    QCOMPARE(peer.MyIP, m_host.ip);
+    QCOMPARE(main->windowTitle(), QString("ZOVI-Chat 1.2 - Mario  Rossi"));
+    QVERIFY(main->isMinimized());
+    QVERIFY(main->formUnload());
+    QCOMPARE(store.get("Settings", "MyNickName"), QString("stored-name"));
+}
+
+void TestStartup::exitStoresEverySettingOnce()
+{
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    Startup startup(peer, m_host);
+    auto main = startup.run("bob");
+    main->showNormal();
+    QSignalSpy unloaded(main.get(), &MainWindow::unloaded);
+    main->mnuFileExit->trigger();
+    QCOMPARE(unloaded.count(), 1);
+    QVERIFY(!main->isVisible());
+    QCOMPARE(store.syncCount(), 1);
+    for (const char *key : {"MainLeft", "MainTop", "MainHeight", "UDPPort", "AvatarHead",
+                            "AutoReplyonBusyText", "StandardFontFace"})
+        QVERIFY2(store.contains("Settings", key), key);
+    QCOMPARE(store.get("Options", "CloseButtonDoesMinimize"), QString("0"));
+}
+
+void TestStartup::closeBoxOnlyHidesWhenAsked()
+{
+    MemorySettingsStore store;
+    store.save("Options", "CloseButtonDoesMinimize", "1");
+    Peer peer(store, m_clock);
+    Startup startup(peer, m_host);
+    auto main = startup.run("bob");
+    main->showNormal();
+    QSignalSpy unloaded(main.get(), &MainWindow::unloaded);
+
+    // The close box: a close event from the window system.
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    // QWindow::close() goes through the platform window, as the close box does.
+    main->windowHandle()->close();
+    QVERIFY(!main->isVisible());
+    QCOMPARE(unloaded.count(), 0);
+
+    main->mnuFileExit->trigger(); // "E&xit" still ends the program
+    QCOMPARE(unloaded.count(), 1);
+    QCOMPARE(store.syncCount(), 1);
+}
+
+void TestStartup::geometryDoesNotCreep()
+{
+    MemorySettingsStore store;
+    store.save("Settings", "MainLeft", "1000");
+    store.save("Settings", "MainTop", "1111");
+    store.save("Settings", "MainHeight", "6200");
+    for (int run = 0; run < 3; ++run) {
+        Peer peer(store, m_clock);
+        MainWindow main(peer);
+        main.formLoad();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.width(), qRound(4575 * main.logicalDpiX() / 1440.0));
+        main.formUnload();
+    }
+    QCOMPARE(store.get("Settings", "MainLeft"), QString("1000"));
+    QCOMPARE(store.get("Settings", "MainTop"), QString("1111"));
+    QCOMPARE(store.get("Settings", "MainHeight"), QString("6200"));
+}
+
+void TestStartup::secondUnloadDoesNothing()
+{
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    MainWindow main(peer);
+    main.formLoad();
+    QSignalSpy unloaded(&main, &MainWindow::unloaded);
+    QVERIFY(main.formUnload());
+    QVERIFY(main.formUnload());
+    QCOMPARE(unloaded.count(), 1);
+    QCOMPARE(store.syncCount(), 1);
+}
+
+int main(int argc, char **argv)
+{
+    testenv::isolateUserFolders();
+    QApplication app(argc, argv);
+    TestStartup t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_startup.moc"
