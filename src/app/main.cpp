@@ -3,12 +3,14 @@
 #include "commandline.h"
 #include "identity.h"
 #include "loginwindow.h"
+#include "logmirror.h"
 #include "mainwindow.h"
 #include "peer.h"
 #include "settingsstore.h"
 #include "signalwatcher.h"
 #include "singleinstance.h"
 #include "startup.h"
+#include "udptransport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,7 +83,16 @@ int main(int argc, char *argv[])
         return failUsage(QStringLiteral("'%1' is not an IPv4 address to bind").arg(bind));
 
     SystemClock clock;
-    Peer peer(store, clock);
+    UdpTransport transport;
+    Peer peer(store, clock, &transport);
+    peer.bindAddress = bind;
+    std::unique_ptr<LogMirror> mirror;
+    if (!cl.logFile.isEmpty()) {
+        mirror = std::make_unique<LogMirror>(peer, cl.logFile);
+        if (!mirror->isOpen())
+            return failUsage(QStringLiteral("cannot write the log file '%1': %2")
+                                 .arg(cl.logFile, mirror->errorString()));
+    }
     std::unique_ptr<MainWindow> mainWindow;
 
     instance.listen([&mainWindow](const QString &title) {

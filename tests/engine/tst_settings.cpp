@@ -85,7 +85,7 @@ void TestSettings::loadReadsNothingIntoTheStore()
     QCOMPARE(peer.settings.main.left, 1000);
     QCOMPARE(peer.settings.main.height, 6200);
     QCOMPARE(peer.settings.StandardFontFace, QString("MS Sans Serif"));
-    QVERIFY(peer.personalizedStateValues.isEmpty());
+    QCOMPARE(peer.ownStatus().count(), 5);
 }
 
 void TestSettings::badNumbersGiveDefaults_data()
@@ -236,7 +236,7 @@ void TestSettings::personalizedStatesKeepLastEight()
     Peer peer(store, m_clock);
     peer.loadSettings();
     for (int i = 1; i <= 10; ++i)
-        peer.personalizedStateValues << QStringLiteral("4meeting %1").arg(i);
+        peer.ownStatus().addPersonalized("Busy", "busy", QStringLiteral("meeting %1").arg(i));
     peer.storeOnShutdown(std::nullopt);
     for (int n = 1; n <= 8; ++n)
         QCOMPARE(store.get("Settings", QStringLiteral("PersonalizedState%1").arg(n)),
@@ -248,18 +248,42 @@ void TestSettings::personalizedStatesRoundTrip()
 {
     MemorySettingsStore store;
     store.save("Settings", "PersonalizedState1", "1Lunch");
-    store.save("Settings", "PersonalizedState2", "5"); // too short: skipped on load
-    store.save("Settings", "PersonalizedState3", "4In a meeting");
+    store.save("Settings", "PersonalizedState2", "5"); // too short: skipped
+    store.save("Settings", "PersonalizedState3", "4In a meeting - room 2");
+    store.save("Settings", "PersonalizedState4", "xNo picture"); // bad digit: skipped
+    store.save("Settings", "PersonalizedState5", "0Zero"); // no image 0: skipped
     store.save("Settings", "PersonalizedState8", "5Gone home");
     Peer peer(store, m_clock);
     peer.loadSettings();
-    QCOMPARE(peer.personalizedStateValues,
-             QStringList({"1Lunch", "4In a meeting", "5Gone home"}));
+    const auto &entries = peer.ownStatus().entries();
+    QCOMPARE(entries.size(), 8);
+    QCOMPARE(entries.at(5).text, QString("Online - Lunch"));
+    QCOMPARE(entries.at(5).icon, QString("green"));
+    QCOMPARE(entries.at(5).key, QString("Personalized1"));
+    QCOMPARE(entries.at(6).text, QString("Busy - In a meeting - room 2"));
+    QCOMPARE(entries.at(7).text, QString("Away - Gone home"));
+    QCOMPARE(entries.at(7).icon, QString("away"));
     peer.storeOnShutdown(std::nullopt);
-    QCOMPARE(store.get("Settings", "PersonalizedState2"), QString("4In a meeting"));
+    QCOMPARE(store.get("Settings", "PersonalizedState1"), QString("1Lunch"));
+    QCOMPARE(store.get("Settings", "PersonalizedState2"), QString("4In a meeting - room 2"));
     QCOMPARE(store.get("Settings", "PersonalizedState3"), QString("5Gone home"));
     // Slots beyond those written keep their old value.
+    QCOMPARE(store.get("Settings", "PersonalizedState4"), QString("xNo picture"));
     QCOMPARE(store.get("Settings", "PersonalizedState8"), QString("5Gone home"));
+
+    // Eight stored slots and nothing added: the same eight come back.
+    MemorySettingsStore full;
+    for (int n = 1; n <= 8; ++n)
+        full.save("Settings", QStringLiteral("PersonalizedState%1").arg(n),
+                  QStringLiteral("%1state %2").arg(n % 2 ? 1 : 4).arg(n));
+    const auto before = full.values();
+    Peer again(full, m_clock);
+    again.loadSettings();
+    again.storeOnShutdown(std::nullopt);
+    for (int n = 1; n <= 8; ++n) {
+        const QString k = QStringLiteral("Settings/PersonalizedState%1").arg(n);
+        QCOMPARE(full.values().value(k), before.value(k));
+    }
 }
 
 int main(int argc, char **argv)

@@ -80,17 +80,6 @@ AppSettings loadAppSettings(const SettingsStore &store)
     return s;
 }
 
-QStringList loadPersonalizedStateValues(const SettingsStore &store)
-{
-    QStringList out;
-    for (int n = 1; n <= 8; ++n) {
-        const QString v = setting(store, QStringLiteral("PersonalizedState%1").arg(n), "");
-        if (v.size() > 1)
-            out << v;
-    }
-    return out;
-}
-
 void storeAppSettings(SettingsStore &store, const AppSettings &s,
                       const std::optional<MainGeometry> &geometry)
 {
@@ -127,14 +116,6 @@ void storeAppSettings(SettingsStore &store, const AppSettings &s,
 
     // Written so that a user can find and edit it; empty means all interfaces.
     store.save(kSecSettings, "BindAddress", s.BindAddress);
-}
-
-void storePersonalizedStateValues(SettingsStore &store, const QStringList &values)
-{
-    const int first = qMax(0, int(values.size()) - 8);
-    int n = 1;
-    for (int j = first; j < values.size(); ++j, ++n)
-        store.save(kSecSettings, QStringLiteral("PersonalizedState%1").arg(n), values.at(j));
 }
 
 } // namespace zovi

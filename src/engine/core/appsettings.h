@@ -62,12 +62,8 @@ bool readsAsOne(const QString &text);
 
 // Load steps 2 to 5, 7 and 8 (the geometry, port, options, avatar, auto-replies, font).
 AppSettings loadAppSettings(const SettingsStore &store);
-// The raw values of "PersonalizedState1" ... "PersonalizedState8" longer than one character.
-QStringList loadPersonalizedStateValues(const SettingsStore &store);
 
 // Shutdown steps 4 to 9; the geometry is left alone when the window is minimized (nullopt).
 void storeAppSettings(SettingsStore &store, const AppSettings &s,
                       const std::optional<MainGeometry> &geometry);
-// Writes values as slots 1, 2, ... keeping the last eight; later slots keep their value.
-void storePersonalizedStateValues(SettingsStore &store, const QStringList &values);
 } // namespace zovi

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QThread>
 
 // "Now" for the engine; tests pass a clock they move by hand.
 class Clock
@@ -11,6 +12,8 @@ public:
     virtual QDateTime now() const = 0;
     // Monotonic milliseconds, for pacing and timeouts.
     virtual qint64 elapsedMs() const = 0;
+    // Blocks the one thread, as the short pauses between sends do.
+    virtual void sleepMs(int ms) = 0;
 };
 
 class SystemClock : public Clock
@@ -19,6 +22,7 @@ public:
     SystemClock() { m_timer.start(); }
     QDateTime now() const override { return QDateTime::currentDateTime(); }
     qint64 elapsedMs() const override { return m_timer.elapsed(); }
+    void sleepMs(int ms) override { QThread::msleep(ulong(ms)); }
 
 private:
     QElapsedTimer m_timer;
@@ -33,6 +37,7 @@ public:
     }
     QDateTime now() const override { return m_start.addMSecs(m_ms); }
     qint64 elapsedMs() const override { return m_ms; }
+    void sleepMs(int ms) override { m_ms += ms; }
     void advance(qint64 ms) { m_ms += ms; }
 
 private:

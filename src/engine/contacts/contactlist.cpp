@@ -1,0 +1,325 @@
+#include "contactlist.h"
+
+#include "appsettings.h"
+#include "settingsstore.h"
+
+#include <algorithm>
+
+namespace {
+const QString kEndMarker = QStringLiteral("255.255.255.255");
+const QString kUnknown = QStringLiteral("[unknown]");
+} // namespace
+
+int Contact::privateWindowIndex() const
+{
+    bool ok = false;
+    const int v = privateWin.toInt(&ok);
+    return ok && v > 0 ? v : 0;
+}
+
+QString ContactList::prefixFor(const QString &icon)
+{
+    if (icon == QLatin1String("green"))
+        return QStringLiteral("A_");
+    if (icon == QLatin1String("busy"))
+        return QStringLiteral("Ab");
+    if (icon == QLatin1String("away"))
+        return QStringLiteral("Aw");
+    if (icon == QLatin1String("yellow"))
+        return QStringLiteral("B_");
+    return QStringLiteral("C_");
+}
+
+ContactList::ContactList(QObject *parent) : QAbstractTableModel(parent) {}
+ContactList::~ContactList() = default;
+
+int ContactList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int ContactList::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ContactList::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const Contact &c = at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColNickname: return c.nickname;
+        case ColWorkstation: return c.workstation;
+        case ColIpAddress: return c.address;
+        case ColState: return c.state;
+        case ColPrivateWin: return c.privateWin;
+        case ColAvatarNum: return c.avatarNum;
+        case ColStateMessage: return c.stateMessage;
+        default: return {};
+        }
+    case Qt::DecorationRole:
+        if (index.column() == ColNickname && m_iconProvider)
+            return m_iconProvider(c.icon);
+        return {};
+    case Qt::ToolTipRole:
+        return c.stateMessage.isEmpty() ? c.nickname
+                                        : c.nickname + QLatin1String(": ") + c.stateMessage;
+    case IconKeyRole:
+        return c.icon;
+    default:
+        return {};
+    }
+}
+
+QVariant ContactList::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char *const names[] = {"Nickname", "Workstation", "IP Address", "State",
+                                        "PrivateWin", "AvatarNum", ""};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(names[section])
+                                                 : QVariant();
+}
+
+void ContactList::setIconProvider(std::function<QVariant(const QString &)> provider)
+{
+    m_iconProvider = std::move(provider);
+}
+
+ContactList::Entry *ContactList::entryOf(const QString &ip) const
+{
+    return m_byAddress.value(ip, nullptr);
+}
+
+int ContactList::rowOfAddress(const QString &ip) const
+{
+    const Entry *e = entryOf(ip);
+    return e ? e->row : -1;
+}
+
+int ContactList::rowOfKey(const QString &key) const
+{
+    return key.startsWith(QLatin1String("IP")) ? rowOfAddress(key.mid(2)) : -1;
+}
+
+const Contact *ContactList::find(const QString &ip) const
+{
+    const Entry *e = entryOf(ip);
+    return e ? &e->c : nullptr;
+}
+
+bool ContactList::lessThan(const Entry *a, const Entry *b)
+{
+    const int c = a->folded.compare(b->folded);
+    return c < 0 || (c == 0 && a->seq < b->seq);
+}
+
+void ContactList::reindex(int from, int to)
+{
+    for (int i = from; i <= to; ++i)
+        m_rows[size_t(i)]->row = i;
+}
+
+int ContactList::add(const QString &key, const QString &nickname, const QString &icon,
+                     const QString &tag, const QString &workstation, const QString &address,
+                     const QString &state)
+{
+    if (Entry *existing = entryOf(tag))
+        return existing->row;
+    auto e = std::make_unique<Entry>();
+    e->c.key = key;
+    e->c.nickname = nickname;
+    e->c.icon = icon;
+    e->c.tag = tag;
+    e->c.workstation = workstation;
+    e->c.address = address;
+    e->c.state = state;
+    e->folded = state.toLower();
+    e->seq = m_nextSeq++;
+    // New rows go to the end, as the list control appends; resort() places them.
+    const int row = count();
+    e->row = row;
+    e->dirty = true;
+    m_dirty.push_back(e.get());
+    m_byAddress.insert(tag, e.get());
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.push_back(std::move(e));
+    endInsertRows();
+    return row;
+}
+
+bool ContactList::remove(const QString &ip)
+{
+    Entry *e = entryOf(ip);
+    if (!e)
+        return false;
+    const int row = e->row;
+    m_dirty.erase(std::remove(m_dirty.begin(), m_dirty.end(), e), m_dirty.end());
+    m_byAddress.remove(ip);
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    reindex(row, count() - 1);
+    endRemoveRows();
+    return true;
+}
+
+void ContactList::changed(Entry *e, int firstCol, int lastCol, bool keyChanged)
+{
+    if (keyChanged && !e->dirty) {
+        e->dirty = true;
+        m_dirty.push_back(e);
+    }
+    Q_EMIT dataChanged(index(e->row, firstCol), index(e->row, lastCol));
+}
+
+bool ContactList::setIdentity(const QString &ip, const QString &nickname,
+                              const QString &workstation, const QString &address)
+{
+    Entry *e = entryOf(ip);
+    if (!e)
+        return false;
+    if (e->c.nickname == nickname && e->c.workstation == workstation && e->c.address == address)
+        return true;
+    e->c.nickname = nickname;
+    e->c.workstation = workstation;
+    e->c.address = address;
+    changed(e, ColNickname, ColIpAddress, false);
+    return true;
+}
+
+bool ContactList::setPresence(const QString &ip, const QString &icon, const QString &state)
+{
+    Entry *e = entryOf(ip);
+    if (!e)
+        return false;
+    if (e->c.icon == icon && e->c.state == state)
+        return true;
+    const bool keyChanged = e->c.state != state;
+    e->c.icon = icon;
+    e->c.state = state;
+    if (keyChanged)
+        e->folded = state.toLower();
+    changed(e, ColNickname, ColState, keyChanged);
+    return true;
+}
+
+bool ContactList::setStateMessage(const QString &ip, const QString &message)
+{
+    Entry *e = entryOf(ip);
+    if (!e)
+        return false;
+    if (e->c.stateMessage != message) {
+        e->c.stateMessage = message;
+        changed(e, ColStateMessage, ColStateMessage, false);
+    }
+    return true;
+}
+
+bool ContactList::setPrivateWin(const QString &ip, const QString &value)
+{
+    Entry *e = entryOf(ip);
+    if (!e)
+        return false;
+    e->c.privateWin = value;
+    changed(e, ColPrivateWin, ColPrivateWin, false);
+    return true;
+}
+
+bool ContactList::setAvatarNum(const QString &ip, const QString &value)
+{
+    Entry *e = entryOf(ip);
+    if (!e)
+        return false;
+    e->c.avatarNum = value;
+    changed(e, ColAvatarNum, ColAvatarNum, false);
+    return true;
+}
+
+void ContactList::resort()
+{
+    if (m_dirty.empty())
+        return;
+    if (m_dirty.size() == 1) {
+        // The usual case, one answer at a time: every other row is in order, so the
+        // changed one moves into place. No full sort per datagram.
+        Entry *e = m_dirty.front();
+        m_dirty.clear();
+        e->dirty = false;
+        const int from = e->row;
+        int lo = 0;
+        int hi = count() - 1; // positions among the rows without e
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const int idx = mid >= from ? mid + 1 : mid;
+            if (lessThan(m_rows[size_t(idx)].get(), e))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int to = lo;
+        if (to != from) {
+            beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+            auto moving = std::move(m_rows[size_t(from)]);
+            m_rows.erase(m_rows.begin() + from);
+            m_rows.insert(m_rows.begin() + to, std::move(moving));
+            reindex(qMin(from, to), qMax(from, to));
+            endMoveRows();
+        }
+        Q_EMIT resorted();
+        return;
+    }
+    for (Entry *e : m_dirty)
+        e->dirty = false;
+    m_dirty.clear();
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<Entry *> old;
+    old.reserve(before.size());
+    for (const QModelIndex &i : before)
+        old.push_back(m_rows[size_t(i.row())].get());
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const auto &a, const auto &b) { return lessThan(a.get(), b.get()); });
+    reindex(0, count() - 1);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i)
+        after << index(old[size_t(i)]->row, before.at(i).column());
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
+    Q_EMIT resorted();
+}
+
+void ContactList::loadFrom(const SettingsStore &store)
+{
+    for (int i = 1;; ++i) {
+        const QString n = QString::number(i);
+        const QString address = store.get(zovi::kSecUsers, QLatin1String("IP") + n, kEndMarker);
+        if (address == kEndMarker)
+            break;
+        const QString nick = store.get(zovi::kSecUsers, QLatin1String("Nn") + n, kUnknown);
+        const QString ws = store.get(zovi::kSecUsers, QLatin1String("Ws") + n, kUnknown);
+        // A second slot with the same address (a hand-edited store) is skipped.
+        if (entryOf(address))
+            continue;
+        add(QLatin1String("IP") + address, nick, QStringLiteral("yellow"), address, ws, address,
+            QLatin1String("B_") + nick);
+    }
+    resort();
+}
+
+void ContactList::storeRow(SettingsStore &store, int row) const
+{
+    const Contact &c = at(row);
+    const QString n = QString::number(row + 1);
+    store.save(zovi::kSecUsers, QLatin1String("IP") + n, c.tag);
+    store.save(zovi::kSecUsers, QLatin1String("Ws") + n, c.workstation);
+    store.save(zovi::kSecUsers, QLatin1String("Nn") + n, c.nickname);
+}
+
+void ContactList::storeEndMarker(SettingsStore &store) const
+{
+    store.save(zovi::kSecUsers, QLatin1String("IP") + QString::number(count() + 1), kEndMarker);
+}

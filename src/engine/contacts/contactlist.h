@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SettingsStore;
+
+// One known peer, a row of ListView1.
+struct Contact
+{
+    QString key;          // "IP" + address
+    QString nickname;     // column 1, the row's text
+    QString tag;          // the address datagrams go to, and the lookup field
+    QString icon;         // "green", "yellow", "red", "busy", "away"
+    QString workstation;  // column 2
+    QString address;      // column 3
+    QString state;        // column 4, the hidden sort key
+    QString privateWin;   // column 5, hidden
+    QString avatarNum;    // column 6, hidden
+    QString stateMessage; // column 7
+
+    int privateWindowIndex() const;
+};
+
+// The contact list, kept in ascending order of "State" ignoring case. Changes to a row
+// do not move it until resort(), as the list control re-sorts only when told to.
+class ContactList : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column {
+        ColNickname,
+        ColWorkstation,
+        ColIpAddress,
+        ColState,
+        ColPrivateWin,
+        ColAvatarNum,
+        ColStateMessage,
+        ColumnCount
+    };
+    enum Role { IconKeyRole = Qt::UserRole + 1 };
+
+    static QString prefixFor(const QString &icon);
+
+    explicit ContactList(QObject *parent = nullptr);
+    ~ContactList() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    // The picture for an icon key; set by whoever shows the list.
+    void setIconProvider(std::function<QVariant(const QString &)> provider);
+
+    int count() const { return int(m_rows.size()); }
+    const Contact &at(int row) const { return m_rows[size_t(row)]->c; }
+    // The row whose tag is the address, or -1.
+    int rowOfAddress(const QString &ip) const;
+    int rowOfKey(const QString &key) const;
+    const Contact *find(const QString &ip) const;
+
+    // Adds a row with the sub-items that follow the address empty. Refuses a key that
+    // is taken and returns its row instead.
+    int add(const QString &key, const QString &nickname, const QString &icon, const QString &tag,
+            const QString &workstation, const QString &address, const QString &state);
+    bool remove(const QString &ip);
+
+    // The row is given by address; false when there is none.
+    bool setIdentity(const QString &ip, const QString &nickname, const QString &workstation,
+                     const QString &address);
+    bool setPresence(const QString &ip, const QString &icon, const QString &state);
+    bool setStateMessage(const QString &ip, const QString &message);
+    bool setPrivateWin(const QString &ip, const QString &value);
+    bool setAvatarNum(const QString &ip, const QString &value);
+
+    // Puts the rows changed since the last call where they belong.
+    void resort();
+
+    // The "Users" section: rows in order, then the end marker.
+    void loadFrom(const SettingsStore &store);
+    void storeRow(SettingsStore &store, int row) const;
+    void storeEndMarker(SettingsStore &store) const;
+
+    // The selected row's address, "" when none; the list view sets it.
+    QString selectedAddress;
+
+Q_SIGNALS:
+    void resorted();
+
+private:
+    struct Entry
+    {
+        Contact c;
+        QString folded; // "State" without case, the sort key
+        quint64 seq = 0; // keeps equal keys in the order they came
+        int row = 0;
+        bool dirty = false;
+    };
+    Entry *entryOf(const QString &ip) const;
+    void changed(Entry *e, int firstCol, int lastCol, bool keyChanged);
+    static bool lessThan(const Entry *a, const Entry *b);
+    void reindex(int from, int to);
+
+    std::vector<std::unique_ptr<Entry>> m_rows;
+    QHash<QString, Entry *> m_byAddress;
+    std::vector<Entry *> m_dirty;
+    quint64 m_nextSeq = 0;
+    std::function<QVariant(const QString &)> m_iconProvider;
+};

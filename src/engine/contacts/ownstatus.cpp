@@ -1,0 +1,97 @@
+#include "ownstatus.h"
+
+#include "appsettings.h"
+#include "settingsstore.h"
+
+const QStringList &OwnStatus::imageKeys()
+{
+    static const QStringList keys{"green", "yellow", "red", "busy", "away", "invisible"};
+    return keys;
+}
+
+const QStringList &OwnStatus::stateNames()
+{
+    static const QStringList names{"Online", "Busy", "Away", "Invisible"};
+    return names;
+}
+
+OwnStatus::OwnStatus()
+{
+    m_entries = {
+        {"Online", "Online", "green"},
+        {"Busy", "Busy", "busy"},
+        {"Away", "Away", "away"},
+        {"Invisible", "Invisible", "invisible"},
+        {"_personalized", " ... add a personalized state...", ""},
+    };
+}
+
+bool OwnStatus::addStored(int slot, const QString &value)
+{
+    if (value.size() <= 1)
+        return false;
+    const int image = value.at(0).digitValue();
+    if (image < 1 || image > imageKeys().size())
+        return false; // not an image of the list: only a hand-edited store does this
+    const QString icon = imageKeys().at(image - 1);
+    QString word = icon.at(0).toUpper() + icon.mid(1);
+    if (word.toUpper() == QLatin1String("GREEN"))
+        word = QStringLiteral("Online");
+    QString key = QStringLiteral("Personalized%1").arg(slot);
+    for (const StatusEntry &e : m_entries) {
+        if (e.key == key) {
+            key += QLatin1Char('_');
+            break;
+        }
+    }
+    m_entries.push_back({key, word + QLatin1String(" - ") + value.mid(1), icon});
+    return true;
+}
+
+int OwnStatus::addPersonalized(const QString &stateText, const QString &icon,
+                               const QString &message)
+{
+    auto taken = [this](const QString &k) {
+        for (const StatusEntry &e : m_entries)
+            if (e.key == k)
+                return true;
+        return false;
+    };
+    int n = count() - 4;
+    while (taken(QStringLiteral("Personalized%1").arg(n)))
+        ++n;
+    m_entries.push_back(
+        {QStringLiteral("Personalized%1").arg(n), stateText + QLatin1String(" - ") + message, icon});
+    return count() - 1;
+}
+
+QStringList OwnStatus::storedValues() const
+{
+    // Entries start..c, 1-based, start = c - 7 but never before the first personalized one.
+    const int c = count();
+    int start = c - 7;
+    if (start <= 5)
+        start = 6;
+    QStringList out;
+    for (int j = start; j <= c; ++j) {
+        const StatusEntry &e = m_entries.at(j - 1);
+        const int image = int(imageKeys().indexOf(e.icon)) + 1;
+        const int sep = e.text.indexOf(QLatin1String(" - "));
+        out << QString::number(image) + (sep >= 0 ? e.text.mid(sep + 3) : QString());
+    }
+    return out;
+}
+
+void OwnStatus::loadFrom(const SettingsStore &store)
+{
+    for (int n = 1; n <= 8; ++n)
+        addStored(n, store.get(zovi::kSecSettings, QStringLiteral("PersonalizedState%1").arg(n)));
+}
+
+void OwnStatus::storeTo(SettingsStore &store) const
+{
+    const QStringList values = storedValues();
+    for (int i = 0; i < values.size(); ++i)
+        store.save(zovi::kSecSettings, QStringLiteral("PersonalizedState%1").arg(i + 1),
+                   values.at(i));
+}

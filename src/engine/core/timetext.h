@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Date and time as the log and transcript lines show them, in the system's short forms.
+namespace timetext {
+QString shortDate(const QDate &d);
+// Hours and minutes, no seconds.
+QString timeNoSeconds(const QTime &t);
+// Hours, minutes and seconds.
+QString timeWithSeconds(const QTime &t);
+// "date @ time" as presence lines and "Last message: " show it.
+QString stamp(const QDateTime &dt);
+} // namespace timetext

@@ -1,0 +1,66 @@
+#include "udptransport.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QUdpSocket>
+#include <QVariant>
+
+UdpTransport::UdpTransport(QObject *parent)
+    : DatagramTransport(parent), m_socket(new QUdpSocket(this))
+{
+    connect(m_socket, &QUdpSocket::readyRead, this, &UdpTransport::readPending);
+}
+
+UdpTransport::~UdpTransport() = default;
+
+bool UdpTransport::bind(const QString &address, quint16 port)
+{
+    m_port = port;
+    const QHostAddress local = address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
+                                                 : QHostAddress(address);
+    if (!m_socket->bind(local, port)) {
+        m_error = m_socket->errorString();
+        return false;
+    }
+    // Avatars arrive as bursts of 7,500-byte datagrams.
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                               QVariant(4 * 1024 * 1024));
+    return true;
+}
+
+void UdpTransport::send(const QString &host, const QByteArray &datagram)
+{
+    QHostAddress addr;
+    if (addr.setAddress(host)) {
+        m_socket->writeDatagram(datagram, addr, m_port);
+        return;
+    }
+    if (host.trimmed().isEmpty())
+        return;
+    QPointer<QUdpSocket> socket(m_socket);
+    const quint16 port = m_port;
+    QHostInfo::lookupHost(host, this, [socket, port, datagram](const QHostInfo &info) {
+        if (!socket || info.error() != QHostInfo::NoError)
+            return;
+        for (const QHostAddress &a : info.addresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                socket->writeDatagram(datagram, a, port);
+                return;
+            }
+        }
+    });
+}
+
+void UdpTransport::readPending()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket->receiveDatagram();
+        if (!d.isValid())
+            continue;
+        QHostAddress from = d.senderAddress();
+        bool ok = false;
+        const quint32 v4 = from.toIPv4Address(&ok);
+        Q_EMIT datagramReceived(ok ? QHostAddress(v4).toString() : from.toString(), d.data());
+    }
+}
