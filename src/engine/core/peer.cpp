@@ -110,7 +110,14 @@ void Peer::appendLog(const QString &text, const QColor &color)
 
 QString Peer::stamp() const
 {
-    return timetext::stamp(m_clock.now());
+    // The text changes once a minute; formatting it per datagram is most of a flood's cost.
+    const QDateTime now = m_clock.now();
+    const qint64 minute = now.toSecsSinceEpoch() / 60;
+    if (minute != m_stampMinute || m_stampText.isEmpty()) {
+        m_stampMinute = minute;
+        m_stampText = timetext::stamp(now);
+    }
+    return m_stampText;
 }
 
 void Peer::handleDatagram(const QString &sourceIp, const QByteArray &datagram)

@@ -148,4 +148,6 @@ private:
     QTimer *m_timer2;
     bool m_rescanEnabled = true;
     int m_selectedStatus = 0;
+    mutable qint64 m_stampMinute = -1;
+    mutable QString m_stampText;
 };
