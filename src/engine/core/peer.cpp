@@ -2,6 +2,9 @@
 
 #include "clock.h"
 #include "envelope.h"
+#include "privatechats.h"
+#include "privatesession.h"
+#include "services.h"
 #include "settingsstore.h"
 #include "timetext.h"
 #include "transport.h"
@@ -17,7 +20,8 @@ const QString kRed = QStringLiteral("red");
 
 Peer::Peer(SettingsStore &store, Clock &clock, DatagramTransport *transport, QObject *parent)
     : QObject(parent), m_store(store), m_clock(clock), m_transport(transport),
-      m_timer1(new QTimer(this)), m_timer2(new QTimer(this))
+      m_chats(new PrivateChats(*this, this)), m_timer1(new QTimer(this)),
+      m_timer2(new QTimer(this))
 {
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(1000);
@@ -27,6 +31,24 @@ Peer::Peer(SettingsStore &store, Clock &clock, DatagramTransport *transport, QOb
     connect(m_timer2, &QTimer::timeout, this, &Peer::timer2Tick);
     if (m_transport)
         connect(m_transport, &DatagramTransport::datagramReceived, this, &Peer::handleDatagram);
+    // Presence lines meant for a private window land in its transcript, shown or hidden.
+    connect(this, &Peer::privateWindowLine, this,
+            [this](int p, const QString &text, const QColor &color) {
+                if (PrivateSession *s = m_chats->session(p))
+                    s->appendLine(text, color);
+            });
+}
+
+void Peer::setSoundPlayer(SoundPlayer *player, const QString &alarmPath)
+{
+    m_sound = player;
+    m_alarmPath = alarmPath;
+}
+
+void Peer::playAlarm()
+{
+    if (m_sound && !m_alarmPath.isEmpty())
+        m_sound->play(m_alarmPath);
 }
 
 Peer::~Peer() = default;
@@ -188,15 +210,39 @@ void Peer::admit(const QString &sourceIp, const Envelope &e)
     m_contacts.resort();
 }
 
-// The family handlers of the chat, avatar and conference parts.
-void Peer::onBuzz(const Envelope &, const SenderContext &) {}
+void Peer::onBuzz(const Envelope &, const SenderContext &ctx)
+{
+    if (settings.BuzzRemote == 1 && !buzzMuted)
+        playAlarm();
+    showActivity(ctx.nickname + QLatin1String(" is buzzing you..."));
+    if (PrivateSession *s = m_chats->session(ctx.privateWin))
+        s->buzzReceived(ctx.nickname);
+}
+
+void Peer::onTyping(const Envelope &, const SenderContext &ctx)
+{
+    if (PrivateSession *s = m_chats->session(ctx.privateWin))
+        s->typingReceived(ctx.nickname);
+    showActivity(ctx.nickname + QLatin1String(" is typing a message..."));
+}
+
+void Peer::onLiveType(const Envelope &e, const SenderContext &ctx)
+{
+    // "!LIVETYPE" alone carries no text: the box hides rather than show the command.
+    if (PrivateSession *s = m_chats->session(ctx.privateWin))
+        s->liveTypeReceived(e.pos1 > 0 ? e.data.mid(e.pos1) : QString());
+}
+
+void Peer::onPrivateMessage(const Envelope &e, const SenderContext &ctx)
+{
+    m_chats->incoming(ctx.ip, e.data);
+}
+
+// Families of the contact exchange, avatar and conference parts.
 void Peer::onContactReceived(const Envelope &, const SenderContext &) {}
-void Peer::onTyping(const Envelope &, const SenderContext &) {}
 void Peer::onAvatar(const Envelope &, const SenderContext &) {}
 void Peer::onMood(const Envelope &, const SenderContext &) {}
-void Peer::onLiveType(const Envelope &, const SenderContext &) {}
 void Peer::onConference(const Envelope &, const SenderContext &) {}
-void Peer::onPrivateMessage(const Envelope &, const SenderContext &) {}
 void Peer::onConferenceLine(const Envelope &, const SenderContext &) {}
 
 // ---------------------------------------------------------------- presence

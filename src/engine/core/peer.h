@@ -13,6 +13,8 @@
 
 class Clock;
 class DatagramTransport;
+class PrivateChats;
+class SoundPlayer;
 class QTimer;
 class SettingsStore;
 struct Envelope;
@@ -47,6 +49,13 @@ public:
     ContactList &contacts() { return m_contacts; }
     const ContactList &contacts() const { return m_contacts; }
     OwnStatus &ownStatus() { return m_ownStatus; }
+    PrivateChats &privateChats() { return *m_chats; }
+
+    // The alarm of a buzz; nothing happens without a player or a file.
+    void setSoundPlayer(SoundPlayer *player, const QString &alarmPath);
+    void playAlarm();
+    // The main window's "Mute Buzz" box.
+    bool buzzMuted = false;
 
     static QString designTitle() { return QStringLiteral("ZOVI-Chat 1.2"); }
     QString mainTitle() const { return designTitle() + QLatin1String(" - ") + MyNickName; }
@@ -144,6 +153,9 @@ private:
     DatagramTransport *m_transport;
     ContactList m_contacts;
     OwnStatus m_ownStatus;
+    PrivateChats *m_chats;
+    SoundPlayer *m_sound = nullptr;
+    QString m_alarmPath;
     QTimer *m_timer1;
     QTimer *m_timer2;
     bool m_rescanEnabled = true;

@@ -1,0 +1,260 @@
+#include "emoticons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+#include <QVector>
+
+namespace emoticons {
+
+const QStringList &codes()
+{
+    static const QStringList c{":-))", ":))", ":-((", ":((", ":-)", ":)", ":-(", ":(", ":-|",
+                               ":|",   ":-p", ":p",  ";-)",  ";)",  ";-p", ";p", ":-D", ":D"};
+    return c;
+}
+
+int pictureOf(int codeIndex)
+{
+    return codeIndex / 2 + 1;
+}
+
+const QVector<PickerItem> &pickerItems()
+{
+    static const QVector<PickerItem> items{
+        {"i1", ":)", 1}, {"i7", ":))", 7}, {"i9", ":D", 9}, {"i5", ";)", 5}, {"i4", ":p", 4},
+        {"i6", ";p", 6}, {"i3", ":|", 3},  {"i2", ":(", 2}, {"i8", ":((", 8}};
+    return items;
+}
+
+int pictureOfPickerIcon(int icon)
+{
+    // Picker icons 1..9 are ":)", ":(", ":|", ":p", ";)", ";p", ":))", ":((", ":D".
+    static const int map[] = {0, 3, 4, 5, 6, 7, 8, 1, 2, 9};
+    return icon >= 1 && icon <= 9 ? map[icon] : 3;
+}
+
+QImage picture(int number, int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 12.0, size / 12.0);
+    const QColor face(255, 214, 40);
+    const QColor ink(70, 40, 0);
+    p.setPen(QPen(ink, 0.8));
+    p.setBrush(face);
+    p.drawEllipse(QRectF(0.5, 0.5, 11, 11));
+
+    const bool wink = number == 7 || number == 8;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    // eyes
+    if (wink) {
+        p.setPen(QPen(ink, 1.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3.0, 4.4), QPointF(5.0, 4.4));
+        p.setPen(Qt::NoPen);
+    } else {
+        p.drawEllipse(QRectF(3.2, 3.3, 1.7, 2.0));
+    }
+    p.drawEllipse(QRectF(7.1, 3.3, 1.7, 2.0));
+
+    QPen mouth(ink, 1.0, Qt::SolidLine, Qt::RoundCap);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(mouth);
+    QPainterPath m;
+    switch (number) {
+    case 1: // big laugh: open mouth
+    case 9: // grin
+        p.setBrush(number == 1 ? QColor(150, 30, 20) : QColor(255, 255, 255));
+        m.moveTo(2.8, 6.6);
+        m.lineTo(9.2, 6.6);
+        m.quadTo(6.0, 12.0, 2.8, 6.6);
+        p.drawPath(m);
+        break;
+    case 2: // very sad: frown and a tear
+        m.moveTo(3.2, 9.6);
+        m.quadTo(6.0, 6.4, 8.8, 9.6);
+        p.drawPath(m);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 120, 230));
+        p.drawEllipse(QRectF(2.6, 5.6, 1.6, 2.2));
+        break;
+    case 4: // sad
+        m.moveTo(3.5, 9.2);
+        m.quadTo(6.0, 7.0, 8.5, 9.2);
+        p.drawPath(m);
+        break;
+    case 5: // straight face
+        p.drawLine(QPointF(3.6, 8.3), QPointF(8.4, 8.3));
+        break;
+    case 6: // tongue
+    case 8:
+        m.moveTo(3.2, 7.4);
+        m.quadTo(6.0, 9.6, 8.8, 7.4);
+        p.drawPath(m);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 60, 80));
+        p.drawEllipse(QRectF(5.0, 8.0, 2.4, 2.6));
+        break;
+    default: // smile (3) and wink (7)
+        m.moveTo(3.2, 7.2);
+        m.quadTo(6.0, 10.2, 8.8, 7.2);
+        p.drawPath(m);
+        break;
+    }
+    return img;
+}
+
+} // namespace emoticons
+
+namespace transcript {
+
+QString pictureResource(int number)
+{
+    return QStringLiteral("zovi-emoticon:%1").arg(number);
+}
+
+namespace {
+QString normaliseBreaks(QString t)
+{
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+QTextCursor endCursor(QTextDocument *doc)
+{
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    return c;
+}
+
+QTextCharFormat colourFormat(const QColor &color)
+{
+    QTextCharFormat f;
+    f.setForeground(color);
+    return f;
+}
+
+void insertPicture(QTextDocument *doc, int number)
+{
+    const QString name = pictureResource(number);
+    // Each picture is a resource of the document once, however often it is shown.
+    if (doc->resource(QTextDocument::ImageResource, QUrl(name)).isNull())
+        doc->addResource(QTextDocument::ImageResource, QUrl(name),
+                         emoticons::picture(number, 12));
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(12);
+    f.setHeight(12);
+    f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    endCursor(doc).insertImage(f);
+}
+
+// The emoticon rule on one piece of text without addresses; count runs across pieces.
+void appendEmoticonRun(QTextDocument *doc, QString s, const QColor &color, int &count)
+{
+    const QStringList &codes = emoticons::codes();
+    for (;;) {
+        const int c = s.indexOf(QLatin1Char(':')) + 1;
+        const int d = s.indexOf(QLatin1Char(';')) + 1;
+        const int p = c == 0 ? d : (d == 0 ? c : qMin(c, d));
+        if (p == 0) {
+            appendText(doc, s, color);
+            return;
+        }
+        if (p > 1) {
+            appendText(doc, s.left(p - 1), color);
+            s.remove(0, p - 1);
+            continue; // the sign is now first; the next round tests the codes
+        }
+        bool matched = false;
+        for (int i = 0; i < codes.size(); ++i) {
+            const QString &code = codes.at(i);
+            const QString head = s.left(code.size());
+            if (head == code || head == code.toUpper()) {
+                if (count < kMaxPicturesPerCall) {
+                    insertPicture(doc, emoticons::pictureOf(i));
+                    ++count;
+                } else {
+                    appendText(doc, head, color);
+                }
+                s.remove(0, code.size());
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) {
+            appendText(doc, s.left(1), color);
+            s.remove(0, 1);
+        }
+    }
+}
+
+const QRegularExpression &addressPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("(?:\\b(?:https?|ftp)://|\\bmailto:|\\bwww\\.)[^\\s<>\"]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+} // namespace
+
+void appendText(QTextDocument *doc, const QString &text, const QColor &color)
+{
+    if (text.isEmpty())
+        return;
+    endCursor(doc).insertText(normaliseBreaks(text), colourFormat(color));
+}
+
+void appendWithEmoticons(QTextDocument *doc, const QString &s, const QColor &color)
+{
+    int count = 0;
+    int from = 0;
+    auto it = addressPattern().globalMatch(s);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        int start = int(m.capturedStart());
+        QString link = m.captured();
+        // Closing punctuation belongs to the sentence, not the address.
+        while (!link.isEmpty() && QStringLiteral(".,;:!?)]}'").contains(link.back()))
+            link.chop(1);
+        if (link.size() > kMaxLinkLength || openableAddress(link).isEmpty())
+            continue;
+        appendEmoticonRun(doc, s.mid(from, start - from), color, count);
+        QTextCharFormat f = colourFormat(color);
+        f.setAnchor(true);
+        f.setAnchorHref(link);
+        f.setFontUnderline(true);
+        endCursor(doc).insertText(link, f);
+        from = start + int(link.size());
+    }
+    appendEmoticonRun(doc, s.mid(from), color, count);
+}
+
+QString openableAddress(const QString &href)
+{
+    if (href.isEmpty() || href.size() > kMaxLinkLength)
+        return QString();
+    QString text = href.trimmed();
+    if (text.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        text.prepend(QLatin1String("http://"));
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return QString();
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return url.path().isEmpty() ? QString() : url.toString();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+        scheme != QLatin1String("ftp"))
+        return QString();
+    return url.host().isEmpty() ? QString() : url.toString();
+}
+
+} // namespace transcript

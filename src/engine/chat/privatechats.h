@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class Peer;
+class PrivateSession;
+
+// PrivateWindows: the table of private conversations, indexed from 1. It only grows; a
+// slot is never reused, and a destroyed conversation leaves its slot empty.
+class PrivateChats : public QObject
+{
+    Q_OBJECT
+public:
+    // How the window of a slot is to be shown.
+    enum class Show {
+        NormalActive,              // the user opened it
+        MinimizedIfHidden,         // a message for a hidden window, "PrivateBehaviour" 0
+        RestoreIfHidden,           // the same with 1: last size and state, not activated
+        NewMinimized,              // a message created it, "PrivateBehaviour" 0
+        NewNormalActive,           // a message created it, "PrivateBehaviour" 1
+    };
+    Q_ENUM(Show)
+
+    explicit PrivateChats(Peer &peer, QObject *parent = nullptr);
+    ~PrivateChats() override;
+
+    int PrivateWindowCount() const { return int(m_slots.size()); }
+    // The session of slot p (1-based), or null when the slot is empty or out of range.
+    PrivateSession *session(int p) const;
+    PrivateSession *sessionOf(const QString &ip) const;
+
+    // OpenPrivateWindow for the contact with this address: null when there is none.
+    PrivateSession *open(const QString &ip);
+    // A "-" datagram from a known contact: finds or creates the window, then delivers.
+    void incoming(const QString &ip, const QString &payload);
+    // The user closed the window of slot p with "DontDestroyWindow" 1.
+    void destroy(int p);
+    // Every slot, at shutdown.
+    void closeAll();
+
+Q_SIGNALS:
+    void sessionCreated(PrivateSession *session);
+    void showWanted(PrivateSession *session, PrivateChats::Show how);
+    void sessionDestroyed(int slot);
+
+private:
+    PrivateSession *create(const QString &ip);
+
+    Peer &m_peer;
+    std::vector<std::unique_ptr<PrivateSession>> m_slots;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+class Peer;
+class QTextDocument;
+class QTimer;
+
+namespace zovi {
+inline const QColor kReceivedBlue(0, 0, 192);
+inline const QColor kBuzzSentGrey(128, 128, 128);
+inline const QColor kBuzzReceivedRed(192, 0, 0);
+inline constexpr int kMaxMessage = 2000;
+inline constexpr int kMaxLiveType = 200;
+} // namespace zovi
+
+// Runs of blanks and CR LF pairs at one end are removed in any mix; a lone CR or LF and
+// tabs stay. The argument is changed as well as returned.
+QString &TrimTrailingBreaks(QString &s);
+QString &TrimLeadingBreaks(QString &s);
+
+// One private conversation: the state behind a frmPrivate, its transcript and timers.
+// It lives in a slot of the private windows table and sends through the peer.
+class PrivateSession : public QObject
+{
+    Q_OBJECT
+public:
+    PrivateSession(Peer &peer, int slot, const QString &ip, const QString &title,
+                   QObject *parent = nullptr);
+    ~PrivateSession() override;
+
+    int slot() const { return m_slot; }
+    QString rIP() const { return m_ip; }
+    QString title() const { return m_title; }
+    QTextDocument *transcript() const { return m_doc; }
+
+    // The transcript font from the settings; clears the transcript and writes its header.
+    void preparewindow();
+    QFont standardFont() const;
+
+    // --- sending side
+    // The entry box changed: returns the text as the box must hold it (cut to 2000),
+    // sends the typing notice when due and marks LiveType pending.
+    QString entryChanged(const QString &text);
+    // sendbtn: false when the entry was empty (nothing sent).
+    bool sendbtnClick(const QString &entry);
+    void sendBuzz();
+    void timerLiveTypeTick();
+
+    // --- receiving side
+    void MessageReceived(const QString &nik, QString &msg);
+    void buzzReceived(const QString &nick);
+    void typingReceived(const QString &nick);
+    void liveTypeReceived(const QString &text);
+    void appendLine(const QString &text, const QColor &color);
+
+    void autoReplyTimerTick();
+    void timerTick();
+
+    QString statusPanel1() const { return m_panel1; }
+    QString statusPanel2() const { return m_panel2; }
+    QString futuretype() const { return m_future; }
+    bool futuretypeVisible() const { return m_futureVisible; }
+
+    bool livetypeChecked = false;
+    int TypedAtLastNotice = 0;
+    bool LiveTypePending = false;
+    // The system's window-text colour, for the own lines; the window sets it.
+    QColor ownTextColor = Qt::black;
+
+    QTimer *AutoReplyTimer = nullptr;
+    QTimer *Timer = nullptr;
+    QTimer *TimerLiveType = nullptr;
+
+Q_SIGNALS:
+    void statusPanelChanged(int panel, const QString &text);
+    void futuretypeChanged(const QString &text, bool visible);
+    void clearEntryWanted();
+
+private:
+    void setPanel2(const QString &text);
+    void setFuture(const QString &text, bool visible);
+
+    Peer &m_peer;
+    int m_slot;
+    QString m_ip;
+    QString m_title;
+    QTextDocument *m_doc;
+    QString m_entry;
+    QString m_panel1;
+    QString m_panel2;
+    QString m_future;
+    bool m_futureVisible = false;
+};
