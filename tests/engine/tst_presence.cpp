@@ -1,0 +1,533 @@
+#include "memorynetwork.h"
+#include "peerrecorder.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kAlice = QStringLiteral("127.0.0.10");
+const QString kBob = QStringLiteral("127.0.0.11");
+const QString kCarol = QStringLiteral("127.0.0.12");
+const QString kDan = QStringLiteral("127.0.0.13");
+const QString kEve = QStringLiteral("127.0.0.14");
+const QString kFay = QStringLiteral("127.0.0.15");
+const QString kStamp = QStringLiteral("05/01/2026 @ 09:30");
+const QColor kGrey(160, 160, 160);
+
+QString wentOnline(const QString &nick)
+{
+    return "--- " + kStamp + " - " + nick + " went online ---\r\n";
+}
+QString changedTo(const QString &nick, const QString &icon)
+{
+    return "--- " + kStamp + " - " + nick + " changed his state to '" + icon + "'  ---\r\n";
+}
+
+// Several peers on one in-memory network, each with its recorder.
+struct Lan
+{
+    ManualClock clock;
+    InMemoryNetwork net{clock};
+    std::vector<std::unique_ptr<NetPeer>> peers;
+    std::vector<std::unique_ptr<PeerRecorder>> recorders;
+
+    NetPeer &add(const QString &ip, const QString &nick)
+    {
+        peers.push_back(std::make_unique<NetPeer>(net, ip, nick));
+        recorders.push_back(std::make_unique<PeerRecorder>(peers.back()->peer));
+        return *peers.back();
+    }
+    PeerRecorder &rec(const NetPeer &p)
+    {
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (peers[i].get() == &p)
+                return *recorders[i];
+        qFatal("no such peer");
+    }
+
+    struct Sent
+    {
+        qint64 at;
+        QString to;
+        QString text;
+        bool operator==(const Sent &o) const
+        {
+            return at == o.at && to == o.to && text == o.text;
+        }
+    };
+    QVector<Sent> sentFrom(const QString &ip) const
+    {
+        QVector<Sent> out;
+        for (const auto &d : net.sentFrom(ip))
+            out.push_back({d.atMs, d.to, QString::fromLatin1(d.data)});
+        return out;
+    }
+};
+
+char *toString(const Lan::Sent &s)
+{
+    return QTest::toString(QString("%1ms ->%2 \"%3\"").arg(s.at).arg(s.to, s.text));
+}
+
+// alice with five stored contacts, told by datagrams into green, busy, away, yellow and red.
+struct AliceWithFive
+{
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    AliceWithFive()
+    {
+        alice.storeContact(kBob, "ws-bob", "bob");
+        alice.storeContact(kCarol, "ws-carol", "carol");
+        alice.storeContact(kDan, "ws-dan", "dan");
+        alice.storeContact(kEve, "ws-eve", "eve");
+        alice.storeContact(kFay, "ws-fay", "fay");
+        alice.load(false);
+        Peer &p = alice.peer;
+        p.handleDatagram(kBob, "!ONLINE 127.0.0.11 ws-bob bob");
+        p.handleDatagram(kCarol, "!ONLINE 127.0.0.12 ws-carol carol");
+        p.handleDatagram(kCarol, "!STATUS BUSY");
+        p.handleDatagram(kDan, "!ONLINE 127.0.0.13 ws-dan dan");
+        p.handleDatagram(kDan, "!STATUS AWAY");
+        p.handleDatagram(kFay, "!OFFLINE 127.0.0.15 ws-fay fay");
+        lan.net.clearLog();
+        lan.rec(alice).clear();
+    }
+    QStringList listOrder() const
+    {
+        QStringList out;
+        for (int i = 0; i < alice.peer.contacts().count(); ++i)
+            out << alice.peer.contacts().at(i).tag;
+        return out;
+    }
+};
+} // namespace
+
+class TestPresence : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void busyPeerAnswersScanWithStatusThreeMsLater();
+    void answerToRescanIsLoggedEvenWhenAlreadyGreen();
+    void lateAnswerAfterScanTimerNotifies();
+    void leavingInvisibleRescans_data();
+    void leavingInvisibleRescans();
+    void statusReceived_data();
+    void statusReceived();
+    void privateWindowLines_data();
+    void privateWindowLines();
+    void changeStateTellsOnlineContactsOnly();
+    void goInvisibleSaysGoodbyeToOnlineContactsOnly();
+    void shutdownSaysGoodbyeToEveryRowAndStoresThem_data();
+    void shutdownSaysGoodbyeToEveryRowAndStoresThem();
+};
+
+void TestPresence::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
+
+void TestPresence::busyPeerAnswersScanWithStatusThreeMsLater()
+{
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    NetPeer &bob = lan.add(kBob, "bob");
+    alice.storeContact(kBob, "old-ws", "Bobby");
+    bob.storeContact(kAlice, "ws-alice", "alice");
+    bob.load(false);
+    bob.peer.changeState("BUSY", QString(), false); // nobody on line yet: nothing sent
+    QVERIFY(lan.net.log().isEmpty());
+
+    lan.clock.advance(100);
+    alice.load(true);
+    QVERIFY(alice.peer.ScanInProgress);
+    QVERIFY(!alice.peer.rescanEnabled());
+    QVERIFY(alice.peer.scanTimer()->isActive());
+    QCOMPARE(lan.sentFrom(kAlice),
+             (QVector<Lan::Sent>{{100, kBob, "?ONLINE 127.0.0.10 ws-alice alice"}}));
+    lan.rec(alice).clear();
+    lan.net.deliverAll();
+
+    QCOMPARE(lan.sentFrom(kBob), (QVector<Lan::Sent>{{100, kAlice, "!ONLINE 127.0.0.11 ws-bob bob"},
+                                                      {103, kAlice, "!STATUS BUSY"}}));
+    PeerRecorder &ra = lan.rec(alice);
+    QCOMPARE(ra.logTexts(), (QStringList{wentOnline("bob"), changedTo("bob", "BUSY")}));
+    for (const auto &l : ra.log)
+        QCOMPARE(l.color, kGrey);
+    QVERIFY(ra.notifications.isEmpty()); // the scan is still running
+    const Contact *b = alice.peer.contacts().find(kBob);
+    QCOMPARE(b->icon, QString("busy"));
+    QCOMPARE(b->state, QString("AbBOB"));
+    QCOMPARE(b->nickname, QString("bob"));
+    QCOMPARE(b->workstation, QString("ws-bob"));
+
+    // bob, not scanning, saw alice arrive.
+    QCOMPARE(lan.rec(bob).notifications, QStringList{"alice is online|green"});
+
+    alice.peer.timer1Tick();
+    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("busy"));
+    QVERIFY(!alice.peer.ScanInProgress);
+    QVERIFY(alice.peer.rescanEnabled());
+    QVERIFY(!alice.peer.scanTimer()->isActive());
+}
+
+void TestPresence::answerToRescanIsLoggedEvenWhenAlreadyGreen()
+{
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    NetPeer &bob = lan.add(kBob, "bob");
+    alice.storeContact(kBob, "ws-bob", "bob");
+    bob.storeContact(kAlice, "ws-alice", "alice");
+    bob.load(false);
+    alice.load(true);
+    lan.net.deliverAll();
+    alice.peer.timer1Tick();
+    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("green"));
+
+    lan.rec(alice).clear();
+    lan.net.clearLog();
+    alice.peer.rescanClick();
+    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("yellow"));
+    lan.net.deliverAll();
+    QCOMPARE(lan.rec(alice).logTexts(), QStringList{wentOnline("bob")});
+    QVERIFY(lan.rec(alice).notifications.isEmpty());
+    // A plain on-line peer answers without a state.
+    QCOMPARE(lan.net.textsFrom(kBob), QStringList{"!ONLINE 127.0.0.11 ws-bob bob"});
+}
+
+void TestPresence::lateAnswerAfterScanTimerNotifies()
+{
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    NetPeer &bob = lan.add(kBob, "bob");
+    NetPeer &carol = lan.add(kCarol, "carol"); // never started
+    alice.storeContact(kBob, "ws-bob", "bob");
+    alice.storeContact(kCarol, "ws-carol", "carol");
+    bob.storeContact(kAlice, "ws-alice", "alice");
+    Q_UNUSED(carol);
+    bob.load(false);
+    alice.load(true);
+    PeerRecorder &ra = lan.rec(alice);
+    ra.clear();
+
+    // The scan ends before any answer came in.
+    lan.clock.advance(1000);
+    alice.peer.timer1Tick();
+    for (const QString &ip : {kBob, kCarol}) {
+        QCOMPARE(alice.peer.contacts().find(ip)->icon, QString("red"));
+        QVERIFY(alice.peer.contacts().find(ip)->state.startsWith("C_"));
+    }
+    QVERIFY(ra.log.isEmpty());
+    QVERIFY(ra.notifications.isEmpty());
+
+    lan.net.deliverAll();
+    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("green"));
+    QCOMPARE(alice.peer.contacts().at(0).tag, kBob); // on line sorts first
+    QCOMPARE(ra.notifications, QStringList{"bob is online|green"});
+    QCOMPARE(ra.logTexts(), QStringList{wentOnline("bob")});
+    QCOMPARE(alice.peer.contacts().find(kCarol)->icon, QString("red"));
+}
+
+void TestPresence::leavingInvisibleRescans_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("status"); // what follows each ask, "" for none
+    QTest::addColumn<QString>("iconAtAlice");
+    QTest::newRow("online") << "ONLINE" << "" << "" << "green";
+    QTest::newRow("busy") << "BUSY" << "" << "!STATUS BUSY" << "busy";
+    QTest::newRow("away with text") << "AWAY" << "out for lunch" << "!STATUS AWAY out for lunch"
+                                    << "away";
+    QTest::newRow("online with text") << "ONLINE" << "hi" << "!STATUS ONLINE hi" << "green";
+}
+
+void TestPresence::leavingInvisibleRescans()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, text);
+    QFETCH(QString, status);
+    QFETCH(QString, iconAtAlice);
+
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    NetPeer &bob = lan.add(kBob, "bob");
+    lan.add(kCarol, "carol"); // never started
+    alice.storeContact(kBob, "ws-bob", "bob");
+    bob.storeContact(kCarol, "ws-carol", "carol");
+    bob.storeContact(kAlice, "ws-alice", "alice");
+    alice.load(false);
+    bob.load(false);
+    bob.peer.goInvisible();
+    QVERIFY(!bob.peer.rescanEnabled());
+    QVERIFY(lan.net.log().isEmpty()); // nobody was on line to be told
+
+    // While invisible bob records alice's arrival but answers nothing.
+    alice.peer.presenceScan();
+    lan.net.deliverAll();
+    QCOMPARE(bob.peer.contacts().find(kAlice)->icon, QString("green"));
+    QCOMPARE(lan.rec(bob).logTexts().last(), wentOnline("alice"));
+    QVERIFY(lan.sentFrom(kBob).isEmpty());
+    alice.peer.timer1Tick();
+    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("red"));
+
+    lan.net.clearLog();
+    lan.rec(alice).clear();
+    lan.clock.advance(5000);
+    const qint64 t = lan.clock.elapsedMs();
+    bob.peer.changeState(state, text, true);
+    QCOMPARE(bob.peer.MyState, state);
+    QCOMPARE(bob.peer.MyStateText, text);
+    QVERIFY(bob.peer.ScanInProgress);
+
+    // Asks in list order (alice on line first, carol unconfirmed next), no direct state.
+    const QString ask = "?ONLINE 127.0.0.11 ws-bob bob";
+    QVector<Lan::Sent> expected;
+    qint64 at = t;
+    for (const QString &to : {kAlice, kCarol}) {
+        expected.push_back({at, to, ask});
+        if (!status.isEmpty()) {
+            at += 3;
+            expected.push_back({at, to, status});
+        }
+    }
+    QCOMPARE(lan.sentFrom(kBob), expected);
+
+    lan.net.deliverAll();
+    QCOMPARE(lan.rec(alice).notifications, QStringList{"bob is online|green"});
+    QCOMPARE(alice.peer.contacts().find(kBob)->icon, iconAtAlice);
+    QCOMPARE(alice.peer.contacts().find(kBob)->stateMessage, text);
+    QCOMPARE(lan.rec(bob).logTexts().last(), wentOnline("alice"));
+    bob.peer.timer1Tick();
+    QCOMPARE(bob.peer.contacts().find(kCarol)->icon, QString("red"));
+    QVERIFY(bob.peer.rescanEnabled());
+}
+
+void TestPresence::statusReceived_data()
+{
+    QTest::addColumn<QByteArrayList>("before");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("line");
+
+    const QByteArray online = "!ONLINE 127.0.0.11 ws-bob Bob";
+    const QByteArrayList green{online};
+    QTest::newRow("yellow: icon only") << QByteArrayList{} << QByteArray("!STATUS BUSY")
+                                       << "busy" << "AbBOB" << "" << "";
+    QTest::newRow("yellow with message: no line")
+        << QByteArrayList{} << QByteArray("!STATUS AWAY gone") << "away" << "AwBOB" << "gone"
+        << "";
+    QTest::newRow("green plain online: nothing")
+        << green << QByteArray("!STATUS ONLINE") << "green" << "A_BOB" << "" << "";
+    QTest::newRow("green to busy") << green << QByteArray("!STATUS BUSY") << "busy" << "AbBOB"
+                                   << "" << changedTo("Bob", "BUSY");
+    QTest::newRow("green to away with message")
+        << green << QByteArray("!STATUS AWAY gone fishing") << "away" << "AwBOB"
+        << "gone fishing" << changedTo("Bob", "AWAY");
+    QTest::newRow("green gets a message")
+        << green << QByteArray("!STATUS ONLINE at lunch") << "green" << "A_BOB" << "at lunch"
+        << changedTo("Bob", "GREEN");
+    QTest::newRow("message cleared")
+        << QByteArrayList{online, "!STATUS BUSY x"} << QByteArray("!STATUS BUSY") << "busy"
+        << "AbBOB" << "" << changedTo("Bob", "BUSY");
+    QTest::newRow("same again: no line")
+        << QByteArrayList{online, "!STATUS AWAY x"} << QByteArray("!STATUS AWAY x") << "away"
+        << "AwBOB" << "x" << "";
+    QTest::newRow("red to busy") << QByteArrayList{"!OFFLINE 1 2 3"} << QByteArray("!STATUS BUSY")
+                                 << "busy" << "AbBOB" << "" << changedTo("bob", "BUSY");
+    QTest::newRow("unknown word") << green << QByteArray("!STATUS INVISIBLE") << "green"
+                                  << "A_BOB" << "" << "";
+    QTest::newRow("lower-case word") << green << QByteArray("!STATUS busy") << "green" << "A_BOB"
+                                     << "" << "";
+    QTest::newRow("no word") << green << QByteArray("!STATUS") << "green" << "A_BOB" << "" << "";
+    QTest::newRow("word runs on") << green << QByteArray("!STATUS BUSYXmeeting") << "busy"
+                                  << "AbBOB" << "meeting" << changedTo("Bob", "BUSY");
+}
+
+void TestPresence::statusReceived()
+{
+    QFETCH(QByteArrayList, before);
+    QFETCH(QByteArray, status);
+    QFETCH(QString, icon);
+    QFETCH(QString, state);
+    QFETCH(QString, message);
+    QFETCH(QString, line);
+
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    alice.storeContact(kBob, "ws-bob", "bob");
+    alice.storeContact(kCarol, "ws-carol", "carol");
+    alice.load(false);
+    for (const QByteArray &d : before)
+        alice.peer.handleDatagram(kBob, d);
+    PeerRecorder &ra = lan.rec(alice);
+    ra.clear();
+    lan.net.clearLog();
+
+    alice.peer.handleDatagram(kBob, status);
+    const ContactList &list = alice.peer.contacts();
+    const Contact *b = list.find(kBob);
+    QCOMPARE(b->icon, icon);
+    QCOMPARE(b->state.toUpper(), state.toUpper());
+    QCOMPARE(b->stateMessage, message);
+    const QModelIndex idx = list.index(list.rowOfAddress(kBob), ContactList::ColNickname);
+    QCOMPARE(idx.data(Qt::ToolTipRole).toString(),
+             message.isEmpty() ? b->nickname : b->nickname + ": " + message);
+    QCOMPARE(ra.logTexts(), line.isEmpty() ? QStringList() : QStringList{line});
+    QVERIFY(ra.notifications.isEmpty());
+    QVERIFY(lan.net.log().isEmpty());
+    // Any state of an answered contact sorts before an unconfirmed one.
+    if (!state.startsWith("B_"))
+        QCOMPARE(list.at(0).tag, kBob);
+}
+
+void TestPresence::privateWindowLines_data()
+{
+    QTest::addColumn<QString>("privateWin");
+    QTest::addColumn<int>("show");
+    QTest::addColumn<bool>("scan");
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QColor>("color");
+
+    const QByteArray online = "!ONLINE 127.0.0.11 ws-bob bob";
+    const QByteArray offline = "!OFFLINE 127.0.0.11 ws-bob bob";
+    const QString pre = "[" + kStamp + "] bob ";
+    const QColor green(0, 128, 0), red(192, 0, 0), blue(0, 128, 192);
+    QTest::newRow("online") << "2" << 1 << false << online << pre + "is online\r\n" << green;
+    QTest::newRow("offline") << "2" << 1 << false << offline << pre + "has gone offline\r\n"
+                             << red;
+    QTest::newRow("busy") << "2" << 1 << false << QByteArray("!STATUS BUSY")
+                          << pre + "changed his state to 'BUSY'\r\n" << blue;
+    QTest::newRow("away with message")
+        << "2" << 1 << false << QByteArray("!STATUS AWAY gone fishing")
+        << pre + "changed his state to 'AWAY - gone fishing'\r\n" << blue;
+    QTest::newRow("no private window") << "" << 1 << false << online << "" << QColor();
+    QTest::newRow("ShowStatusOnPrivate 0") << "2" << 0 << false << online << "" << QColor();
+    QTest::newRow("online during scan") << "2" << 1 << true << online << "" << QColor();
+    QTest::newRow("offline during scan") << "2" << 1 << true << offline << "" << QColor();
+    QTest::newRow("status during scan")
+        << "2" << 1 << true << QByteArray("!STATUS BUSY") << "" << QColor();
+}
+
+void TestPresence::privateWindowLines()
+{
+    QFETCH(QString, privateWin);
+    QFETCH(int, show);
+    QFETCH(bool, scan);
+    QFETCH(QByteArray, event);
+    QFETCH(QString, line);
+    QFETCH(QColor, color);
+
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    alice.storeContact(kBob, "ws-bob", "bob");
+    alice.load(false);
+    alice.peer.settings.ShowStatusOnPrivate = qint16(show);
+    alice.peer.contacts().setPrivateWin(kBob, privateWin);
+    if (scan)
+        alice.peer.presenceScan();
+    // A state change is only told about a contact that has answered.
+    alice.peer.handleDatagram(kBob, "!ONLINE 127.0.0.11 ws-bob bob");
+    PeerRecorder &ra = lan.rec(alice);
+    ra.clear();
+
+    alice.peer.handleDatagram(kBob, event);
+    QCOMPARE(ra.log.size(), 1); // the log pane line comes in any case
+    if (line.isEmpty()) {
+        QVERIFY(ra.priv.isEmpty());
+        return;
+    }
+    QCOMPARE(ra.priv.size(), 1);
+    QCOMPARE(ra.priv.at(0).privateWin, 2);
+    QCOMPARE(ra.priv.at(0).text, line);
+    QCOMPARE(ra.priv.at(0).color, color);
+}
+
+void TestPresence::changeStateTellsOnlineContactsOnly()
+{
+    AliceWithFive f;
+    Peer &p = f.alice.peer;
+    QCOMPARE(f.listOrder(), (QStringList{kBob, kCarol, kDan, kEve, kFay}));
+    QSignalSpy status(&p, &Peer::statusTextChanged);
+    const qint64 t = f.lan.clock.elapsedMs();
+    p.changeState("AWAY", "lunch", false);
+    QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t, kBob, "!STATUS AWAY lunch"},
+                                                         {t + 3, kCarol, "!STATUS AWAY lunch"},
+                                                         {t + 6, kDan, "!STATUS AWAY lunch"}}));
+    QCOMPARE(p.MyState, QString("AWAY"));
+    QCOMPARE(p.MyStateText, QString("lunch"));
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), QString("Status: AWAY"));
+    QVERIFY(!p.ScanInProgress);
+}
+
+void TestPresence::goInvisibleSaysGoodbyeToOnlineContactsOnly()
+{
+    AliceWithFive f;
+    Peer &p = f.alice.peer;
+    p.MyStateText = "keep me";
+    QSignalSpy status(&p, &Peer::statusTextChanged);
+    const qint64 t = f.lan.clock.elapsedMs();
+    p.goInvisible();
+    const QString bye = "!OFFLINE 127.0.0.10 ws-alice alice";
+    QCOMPARE(f.lan.sentFrom(kAlice),
+             (QVector<Lan::Sent>{{t, kBob, bye}, {t + 3, kCarol, bye}, {t + 6, kDan, bye}}));
+    QCOMPARE(p.MyState, QString("Invisible"));
+    QCOMPARE(p.MyStateText, QString("keep me"));
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), QString("Status: Invisible"));
+    QVERIFY(!p.rescanEnabled());
+
+    // Asked while invisible: recorded, not answered.
+    f.lan.net.clearLog();
+    p.handleDatagram(kEve, "?ONLINE 127.0.0.14 ws-eve eve");
+    QCOMPARE(p.contacts().find(kEve)->icon, QString("green"));
+    QVERIFY(f.lan.net.log().isEmpty());
+}
+
+void TestPresence::shutdownSaysGoodbyeToEveryRowAndStoresThem_data()
+{
+    QTest::addColumn<bool>("invisible");
+    QTest::newRow("on line") << false;
+    QTest::newRow("invisible") << true;
+}
+
+void TestPresence::shutdownSaysGoodbyeToEveryRowAndStoresThem()
+{
+    QFETCH(bool, invisible);
+    AliceWithFive f;
+    Peer &p = f.alice.peer;
+    if (invisible) {
+        p.goInvisible();
+        f.lan.net.clearLog();
+    }
+    const QStringList order = f.listOrder();
+    const qint64 t = f.lan.clock.elapsedMs();
+    QVERIFY(p.storeOnShutdown(MainGeometry()));
+
+    QVector<Lan::Sent> expected;
+    for (const QString &ip : order)
+        expected.push_back({t, ip, "!OFFLINE 127.0.0.10 ws-alice alice"});
+    QCOMPARE(f.lan.sentFrom(kAlice), expected);
+
+    const MemorySettingsStore &s = f.alice.store;
+    for (int i = 0; i < order.size(); ++i) {
+        const Contact *c = p.contacts().find(order.at(i));
+        const QString n = QString::number(i + 1);
+        QCOMPARE(s.get("Users", "IP" + n), order.at(i));
+        QCOMPARE(s.get("Users", "Ws" + n), c->workstation);
+        QCOMPARE(s.get("Users", "Nn" + n), c->nickname);
+    }
+    QCOMPARE(s.get("Users", "IP6"), QString("255.255.255.255"));
+    QVERIFY(!s.contains("Users", "IP7"));
+    QVERIFY(s.syncCount() >= 1);
+}
+
+QTEST_GUILESS_MAIN(TestPresence)
+#include "tst_presence.moc"
