@@ -1,0 +1,391 @@
+#include "docdump.h"
+#include "memorynetwork.h"
+#include "privatechats.h"
+#include "privatesession.h"
+#include "services.h"
+
+#include <QGuiApplication>
+#include <QtTest>
+
+namespace {
+struct CountingPlayer : SoundPlayer
+{
+    QStringList played;
+    void play(const QString &path) override { played << path; }
+};
+
+// Two peers that know each other and have seen each other answer.
+struct Pair
+{
+    ManualClock clock;
+    InMemoryNetwork net{clock};
+    NetPeer ann{net, "127.0.0.2", "ann"};
+    NetPeer bob{net, "127.0.0.3", "bob"};
+    CountingPlayer annSound, bobSound;
+
+    Pair()
+    {
+        ann.storeContact("127.0.0.3", "ws-bob", "bob");
+        bob.storeContact("127.0.0.2", "ws-ann", "ann");
+        ann.peer.setSoundPlayer(&annSound, "alarm.wav");
+        bob.peer.setSoundPlayer(&bobSound, "alarm.wav");
+        ann.load();
+        bob.load();
+        net.deliverAll();
+        ann.peer.timer1Tick();
+        bob.peer.timer1Tick();
+        net.clearLog();
+    }
+    QStringList sentBy(NetPeer &p) { return net.textsFrom(p.peer.MyIP); }
+};
+} // namespace
+
+class TestPrivateChat : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void firstMessageOpensMinimizedSlot();
+    void onTopBehaviourOpensActive();
+    void destroyedWindowTakesNewSlot();
+    void sendLine_data();
+    void sendLine();
+    void receivedLine();
+    void busyPeersExchangeTwoReplies();
+    void autoReplyOncePerSecond();
+    void typingNotices_data();
+    void typingNotices();
+    void liveTypePacing();
+    void liveTypeReceived_data();
+    void liveTypeReceived();
+    void buzz_data();
+    void buzz();
+    void typingAndLiveTypeWithoutWindow();
+    void presenceLinesReachHiddenWindow();
+};
+
+void TestPrivateChat::firstMessageOpensMinimizedSlot()
+{
+    Pair p;
+    QSignalSpy shows(&p.bob.peer.privateChats(), &PrivateChats::showWanted);
+    p.ann.peer.privateChats().open("127.0.0.3");
+    PrivateSession *annSide = p.ann.peer.privateChats().session(1);
+    QVERIFY(annSide);
+    QCOMPARE(annSide->title(), QString("bob - ZOVI-Chat - Private Chat Window"));
+    QVERIFY(annSide->sendbtnClick("hello :)"));
+    p.net.deliverAll();
+
+    QCOMPARE(p.bob.peer.privateChats().PrivateWindowCount(), 1);
+    QCOMPARE(p.bob.peer.contacts().find("127.0.0.2")->privateWin, QString("1"));
+    QCOMPARE(shows.count(), 1);
+    QCOMPARE(shows.at(0).at(1).value<PrivateChats::Show>(), PrivateChats::Show::NewMinimized);
+    PrivateSession *s = p.bob.peer.privateChats().session(1);
+    const QString text = dumpDocument(s->transcript());
+    QVERIFY2(text.startsWith(QString::fromUtf8("« ZOVI-Chat [today:")), qPrintable(text));
+    QVERIFY(text.contains("] Ready »\nann> hello [3]\n"));
+    QVERIFY(s->statusPanel1().startsWith("Last message: "));
+    QVERIFY(s->statusPanel1().contains(" @ "));
+    // A second message finds the same slot: shown again only if it was hidden.
+    p.ann.peer.privateChats().session(1)->sendbtnClick("again");
+    p.net.deliverAll();
+    QCOMPARE(p.bob.peer.privateChats().PrivateWindowCount(), 1);
+    QCOMPARE(shows.at(1).at(1).value<PrivateChats::Show>(),
+             PrivateChats::Show::MinimizedIfHidden);
+}
+
+void TestPrivateChat::onTopBehaviourOpensActive()
+{
+    Pair p;
+    p.bob.peer.settings.PrivateBehaviour = 1;
+    QSignalSpy shows(&p.bob.peer.privateChats(), &PrivateChats::showWanted);
+    p.ann.peer.privateChats().open("127.0.0.3")->sendbtnClick("hi");
+    p.net.deliverAll();
+    p.ann.peer.privateChats().session(1)->sendbtnClick("hi");
+    p.net.deliverAll();
+    QCOMPARE(shows.at(0).at(1).value<PrivateChats::Show>(), PrivateChats::Show::NewNormalActive);
+    QCOMPARE(shows.at(1).at(1).value<PrivateChats::Show>(), PrivateChats::Show::RestoreIfHidden);
+}
+
+void TestPrivateChat::destroyedWindowTakesNewSlot()
+{
+    Pair p;
+    p.ann.peer.privateChats().open("127.0.0.3")->sendbtnClick("one");
+    p.net.deliverAll();
+    PrivateChats &chats = p.bob.peer.privateChats();
+    QCOMPARE(chats.PrivateWindowCount(), 1);
+    chats.destroy(1);
+    QVERIFY(p.bob.peer.contacts().find("127.0.0.2")->privateWin.isEmpty());
+    QVERIFY(!chats.session(1));
+
+    p.ann.peer.privateChats().session(1)->sendbtnClick("two");
+    p.net.deliverAll();
+    QCOMPARE(chats.PrivateWindowCount(), 2);
+    QCOMPARE(p.bob.peer.contacts().find("127.0.0.2")->privateWin, QString("2"));
+    const QString text = dumpDocument(chats.session(2)->transcript());
+    QVERIFY(text.endsWith("Ready »\nann> two\n"));
+    QVERIFY(!text.contains("one"));
+}
+
+void TestPrivateChat::sendLine_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("wire");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("trimmed") << "  hello  \r\n\r\n" << "-hello" << "ann> hello";
+    QTest::newRow("three blanks") << "   " << "-" << "ann> ";
+    QTest::newRow("inner break travels") << "a\r\nb" << "-a\r\nb" << "ann> a\nb";
+    QTest::newRow("cut to 2000") << QString(2500, 'x') << "-" + QString(2000, 'x')
+                                 << "ann> " + QString(2000, 'x');
+    QTest::newRow("latin-1") << QString::fromLatin1("caf\xe9") << QString::fromLatin1("-caf\xe9")
+                             << QString::fromLatin1("ann> caf\xe9");
+}
+
+void TestPrivateChat::sendLine()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, wire);
+    QFETCH(QString, shown);
+    Pair p;
+    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    p.net.clearLog();
+    QVERIFY(s->sendbtnClick(entry));
+    QCOMPARE(p.sentBy(p.ann), QStringList{wire});
+    QVERIFY(dumpDocument(s->transcript()).endsWith("\n" + shown + "\n"));
+    QVERIFY(!s->sendbtnClick("")); // an empty box sends nothing
+    QCOMPARE(p.sentBy(p.ann).size(), 1);
+}
+
+void TestPrivateChat::receivedLine()
+{
+    Pair p;
+    p.net.post("127.0.0.3", "127.0.0.2", "-");
+    p.net.post("127.0.0.3", "127.0.0.2", "-  <b>x</b> ;-P\r\n");
+    p.net.deliverAll();
+    PrivateSession *s = p.ann.peer.privateChats().session(1);
+    QVERIFY(s);
+    QVERIFY(dumpDocument(s->transcript()).endsWith("\nbob> \nbob> <b>x</b> [8]\n"));
+    QVERIFY(documentColours(s->transcript()).contains(QColor(0, 0, 192)));
+}
+
+void TestPrivateChat::busyPeersExchangeTwoReplies()
+{
+    Pair p;
+    for (NetPeer *n : {&p.ann, &p.bob}) {
+        n->peer.settings.AutoReplyonBusyActive = true;
+        n->peer.selectStatus(1); // Busy
+    }
+    p.net.deliverAll();
+    p.net.clearLog();
+    p.ann.peer.privateChats().open("127.0.0.3")->sendbtnClick("are you there?");
+    p.net.deliverAll();
+    QStringList replies;
+    for (const auto &d : p.net.log())
+        if (d.data.startsWith("-[AutoReply] "))
+            replies << d.from;
+    QCOMPARE(replies, (QStringList{"127.0.0.3", "127.0.0.2"}));
+    QCOMPARE(p.net.log().last().data, QByteArray("-[AutoReply] I'm busy, please do not disturb"));
+    // Each side shows the other's reply, never its own.
+    const QString bobSide = dumpDocument(p.bob.peer.privateChats().session(1)->transcript());
+    QVERIFY(bobSide.contains("\nann> [AutoReply] I'm busy, please do not disturb\n"));
+    QVERIFY(!bobSide.contains("\nbob> "));
+    const QString annSide = dumpDocument(p.ann.peer.privateChats().session(1)->transcript());
+    QVERIFY(annSide.contains("\nbob> [AutoReply] I'm busy, please do not disturb\n"));
+    QCOMPARE(annSide.count("\nann> "), 1); // only the line ann typed
+}
+
+void TestPrivateChat::autoReplyOncePerSecond()
+{
+    Pair p;
+    p.ann.peer.settings.AutoReplyonawayText = "out to lunch";
+    p.ann.peer.settings.AutoReplyonAwayActive = true;
+    p.ann.peer.changeState("Away", QString(), false); // any mix of cases counts
+    p.net.clearLog();
+    auto replies = [&] { return p.sentBy(p.ann).filter("-[AutoReply] out to lunch").size(); };
+    p.net.post("127.0.0.3", "127.0.0.2", "-one");
+    p.net.post("127.0.0.3", "127.0.0.2", "-two");
+    p.net.deliverAll();
+    QCOMPARE(replies(), 1);
+    p.ann.peer.privateChats().session(1)->autoReplyTimerTick(); // a second later
+    p.net.post("127.0.0.3", "127.0.0.2", "-three");
+    p.net.deliverAll();
+    QCOMPARE(replies(), 2);
+}
+
+void TestPrivateChat::typingNotices_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("notices");
+    auto grow = [](int to) {
+        QStringList l;
+        for (int i = 1; i <= to; ++i)
+            l << QString(i, 'k');
+        return l;
+    };
+    QTest::newRow("12 characters") << grow(12) << 0;
+    QTest::newRow("13 characters") << grow(13) << 1;
+    QTest::newRow("25 characters") << grow(25) << 1;
+    QTest::newRow("26 characters") << grow(26) << 2;
+    QTest::newRow("paste of 40") << QStringList{QString(40, 'p')} << 1;
+    QTest::newRow("deleting sends nothing")
+        << QStringList{QString(20, 'a'), QString(5, 'a'), QString(20, 'a')} << 1;
+    QTest::newRow("emptied box starts again")
+        << QStringList{QString(20, 'a'), QString(), QString(13, 'a')} << 2;
+}
+
+void TestPrivateChat::typingNotices()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, notices);
+    Pair p;
+    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    p.net.clearLog();
+    for (const QString &e : entries)
+        s->entryChanged(e);
+    QCOMPARE(p.sentBy(p.ann).count("!TYPING"), notices);
+}
+
+void TestPrivateChat::liveTypePacing()
+{
+    Pair p;
+    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    QVERIFY(s->livetypeChecked); // the "LiveType" option defaults to 1
+    QCOMPARE(s->TimerLiveType->interval(), 750);
+    p.net.clearLog();
+    s->entryChanged("a");
+    s->entryChanged("ab");
+    s->entryChanged("abc");
+    s->timerLiveTypeTick();
+    s->timerLiveTypeTick(); // nothing changed since
+    QCOMPARE(p.sentBy(p.ann), QStringList{"!LIVETYPE abc"});
+
+    s->entryChanged("  " + QString(240, 'z') + "\r\nend  ");
+    s->timerLiveTypeTick();
+    const QString sent = p.sentBy(p.ann).last();
+    QCOMPARE(sent, "!LIVETYPE " + QString(194, 'z') + " end"); // the last 200, trimmed
+
+    s->entryChanged("abc");
+    s->sendbtnClick("abc"); // sending clears the pending text
+    p.net.clearLog();
+    s->timerLiveTypeTick();
+    QVERIFY(p.sentBy(p.ann).filter("!LIVETYPE").isEmpty());
+
+    s->livetypeChecked = false;
+    s->entryChanged("xyz");
+    s->timerLiveTypeTick();
+    QVERIFY(p.sentBy(p.ann).filter("!LIVETYPE").isEmpty());
+}
+
+void TestPrivateChat::liveTypeReceived_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("text") << QByteArray("!LIVETYPE hello wor") << "hello wor" << true;
+    QTest::newRow("tab and break") << QByteArray("!LIVETYPE a\tb\r\nc") << "a b c" << true;
+    QTest::newRow("empty hides") << QByteArray("!LIVETYPE ") << "" << false;
+    QTest::newRow("bare word hides") << QByteArray("!LIVETYPE") << "" << false;
+}
+
+void TestPrivateChat::liveTypeReceived()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, shown);
+    QFETCH(bool, visible);
+    Pair p;
+    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    p.net.post("127.0.0.3", "127.0.0.2", "!LIVETYPE earlier");
+    p.net.post("127.0.0.3", "127.0.0.2", datagram);
+    p.net.deliverAll();
+    QCOMPARE(s->futuretypeVisible(), visible);
+    if (visible)
+        QCOMPARE(s->futuretype(), shown);
+    // A message hides the box.
+    p.net.post("127.0.0.3", "127.0.0.2", "-done");
+    p.net.deliverAll();
+    QVERIFY(!s->futuretypeVisible());
+}
+
+void TestPrivateChat::buzz_data()
+{
+    QTest::addColumn<int>("buzzLocal");
+    QTest::addColumn<int>("buzzRemote");
+    QTest::addColumn<bool>("mutedA");
+    QTest::addColumn<bool>("mutedB");
+    QTest::addColumn<int>("soundsA");
+    QTest::addColumn<int>("soundsB");
+    QTest::newRow("defaults") << 0 << 1 << false << false << 0 << 1;
+    QTest::newRow("local sound on") << 1 << 1 << false << false << 1 << 1;
+    QTest::newRow("receiver muted") << 1 << 1 << false << true << 1 << 0;
+    QTest::newRow("sender muted") << 1 << 1 << true << false << 0 << 1;
+    QTest::newRow("remote sound off") << 0 << 0 << false << false << 0 << 0;
+}
+
+void TestPrivateChat::buzz()
+{
+    QFETCH(int, buzzLocal);
+    QFETCH(int, buzzRemote);
+    QFETCH(bool, mutedA);
+    QFETCH(bool, mutedB);
+    Pair p;
+    p.ann.peer.settings.BuzzLocal = qint16(buzzLocal);
+    p.bob.peer.settings.BuzzRemote = qint16(buzzRemote);
+    p.ann.peer.buzzMuted = mutedA;
+    p.bob.peer.buzzMuted = mutedB;
+    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    p.bob.peer.privateChats().open("127.0.0.2");
+    QSignalSpy activity(&p.bob.peer, &Peer::activityTextChanged);
+    s->sendBuzz();
+    p.net.deliverAll();
+    QTEST(int(p.annSound.played.size()), "soundsA");
+    QTEST(int(p.bobSound.played.size()), "soundsB");
+    QCOMPARE(p.sentBy(p.ann).last(), QString("!BUZZ"));
+    QVERIFY(dumpDocument(s->transcript()).endsWith("BUZZ!\n"));
+    QVERIFY(documentColours(s->transcript()).contains(QColor(128, 128, 128)));
+    PrivateSession *b = p.bob.peer.privateChats().session(1);
+    QVERIFY(dumpDocument(b->transcript()).endsWith("BUZZ!\n"));
+    QVERIFY(documentColours(b->transcript()).contains(QColor(192, 0, 0)));
+    QCOMPARE(b->statusPanel2(), QString("ann is buzzing you..."));
+    QCOMPARE(activity.count(), 1);
+    QCOMPARE(activity.at(0).at(0).toString(), QString("ann is buzzing you..."));
+    b->timerTick();
+    QCOMPARE(b->statusPanel2(), QString());
+}
+
+void TestPrivateChat::typingAndLiveTypeWithoutWindow()
+{
+    Pair p;
+    QSignalSpy activity(&p.ann.peer, &Peer::activityTextChanged);
+    p.net.post("127.0.0.3", "127.0.0.2", "!TYPING");
+    p.net.post("127.0.0.3", "127.0.0.2", "!LIVETYPE hello");
+    p.net.post("127.0.0.3", "127.0.0.2", "!BUZZ");
+    p.net.deliverAll();
+    QCOMPARE(p.ann.peer.privateChats().PrivateWindowCount(), 0); // nothing opens a window
+    QCOMPARE(activity.count(), 2);
+    QCOMPARE(activity.at(0).at(0).toString(), QString("bob is typing a message..."));
+    p.ann.peer.timer2Tick();
+    QCOMPARE(activity.last().at(0).toString(), QString());
+}
+
+void TestPrivateChat::presenceLinesReachHiddenWindow()
+{
+    Pair p;
+    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    p.net.post("127.0.0.3", "127.0.0.2", "!STATUS AWAY lunch");
+    p.net.post("127.0.0.3", "127.0.0.2", "!OFFLINE 127.0.0.3 ws-bob bob");
+    p.net.deliverAll();
+    const QString text = dumpDocument(s->transcript());
+    QVERIFY2(text.contains("bob changed his state to 'AWAY - lunch'\n"), qPrintable(text));
+    QVERIFY(text.contains("bob has gone offline\n"));
+    const auto colours = documentColours(s->transcript());
+    QVERIFY(colours.contains(QColor(0, 128, 192)));
+    QVERIFY(colours.contains(QColor(192, 0, 0)));
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestPrivateChat t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_privatechat.moc"
