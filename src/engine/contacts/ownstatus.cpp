@@ -30,7 +30,9 @@ bool OwnStatus::addStored(int slot, const QString &value)
 {
     if (value.size() <= 1)
         return false;
-    const int image = value.at(0).digitValue();
+    // Only an ASCII digit names an image; digitValue() reads other scripts' digits too.
+    const char16_t first = value.at(0).unicode();
+    const int image = first >= u'0' && first <= u'9' ? int(first - u'0') : 0;
     if (image < 1 || image > imageKeys().size())
         return false; // not an image of the list: only a hand-edited store does this
     const QString icon = imageKeys().at(image - 1);
