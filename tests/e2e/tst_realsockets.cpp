@@ -1,0 +1,164 @@
+#include "../engine/peerrecorder.h"
+#include "clock.h"
+#include "settingsstore.h"
+#include "udptransport.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kA = QStringLiteral("127.0.0.2");
+const QString kB = QStringLiteral("127.0.0.3");
+
+// A port free on both addresses, so that a copy of the program running meanwhile is no clash.
+quint16 freePortOnBoth()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QUdpSocket a, b;
+        if (!a.bind(QHostAddress(kA), 0))
+            return 0;
+        const quint16 port = a.localPort();
+        if (b.bind(QHostAddress(kB), port))
+            return port;
+    }
+    return 0;
+}
+
+// One peer on a real socket, as the program sets it up.
+struct RealPeer
+{
+    RealPeer(const QString &ip, const QString &nick, quint16 port, const QString &otherIp,
+             const QString &otherNick)
+    {
+        store.save("Settings", "UDPPort", QString::number(port));
+        store.save("Users", "IP1", otherIp);
+        store.save("Users", "Ws1", "ws-stored");
+        store.save("Users", "Nn1", otherNick);
+        store.save("Users", "IP2", "255.255.255.255");
+        peer.MyIP = ip;
+        peer.MyHostName = "host-" + ip.section('.', 3);
+        peer.MyNickName = nick;
+        peer.bindAddress = ip;
+    }
+    bool start()
+    {
+        peer.loadSettings();
+        if (!peer.startNetwork())
+            return false;
+        peer.writeLogHeader();
+        peer.loadContacts();
+        return true;
+    }
+    QString iconOf(const QString &ip) const
+    {
+        const Contact *c = peer.contacts().find(ip);
+        return c ? c->icon : QString();
+    }
+    bool logged(const QString &part) const
+    {
+        for (const auto &l : rec.log)
+            if (l.text.contains(part))
+                return true;
+        return false;
+    }
+
+    MemorySettingsStore store;
+    SystemClock clock;
+    UdpTransport transport;
+    Peer peer{store, clock, &transport};
+    PeerRecorder rec{peer};
+};
+} // namespace
+
+class TestRealSockets : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void scanFindsEachOther();
+    void stateChangeCrosses();
+    void shutdownShowsRedOnTheOther();
+    void busyPortIsReported();
+
+private:
+    // Both started and scanned, each green at the other.
+    void startPair();
+    quint16 m_port = 0;
+    std::unique_ptr<RealPeer> m_a, m_b;
+};
+
+void TestRealSockets::initTestCase()
+{
+    m_port = freePortOnBoth();
+    if (m_port == 0)
+        QSKIP("cannot bind 127.0.0.2 and 127.0.0.3 here");
+}
+
+void TestRealSockets::startPair()
+{
+    m_b.reset();
+    m_a.reset();
+    m_a = std::make_unique<RealPeer>(kA, "ann", m_port, kB, "ben");
+    m_b = std::make_unique<RealPeer>(kB, QString::fromLatin1("J\xf6rg"), m_port, kA, "ann");
+    QVERIFY(m_a->start());
+    QVERIFY(m_b->start());
+    m_a->peer.presenceScan();
+    m_b->peer.presenceScan();
+    QTRY_COMPARE_WITH_TIMEOUT(m_a->iconOf(kB), QString("green"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_b->iconOf(kA), QString("green"), 1000);
+}
+
+void TestRealSockets::scanFindsEachOther()
+{
+    startPair();
+    const QString joerg = QString::fromLatin1("J\xf6rg");
+    QTRY_VERIFY_WITH_TIMEOUT(m_a->logged(" - " + joerg + " went online ---"), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_b->logged(" - ann went online ---"), 1000);
+    // The announcement replaced what the store held, byte for byte.
+    const Contact *b = m_a->peer.contacts().find(kB);
+    QCOMPARE(b->nickname, joerg);
+    QCOMPARE(b->workstation, QString("host-3"));
+    QCOMPARE(b->address, kB);
+    // The scan timer ends the scan without turning an answered contact red.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_a->peer.ScanInProgress, 2000);
+    QCOMPARE(m_a->iconOf(kB), QString("green"));
+}
+
+void TestRealSockets::stateChangeCrosses()
+{
+    startPair();
+    m_a->peer.changeState("AWAY", "out for lunch", false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_b->iconOf(kA), QString("away"), 1000);
+    QCOMPARE(m_b->peer.contacts().find(kA)->stateMessage, QString("out for lunch"));
+    QVERIFY(m_b->logged(" - ann changed his state to 'AWAY'  ---"));
+}
+
+void TestRealSockets::shutdownShowsRedOnTheOther()
+{
+    startPair();
+    QVERIFY(m_a->peer.storeOnShutdown(MainGeometry()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_b->iconOf(kA), QString("red"), 1000);
+    QVERIFY(m_b->logged(" - ann has gone offline ---"));
+    QCOMPARE(m_a->store.get("Users", "IP1"), kB);
+    QCOMPARE(m_a->store.get("Users", "IP2"), QString("255.255.255.255"));
+}
+
+void TestRealSockets::busyPortIsReported()
+{
+    m_b.reset();
+    m_a.reset();
+    RealPeer first(kA, "ann", m_port, kB, "ben");
+    RealPeer second(kA, "again", m_port, kB, "ben");
+    QVERIFY(first.start());
+    QVERIFY(!second.start());
+    QCOMPARE(second.rec.log.size(), 1);
+    QVERIFY2(second.rec.log.at(0).text.startsWith("--- cannot listen on 127.0.0.2:" +
+                                                  QString::number(m_port)),
+             qPrintable(second.rec.log.at(0).text));
+}
+
+QTEST_GUILESS_MAIN(TestRealSockets)
+#include "tst_realsockets.moc"
