@@ -1,0 +1,121 @@
+// Feeds (source address, bytes) pairs into one peer that holds a few contacts and an
+// open private conversation: whatever arrives, the peer must neither crash nor break a row.
+#include "clock.h"
+#include "contactlist.h"
+#include "peer.h"
+#include "privatechats.h"
+#include "privatesession.h"
+#include "settingsstore.h"
+#include "transport.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+class SinkTransport : public DatagramTransport
+{
+public:
+    bool bind(const QString &, quint16) override { return true; }
+    void send(const QString &, const QByteArray &d) override { sent += d.size(); }
+    qint64 sent = 0;
+};
+
+struct World
+{
+    MemorySettingsStore store;
+    ManualClock clock;
+    SinkTransport transport;
+    std::unique_ptr<Peer> peer;
+
+    World()
+    {
+        const char *rows[][3] = {{"10.0.0.2", "ws-ann", "ann"},
+                                 {"10.0.0.3", "ws-bob", "bob smith"},
+                                 {"10.0.0.4", "ws-cy", "cy"}};
+        int n = 1;
+        for (auto &r : rows) {
+            const QString i = QString::number(n++);
+            store.save("Users", "IP" + i, r[0]);
+            store.save("Users", "Ws" + i, r[1]);
+            store.save("Users", "Nn" + i, r[2]);
+        }
+        reset();
+    }
+
+    void reset()
+    {
+        peer = std::make_unique<Peer>(store, clock, &transport);
+        peer->MyIP = "10.0.0.1";
+        peer->MyHostName = "ws-me";
+        peer->MyNickName = "me";
+        peer->loadSettings();
+        peer->settings.AutoReplyonBusyActive = true;
+        peer->startNetwork();
+        peer->loadContacts();
+        peer->presenceScan();
+        peer->privateChats().open("10.0.0.3");
+    }
+
+    void checkRows() const
+    {
+        const ContactList &list = peer->contacts();
+        for (int i = 0; i < list.count(); ++i) {
+            const Contact &c = list.at(i);
+            if (c.key != "IP" + c.tag || list.rowOfAddress(c.tag) != i)
+                std::abort();
+            if (!c.state.startsWith(ContactList::prefixFor(c.icon)))
+                std::abort();
+            if (i > 0 && list.at(i - 1).state.toLower() > c.state.toLower())
+                std::abort(); // out of order after a handled datagram
+            if (!c.privateWin.isEmpty() && !peer->privateChats().session(c.privateWindowIndex()))
+                std::abort();
+        }
+    }
+};
+
+World *world = nullptr;
+int handled = 0;
+
+const char *const sources[] = {"10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.9",
+                               "10.0.0.1", "127.0.0.1", "", "192.168.1.77"};
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    world = new World;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t ctl = data[0];
+    const QString source = QString::fromLatin1(sources[ctl & 7]);
+    const QByteArray datagram(reinterpret_cast<const char *>(data + 1), int(size - 1));
+    Peer &peer = *world->peer;
+    // The high bits also run what the clock and the user would do between datagrams.
+    switch (ctl >> 5) {
+    case 1: peer.timer1Tick(); break;
+    case 2: peer.changeState("BUSY", "", false); break;
+    case 3: peer.selectStatus(3); break; // Invisible
+    case 4:
+        if (PrivateSession *s = peer.privateChats().session(1))
+            s->timerLiveTypeTick();
+        break;
+    default: break;
+    }
+    peer.handleDatagram(source, datagram);
+    world->checkRows();
+    // Rows admitted from the flood grow without bound in a long run; start again.
+    if (++handled % 5000 == 0 || peer.contacts().count() > 200) {
+        world->reset();
+    }
+    return 0;
+}
