@@ -81,6 +81,7 @@ private Q_SLOTS:
     void scanFindsEachOther();
     void stateChangeCrosses();
     void shutdownShowsRedOnTheOther();
+    void emptyDatagramDoesNotStallTheSocket();
     void busyPortIsReported();
 
 private:
@@ -144,6 +145,18 @@ void TestRealSockets::shutdownShowsRedOnTheOther()
     QVERIFY(m_b->logged(" - ann has gone offline ---"));
     QCOMPARE(m_a->store.get("Users", "IP1"), kB);
     QCOMPARE(m_a->store.get("Users", "IP2"), QString("255.255.255.255"));
+}
+
+void TestRealSockets::emptyDatagramDoesNotStallTheSocket()
+{
+    startPair();
+    m_a->rec.clear();
+    QUdpSocket raw;
+    QVERIFY(raw.bind(QHostAddress(kB), 0)); // from ben's address, another port
+    QCOMPARE(raw.writeDatagram(QByteArray(), QHostAddress(kA), m_port), qint64(0));
+    QCOMPARE(raw.writeDatagram(QByteArray("hello"), QHostAddress(kA), m_port), qint64(5));
+    QTRY_COMPARE_WITH_TIMEOUT(m_a->rec.logTexts(),
+                              QStringList{"--- garbage received  (hello) ---\r\n"}, 1000);
 }
 
 void TestRealSockets::busyPortIsReported()

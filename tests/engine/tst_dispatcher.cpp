@@ -23,6 +23,7 @@ private Q_SLOTS:
     void datagram_data();
     void datagram();
     void emptySourceIsIgnored();
+    void logHeader();
 };
 
 void TestDispatcher::initTestCase()
@@ -211,6 +212,20 @@ void TestDispatcher::emptySourceIsIgnored()
     me.peer.handleDatagram(QString(), "hello");
     QCOMPARE(me.peer.contacts().count(), 1);
     QVERIFY(rec.log.isEmpty());
+}
+
+void TestDispatcher::logHeader()
+{
+    ManualClock clock;
+    clock.advance(7000);
+    InMemoryNetwork net(clock);
+    NetPeer me(net, kMe, "me");
+    PeerRecorder rec(me.peer);
+    me.load(false);
+    QCOMPARE(rec.logTexts(),
+             QStringList{QString::fromUtf8("\u00ab ZOVI-Chat [today:05/01/2026 - now:09:30:07] "
+                                           "Ready \u00bb\r\n")});
+    QCOMPARE(rec.log.at(0).color, kGrey);
 }
 
 QTEST_GUILESS_MAIN(TestDispatcher)
