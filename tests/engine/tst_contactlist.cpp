@@ -213,8 +213,8 @@ void TestContactList::randomResortsMatchAFreshStableSort()
         const QString nick = names.at(int(rng.bounded(names.size())));
         addRow(list, ip, nick, "yellow", "B_" + nick);
         added << ip;
-        held[ip] = QPersistentModelIndex(list.index(list.rowOfAddress(ip),
-                                                    int(rng.bounded(int(ContactList::ColumnCount)))));
+        const int column = int(rng.bounded(int(ContactList::ColumnCount)));
+        held[ip] = QPersistentModelIndex(list.index(list.rowOfAddress(ip), column));
     };
     auto randomIp = [&] { return added.at(int(rng.bounded(added.size()))); };
     auto changeOne = [&] {

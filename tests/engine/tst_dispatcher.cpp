@@ -72,6 +72,18 @@ void TestDispatcher::datagram_data()
         << "--- " + kStamp + " - bob has gone offline ---\r\n" << none
         << QStringList{"bob is offline|red"};
 
+    // Short announcements are read field by field all the same.
+    QTest::newRow("known one blank: the search finds the first blank again")
+        << kBob << QByteArray("!ONLINE x") << bobOnly
+        << QStringList{"green", "x", "!ONLINE", "A_X"}
+        << "--- " + kStamp + " - x went online ---\r\n" << none
+        << QStringList{"x is online|green"};
+    QTest::newRow("known command alone")
+        << kBob << QByteArray("!ONLINE") << bobOnly
+        << QStringList{"green", "!ONLINE", "", "A_!ONLINE"}
+        << "--- " + kStamp + " - !ONLINE went online ---\r\n" << none
+        << QStringList{"!ONLINE is online|green"};
+
     // Unlisted sender: admitted silently, or dropped without a trace.
     QTest::newRow("unlisted ?ONLINE admitted, not answered")
         << kCarol << QByteArray("?ONLINE 127.0.0.20 ws-carol carol") << both
@@ -128,8 +140,8 @@ void TestDispatcher::datagram_data()
     QTest::newRow("leading blank") << kBob << QByteArray(" !ONLINE 127.0.0.11 ws-bob bob")
                                    << bobOnly << bobUntouched
                                    << garbage(" !ONLINE 127.0.0.11 ws-bob bob") << none << none;
-    QTest::newRow("Latin-1 garbage") << kBob << QByteArray("caf\xe9 \x80\x9f\xa0\xff") << bobOnly
-                                     << bobUntouched
+    QTest::newRow("Latin-1 garbage") << kBob << QByteArray("caf\xe9 \x80\x9f\xa0\xff")
+                                     << bobOnly << bobUntouched
                                      << garbage(QString::fromLatin1("caf\xe9 \x80\x9f\xa0\xff"))
                                      << none << none;
     QTest::newRow("empty datagram") << kBob << QByteArray() << bobOnly << bobUntouched
