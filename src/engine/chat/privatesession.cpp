@@ -5,6 +5,7 @@
 #include "peer.h"
 #include "timetext.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -117,9 +118,12 @@ bool PrivateSession::sendbtnClick(const QString &entry)
     TrimTrailingBreaks(t);
     TrimLeadingBreaks(t);
     m_peer.sendTo(m_ip, QLatin1Char('-') + t);
+    QTextCursor block(m_doc);
+    block.beginEditBlock(); // one layout pass per line, not per piece
     transcript::appendText(m_doc, m_peer.MyNickName + QLatin1String("> "), ownTextColor);
     transcript::appendWithEmoticons(m_doc, t, ownTextColor);
     transcript::appendText(m_doc, kCrLf, ownTextColor);
+    block.endEditBlock();
     Q_EMIT clearEntryWanted(); // the window empties its box, which runs entryChanged("")
     m_entry.clear();
     TypedAtLastNotice = 0;
@@ -155,11 +159,14 @@ void PrivateSession::timerLiveTypeTick()
 
 void PrivateSession::MessageReceived(const QString &nik, QString &msg)
 {
+    QTextCursor block(m_doc);
+    block.beginEditBlock(); // one layout pass per line, not per piece
     transcript::appendText(m_doc, nik + QLatin1String("> "), zovi::kReceivedBlue);
     TrimTrailingBreaks(msg);
     TrimLeadingBreaks(msg);
     transcript::appendWithEmoticons(m_doc, msg, zovi::kReceivedBlue);
     transcript::appendText(m_doc, kCrLf, zovi::kReceivedBlue);
+    block.endEditBlock();
     m_panel1 = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
     Q_EMIT statusPanelChanged(1, m_panel1);
     setFuture(m_future, false);
