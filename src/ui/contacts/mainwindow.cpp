@@ -1,16 +1,77 @@
 #include "mainwindow.h"
 
+#include "contactlist.h"
 #include "peer.h"
+#include "statusicons.h"
 #include "twips.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
-#include <QVBoxLayout>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeView>
+
+namespace {
+constexpr int kNarrowTwips = 4575;
+constexpr int kWideTwips = 9315;
+constexpr int kMinHeightTwips = 4500;
+constexpr int kMarginTwips = 60;
+constexpr int kTabTopTwips = 120;
+constexpr int kTabHeightTwips = 300; // the log pane reaches this much above the list
+// Lines end with a break, so the last block is the empty one the next line goes into.
+constexpr int kLogLines = 10000;
+
+const QColor kHeaderGrey(128, 128, 128);
+
+// Tabs as low as the list's own header, so the list starts near the top.
+class TabStrip : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override { return fit(QTabBar::tabSizeHint(index)); }
+    QSize minimumTabSizeHint(int index) const override
+    {
+        return fit(QTabBar::minimumTabSizeHint(index));
+    }
+
+private:
+    QSize fit(QSize s) const
+    {
+        s.setHeight(qMax(twips::toPixelsY(this, kTabHeightTwips), fontMetrics().height() + 4));
+        return s;
+    }
+};
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
 
 MainWindow::MainWindow(Peer &peer, QWidget *parent) : QMainWindow(parent), m_peer(peer)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(Peer::designTitle());
+    ImageListZovi = new ImageList(this);
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -18,35 +79,316 @@ MainWindow::MainWindow(Peer &peer, QWidget *parent) : QMainWindow(parent), m_pee
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     connect(mnuFileExit, &QAction::triggered, this, &MainWindow::mnuFileExitClick);
 
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralWidget"));
-    new QVBoxLayout(central);
-    setCentralWidget(central);
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuLogWindow = mnuHelp->addAction(QStringLiteral("Show &Log Window"));
+    mnuLogWindow->setObjectName(QStringLiteral("mnuLogWindow"));
+    mnuLogWindow->setCheckable(true);
+    connect(mnuLogWindow, &QAction::toggled, this, &MainWindow::applyWidth);
+
+    // No layout manager: the controls follow the window height by fixed offsets.
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(m_body);
+
+    buildStatusControls();
+    buildContactList();
+    buildContactMenu();
+
+    outtext = new QTextEdit(m_body);
+    outtext->setObjectName(QStringLiteral("outtext"));
+    outtext->setReadOnly(true);
+    outtext->setUndoRedoEnabled(false);
+    outtext->setAcceptRichText(false);
+    outtext->document()->setMaximumBlockCount(kLogLines + 1);
+    outtext->hide();
+    clearbtn = new QPushButton(QStringLiteral("Clear"), m_body);
+    clearbtn->setObjectName(QStringLiteral("clearbtn"));
+    clearbtn->hide();
+    connect(clearbtn, &QPushButton::clicked, this, &MainWindow::clearbtnClick);
+
+    buzzmute = new QCheckBox(QStringLiteral("Mute Buzz"), m_body);
+    buzzmute->setObjectName(QStringLiteral("buzzmute"));
+    RescanBtn = new QPushButton(QStringLiteral("&Rescan"), m_body);
+    RescanBtn->setObjectName(QStringLiteral("RescanBtn"));
+    RescanBtn->setEnabled(m_peer.rescanEnabled());
+    connect(RescanBtn, &QPushButton::clicked, &m_peer, &Peer::rescanClick);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    setStatusBar(StatusBar);
+    statusPanel = new QLabel(QStringLiteral("Status: ONLINE"), StatusBar);
+    statusPanel->setObjectName(QStringLiteral("status"));
+    activityPanel = new QLabel(StatusBar);
+    activityPanel->setObjectName(QStringLiteral("activity"));
+    for (QLabel *panel : {statusPanel, activityPanel}) {
+        panel->setTextFormat(Qt::PlainText); // activity notices carry peers' nicknames
+        panel->setContentsMargins(4, 0, 4, 0);
+    }
+    statusPanel->setMinimumWidth(twips::toPixelsX(this, 1800));
+    StatusBar->addWidget(statusPanel);
+    StatusBar->addWidget(activityPanel, 1);
+    // Beside the own status they belong to; the row above the bar has no room left.
+    StatusBar->addPermanentWidget(AutoReplyOn);
+    StatusBar->addPermanentWidget(Autoreplybtn);
+
+    connect(&m_peer, &Peer::logAppended, this, &MainWindow::appendLog);
+    connect(&m_peer, &Peer::statusTextChanged, statusPanel, &QLabel::setText);
+    connect(&m_peer, &Peer::activityTextChanged, activityPanel, &QLabel::setText);
+    connect(&m_peer, &Peer::rescanEnabledChanged, RescanBtn, &QPushButton::setEnabled);
+    connect(&m_peer, &Peer::contactMenuUpdateWanted, this, [this] {
+        const int row = m_peer.contacts().rowOfAddress(m_peer.contacts().selectedAddress);
+        if (row >= 0)
+            prepareContactMenu(row);
+    });
+
+    setMinimumHeight(px(kMinHeightTwips));
+    applyWidth();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The list outlives the window in tests; it must not call into a dead one.
+    m_peer.contacts().setIconProvider({});
+}
+
+void MainWindow::buildStatusControls()
+{
+    // The own status sits in the menu bar's free corner, which keeps the list high.
+    auto *corner = new QWidget(this);
+    corner->setObjectName(QStringLiteral("statusCorner"));
+    ImageCombo1 = new QComboBox(corner);
+    ImageCombo1->setObjectName(QStringLiteral("ImageCombo1"));
+    ImageCombo1->setFixedWidth(twips::toPixelsX(this, 2400));
+    auto *cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 1, twips::toPixelsX(this, kMarginTwips), 1);
+    cornerLayout->addWidget(ImageCombo1);
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(ImageCombo1, qOverload<int>(&QComboBox::activated), this,
+            &MainWindow::imageCombo1Click);
+
+    PersonalizedStateFrame = new QGroupBox(QStringLiteral("Personalized State"), m_body);
+    PersonalizedStateFrame->setObjectName(QStringLiteral("PersonalizedStateFrame"));
+    PersonalizedStateFrame->setAutoFillBackground(true);
+    ImageComboPers = new QComboBox(PersonalizedStateFrame);
+    ImageComboPers->setObjectName(QStringLiteral("ImageComboPers"));
+    PersonalizedMessageText = new QLineEdit(PersonalizedStateFrame);
+    PersonalizedMessageText->setObjectName(QStringLiteral("PersonalizedMessageText"));
+    PersonalizedOkbtn = new QPushButton(QStringLiteral("OK"), PersonalizedStateFrame);
+    PersonalizedOkbtn->setObjectName(QStringLiteral("PersonalizedOkbtn"));
+    PersonalizedOkbtn->setAutoDefault(true);
+    auto *pers = new QGridLayout(PersonalizedStateFrame);
+    pers->setContentsMargins(6, 4, 6, 6);
+    pers->addWidget(ImageComboPers, 0, 0);
+    pers->addWidget(PersonalizedMessageText, 0, 1);
+    pers->addWidget(PersonalizedOkbtn, 1, 1, Qt::AlignRight);
+    pers->setColumnStretch(1, 1);
+    PersonalizedStateFrame->hide();
+    connect(PersonalizedOkbtn, &QPushButton::clicked, this, &MainWindow::personalizedOkbtnClick);
+    connect(PersonalizedMessageText, &QLineEdit::returnPressed, this,
+            &MainWindow::personalizedOkbtnClick);
+
+    AutoReplyOn = new QCheckBox(QStringLiteral("Autoreply"), this);
+    AutoReplyOn->setObjectName(QStringLiteral("AutoReplyOn"));
+    AutoReplyOn->hide();
+    connect(AutoReplyOn, &QCheckBox::clicked, &m_peer, &Peer::autoReplyOnClicked);
+    Autoreplybtn = new QPushButton(QStringLiteral("Set"), this);
+    Autoreplybtn->setObjectName(QStringLiteral("Autoreplybtn"));
+    Autoreplybtn->setFixedWidth(
+        Autoreplybtn->fontMetrics().horizontalAdvance(Autoreplybtn->text()) +
+        twips::toPixelsX(this, 360));
+    Autoreplybtn->hide();
+
+    AutoreplyFrame = new QGroupBox(QStringLiteral("AutoReply text"), m_body);
+    AutoreplyFrame->setObjectName(QStringLiteral("AutoreplyFrame"));
+    AutoreplyFrame->setAutoFillBackground(true);
+    AutoReplyTxt = new QLineEdit(AutoreplyFrame);
+    AutoReplyTxt->setObjectName(QStringLiteral("AutoReplyTxt"));
+    AutoReplyTxt->installEventFilter(this);
+    QPalette grey = AutoReplyTxt->palette();
+    grey.setColor(QPalette::Text, kHeaderGrey);
+    AutoReplyTxt->setPalette(grey);
+    Autoreplypanelclosebtn = new QPushButton(QStringLiteral("Close"), AutoreplyFrame);
+    Autoreplypanelclosebtn->setObjectName(QStringLiteral("Autoreplypanelclosebtn"));
+    auto *ar = new QGridLayout(AutoreplyFrame);
+    ar->setContentsMargins(6, 4, 6, 6);
+    ar->addWidget(AutoReplyTxt, 0, 0);
+    ar->addWidget(Autoreplypanelclosebtn, 1, 0, Qt::AlignRight);
+    AutoreplyFrame->hide();
+    connect(Autoreplybtn, &QPushButton::clicked, this, [this] {
+        AutoreplyFrame->show();
+        AutoreplyFrame->raise();
+    });
+    connect(Autoreplypanelclosebtn, &QPushButton::clicked, AutoreplyFrame, &QWidget::hide);
+}
+
+void MainWindow::buildContactList()
+{
+    ContactList &model = m_peer.contacts();
+    model.setIconProvider([this](const QString &key) -> QVariant {
+        const QIcon icon = ImageListZovi->icon(key);
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    });
+
+    TabStrip1 = new TabStrip(m_body);
+    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
+    TabStrip1->setDrawBase(false);
+    TabStrip1->setExpanding(false);
+    TabStrip1->addTab(QStringLiteral("Nickname && status"));
+    TabStrip1->setTabData(0, QStringLiteral("noinfo"));
+    TabStrip1->addTab(QStringLiteral("User(s) full details"));
+    TabStrip1->setTabData(1, QStringLiteral("fulldetail"));
+    connect(TabStrip1, &QTabBar::currentChanged, this, &MainWindow::tabStrip1Click);
+
+    ListView1 = new QTreeView(m_body);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(&model);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setIconSize(QSize(16, 16));
+    ListView1->setSortingEnabled(false); // the list keeps its own order
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionsMovable(false);
+    ListView1->header()->setSectionsClickable(false);
+    ListView1->viewport()->setMouseTracking(true);
+    ListView1->viewport()->installEventFilter(this);
+    static const int designWidths[ContactList::ColumnCount] = {2646, 2381, 2205, 0, 0, 0, 0};
+    for (int c = 0; c < ContactList::ColumnCount; ++c)
+        setColumnTwips(c, designWidths[c]);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::selectionChanged);
+    // A row that leaves the list takes the selection with it.
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::selectionChanged);
+
+    ListDetails = new QCheckBox(QStringLiteral("Users &details"), m_body);
+    ListDetails->setObjectName(QStringLiteral("ListDetails"));
+    // The tabs are its face; a second switch beside them would only disagree with them.
+    ListDetails->hide();
+    connect(ListDetails, &QCheckBox::toggled, this, &MainWindow::listDetailsClick);
+}
+
+void MainWindow::buildContactMenu()
+{
+    mnuPopUp = new QMenu(this);
+    mnuPopUp->setObjectName(QStringLiteral("mnuPopUp"));
+    auto add = [this](const char *name, const QString &caption) {
+        QAction *a = mnuPopUp->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    mnuPrivateChat = add("mnuPrivateChat", QStringLiteral("&Private Chat"));
+    mnuPopUp->setDefaultAction(mnuPrivateChat);
+    mnuBuzzUser = add("mnuBuzzUser", QStringLiteral("&Buzz User"));
+    for (int n = 1; n <= 5; ++n) {
+        QAction *a = mnuPopUp->addAction(QStringLiteral("Invite to Conference #&%1").arg(n));
+        a->setObjectName(QStringLiteral("mnuInvite2Conf%1").arg(n));
+        a->setVisible(false); // no conference exists yet
+        connect(a, &QAction::triggered, this, [this, n] {
+            const QString ip = m_peer.contacts().selectedAddress;
+            if (!ip.isEmpty())
+                Q_EMIT conferenceInviteRequested(n, ip);
+        });
+        mnuInvite2Conf[n - 1] = a;
+    }
+    mnusendcontacts = add("mnusendcontacts", QStringLiteral("Send &Contacts"));
+    mnuRemoveUser = add("mnuRemoveUser", QStringLiteral("Re&move User"));
+    mnuinviteuser = add("mnuinviteuser", QStringLiteral("I&nvite user"));
+
+    connect(mnuPrivateChat, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::privateChatRequested); });
+    connect(mnuBuzzUser, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::buzzRequested); });
+    connect(mnusendcontacts, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::sendContactsRequested); });
+    connect(mnuRemoveUser, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::removeRequested); });
+    connect(mnuinviteuser, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::inviteRequested); });
+}
+
+void MainWindow::emitForSelected(void (MainWindow::*signal)(const QString &))
+{
+    const QString ip = m_peer.contacts().selectedAddress;
+    if (!ip.isEmpty())
+        (this->*signal)(ip);
+}
+
+void MainWindow::fillCombos()
+{
+    ImageCombo1->clear();
+    for (const StatusEntry &e : m_peer.ownStatus().entries())
+        ImageCombo1->addItem(ImageListZovi->icon(e.icon), e.text, e.key);
+    ImageCombo1->setCurrentIndex(0);
+
+    ImageComboPers->clear();
+    static const char *const pers[][2] = {{"Online", "green"}, {"Busy", "busy"}, {"Away", "away"}};
+    for (const auto &p : pers)
+        ImageComboPers->addItem(ImageListZovi->icon(QLatin1String(p[1])), QLatin1String(p[0]),
+                                QLatin1String(p[0]));
+    ImageComboPers->setCurrentIndex(0);
+}
+
+int MainWindow::px(int twipsY) const
+{
+    return twips::toPixelsY(this, twipsY);
+}
+
+int MainWindow::pxX(int twipsX) const
+{
+    return twips::toPixelsX(this, twipsX);
+}
+
+// ---------------------------------------------------------------- load and unload
 
 void MainWindow::formLoad()
 {
     m_peer.loadSettings();
+    TabStrip1->setCurrentIndex(1);
+    listDetailsClick(); // the view follows even when the tab was already the second
+    fillCombos();
     applyGeometry(m_peer.settings.main);
     setWindowTitle(m_peer.mainTitle());
+    m_peer.startNetwork();
+    m_peer.writeLogHeader();
+    m_peer.loadContacts();
+    m_peer.presenceScan();
 }
 
 void MainWindow::applyGeometry(const MainGeometry &g)
 {
-    const int w = twips::toPixelsX(this, fixedWidthTwips());
-    const int h = twips::toPixelsY(this, g.height);
+    const int w = pxX(fixedWidthTwips());
+    const int h = qMax(px(g.height), minimumHeight());
     setFixedWidth(w);
     resize(w, h);
-    move(twips::toPixelsX(this, g.left), twips::toPixelsY(this, g.top));
+    move(pxX(g.left), px(g.top));
     m_loadedTwips = g;
     m_loadedPixels = QRect(pos(), QSize(w, h));
+    layoutControls();
+}
+
+int MainWindow::fixedWidthTwips() const
+{
+    return mnuLogWindow && mnuLogWindow->isChecked() ? kWideTwips : kNarrowTwips;
+}
+
+void MainWindow::applyWidth()
+{
+    const bool wide = fixedWidthTwips() == kWideTwips;
+    setFixedWidth(pxX(fixedWidthTwips()));
+    // Beyond the narrow edge it could not be seen anyway; hidden it takes no focus.
+    outtext->setVisible(wide);
+    clearbtn->setVisible(wide);
+    layoutControls();
 }
 
 std::optional<MainGeometry> MainWindow::geometryTwips() const
 {
-    if (isMinimized())
+    if (isMinimized() || m_hiddenMinimized)
         return std::nullopt;
     // Left and top of the frame, height of the window: what applyGeometry() sets back.
     // Twips are finer than pixels: a value that was not moved is written back as it
@@ -104,4 +446,305 @@ bool MainWindow::formUnload()
     m_unloaded = true;
     Q_EMIT unloaded();
     return true;
+}
+
+// ---------------------------------------------------------------- size and state
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // Later: showMinimized() makes the window visible after telling us of the state.
+    QTimer::singleShot(0, this, [this] {
+        if (!isMinimized() || !isVisible())
+            return;
+        // The window system may forget the state of a hidden window; the store must not.
+        m_hiddenMinimized = true;
+        hide();
+    });
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!isMinimized())
+        m_hiddenMinimized = false;
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isMinimized())
+        return;
+    const int w = pxX(fixedWidthTwips());
+    if (width() != w || height() < px(kMinHeightTwips)) {
+        resize(w, qMax(height(), px(kMinHeightTwips)));
+        return; // the resize brings us back here
+    }
+    layoutControls();
+}
+
+void MainWindow::layoutControls()
+{
+    const int h = twips::fromPixelsY(this, height());
+    const int m = pxX(kMarginTwips);
+    const int narrow = pxX(kNarrowTwips);
+    const int listWidth = narrow - 2 * m;
+    const int listTwips = h - 2260 + 360;
+    const int rescanTwips = h - 1650 + 360;
+    const int rescanTop = px(rescanTwips);
+
+    TabStrip1->setGeometry(m, px(kTabTopTwips), listWidth, px(kTabHeightTwips));
+    ListView1->setGeometry(m, px(kTabTopTwips + kTabHeightTwips), listWidth, px(listTwips));
+    outtext->setGeometry(narrow, px(kTabTopTwips), pxX(kWideTwips) - narrow - m,
+                         px(listTwips + kTabHeightTwips));
+
+    const QSize rescan(qMax(RescanBtn->sizeHint().width(), pxX(1095)),
+                       RescanBtn->sizeHint().height());
+    RescanBtn->setGeometry(m + listWidth - rescan.width(), rescanTop, rescan.width(),
+                           rescan.height());
+    buzzmute->setGeometry(QRect(QPoint(m, px(rescanTwips + 60)), buzzmute->sizeHint()));
+    const QSize clear(qMax(clearbtn->sizeHint().width(), pxX(1095)), clearbtn->sizeHint().height());
+    clearbtn->setGeometry(pxX(kWideTwips) - m - clear.width(), rescanTop, clear.width(),
+                          clear.height());
+
+    // The two panels open over the list: one under the status combo, one over the
+    // controls that open it.
+    const int persHeight = PersonalizedStateFrame->sizeHint().height();
+    PersonalizedStateFrame->setGeometry(m, px(kMarginTwips), listWidth, persHeight);
+    const int arHeight = AutoreplyFrame->sizeHint().height();
+    AutoreplyFrame->setGeometry(m, rescanTop - m - arHeight, listWidth, arHeight);
+    PersonalizedStateFrame->raise();
+    AutoreplyFrame->raise();
+}
+
+// ---------------------------------------------------------------- own status
+
+void MainWindow::imageCombo1Click(int index)
+{
+    applyPanels(m_peer.selectStatus(index));
+}
+
+void MainWindow::personalizedOkbtnClick()
+{
+    StatusPanels p;
+    const int idx = m_peer.confirmPersonalized(ImageComboPers->currentIndex(),
+                                               PersonalizedMessageText->text(), &p);
+    const StatusEntry &e = m_peer.ownStatus().entries().at(idx);
+    ImageCombo1->addItem(ImageListZovi->icon(e.icon), e.text, e.key);
+    ImageCombo1->setCurrentIndex(idx);
+    applyPanels(p);
+}
+
+void MainWindow::applyPanels(const StatusPanels &p)
+{
+    using Show = StatusPanels::Show;
+    auto apply = [](QWidget *w, Show s) {
+        if (s == Show::Show) {
+            w->show();
+            w->raise();
+        } else if (s == Show::Hide) {
+            w->hide();
+        }
+    };
+    apply(PersonalizedStateFrame, p.personalizedFrame);
+    if (p.personalizedFrame == Show::Show)
+        PersonalizedMessageText->setFocus();
+    if (p.autoReplyControls) {
+        AutoReplyOn->setChecked(p.autoReplyChecked);
+        AutoReplyTxt->setText(p.autoReplyText);
+        AutoreplyFrame->setTitle(p.autoReplyCaption);
+        AutoReplyOn->show();
+        Autoreplybtn->show();
+    } else {
+        AutoReplyOn->hide();
+        Autoreplybtn->hide();
+    }
+    apply(AutoreplyFrame, p.autoReplyFrame);
+}
+
+// ---------------------------------------------------------------- contact list
+
+void MainWindow::setColumnTwips(int column, int twipsWidth)
+{
+    // A hidden section cannot be dragged open by the user, as a zero-width one could.
+    ListView1->setColumnHidden(column, twipsWidth <= 0);
+    if (twipsWidth > 0)
+        ListView1->setColumnWidth(column, pxX(twipsWidth));
+}
+
+void MainWindow::tabStrip1Click(int index)
+{
+    ListDetails->setChecked(index == 1);
+}
+
+void MainWindow::listDetailsClick()
+{
+    if (ListDetails->isChecked()) {
+        setColumnTwips(ContactList::ColStateMessage, 0);
+        setColumnTwips(ContactList::ColWorkstation, 1350);
+        setColumnTwips(ContactList::ColIpAddress, 1250);
+    } else {
+        setColumnTwips(ContactList::ColWorkstation, 0);
+        setColumnTwips(ContactList::ColIpAddress, 0);
+        setColumnTwips(ContactList::ColStateMessage, 2600);
+    }
+    for (int c : {ContactList::ColState, ContactList::ColPrivateWin, ContactList::ColAvatarNum})
+        setColumnTwips(c, 0);
+    buzzmute->setFocus();
+}
+
+void MainWindow::selectionChanged()
+{
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    m_peer.contacts().selectedAddress =
+        rows.isEmpty() ? QString() : m_peer.contacts().at(rows.first().row()).tag;
+}
+
+void MainWindow::prepareContactMenu(int row)
+{
+    const ContactList &list = m_peer.contacts();
+    if (row < 0 || row >= list.count())
+        return;
+    const Contact &c = list.at(row);
+    const QString &nick = c.nickname;
+    const bool offline = c.icon == QLatin1String("red");
+    mnuRemoveUser->setEnabled(offline);
+    mnuinviteuser->setText(offline ? q("I&nvite user '") + nick + q("'")
+                                   : q("&Net send message to '") + nick + q("'"));
+    mnuPrivateChat->setText(q("Private chat with '") + nick + q("'"));
+    mnuBuzzUser->setText(q("Buzz '") + nick + q("'"));
+    mnuRemoveUser->setText(q("Remove '") + nick + q("' from the list"));
+    mnusendcontacts->setText(q("Send &contacts to '") + nick + q("'"));
+    for (QAction *a : mnuInvite2Conf)
+        a->setEnabled(!offline);
+}
+
+void MainWindow::listClicked(int row, const QPoint &globalPos)
+{
+    const QModelIndex index = m_peer.contacts().index(row, ContactList::ColNickname);
+    if (!ListView1->selectionModel()->isRowSelected(row, QModelIndex()))
+        ListView1->setCurrentIndex(index);
+    prepareContactMenu(row);
+    if (ListMouseButton == 2)
+        mnuPopUp->popup(globalPos, mnuPrivateChat);
+}
+
+void MainWindow::listDoubleClicked()
+{
+    const ContactList &list = m_peer.contacts();
+    const int row = list.rowOfAddress(list.selectedAddress);
+    if (ListMouseButton != 1 || row < 0 || list.at(row).icon == QLatin1String("yellow"))
+        return;
+    Q_EMIT privateChatRequested(list.at(row).tag);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == AutoReplyTxt) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            const bool in = event->type() == QEvent::FocusIn;
+            QPalette pal = AutoReplyTxt->palette();
+            pal.setColor(QPalette::Text,
+                         in ? QApplication::palette().color(QPalette::Text) : kHeaderGrey);
+            AutoReplyTxt->setPalette(pal);
+            if (!in)
+                m_peer.autoReplyTextLeft(AutoReplyTxt->text());
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (watched != ListView1->viewport())
+        return QMainWindow::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        switch (me->button()) {
+        case Qt::LeftButton:
+            ListMouseButton = 1;
+            break;
+        case Qt::RightButton:
+            ListMouseButton = 2;
+            break;
+        case Qt::MiddleButton:
+            ListMouseButton = 4;
+            break;
+        default:
+            ListMouseButton = 0;
+            break;
+        }
+        m_pressedRow = ListView1->indexAt(me->position().toPoint()).row();
+        // Only on a row: below the last one it would open the one selected before.
+        if (event->type() == QEvent::MouseButtonDblClick && m_pressedRow >= 0)
+            listDoubleClicked();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const int row = ListView1->indexAt(me->position().toPoint()).row();
+        if (row >= 0 && row == m_pressedRow)
+            listClicked(row, me->globalPosition().toPoint());
+        m_pressedRow = -1;
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = ListView1->indexAt(me->position().toPoint());
+        m_listToolTip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        break;
+    }
+    case QEvent::ToolTip: {
+        // Nicknames and state messages come from the network: shown, never interpreted.
+        auto *he = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = ListView1->indexAt(he->pos());
+        m_listToolTip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (m_listToolTip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(he->globalPos(),
+                               Qt::convertFromPlainText(m_listToolTip, Qt::WhiteSpaceNoWrap),
+                               ListView1->viewport(), ListView1->visualRect(index));
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        // The mouse already had its say on release; this is the keyboard's menu key.
+        auto *ce = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex current = ListView1->currentIndex();
+        if (ce->reason() != QContextMenuEvent::Mouse && current.isValid()) {
+            prepareContactMenu(current.row());
+            mnuPopUp->popup(
+                ListView1->viewport()->mapToGlobal(ListView1->visualRect(current).bottomLeft()),
+                mnuPrivateChat);
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- log pane
+
+void MainWindow::appendLog(const QString &text, const QColor &color)
+{
+    QTextCursor cursor(outtext->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(color);
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    cursor.insertText(plain, format);
+    cursor.movePosition(QTextCursor::End);
+    outtext->setTextCursor(cursor);
+    outtext->ensureCursorVisible();
+}
+
+void MainWindow::clearbtnClick()
+{
+    outtext->clear();
+    m_peer.writeLogHeader();
 }

@@ -1,13 +1,25 @@
 #pragma once
 
 #include "appsettings.h"
+#include "ownstatus.h"
 
 #include <QMainWindow>
 
 #include <optional>
 
+class ImageList;
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTabBar;
+class QTextEdit;
+class QTreeView;
 class Peer;
 
 // frmMain: the program's one permanent window; its unload is the orderly shutdown.
@@ -18,7 +30,7 @@ public:
     explicit MainWindow(Peer &peer, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Form_Load: settings, title, geometry.
+    // Form_Load: settings, combos, geometry, title, endpoint, log header, contacts, scan.
     void formLoad();
     // Form_Unload. False when it was cancelled; it runs at most once.
     bool formUnload();
@@ -29,25 +41,107 @@ public:
     // Shows the window when its title is the one asked for (a second copy starting).
     bool showIfTitled(const QString &title);
 
-    // Current position and height in twips, or nullopt while minimized.
+    // Current position and height in twips, or nullopt while minimized (also when the
+    // minimized window was hidden).
     std::optional<MainGeometry> geometryTwips() const;
-    int fixedWidthTwips() const { return 4575; }
+    // 9315 with the log pane shown, else 4575; the user cannot change it.
+    int fixedWidthTwips() const;
+
+    // The log pane's one write: at the end, in that colour, as plain text.
+    void appendLog(const QString &text, const QColor &color);
+    // Adapts the contact menu to a row of the contact list.
+    void prepareContactMenu(int row);
+
+    // What the pointer last showed over the list, "" away from any row.
+    QString listToolTip() const { return m_listToolTip; }
+
+    // Handlers of the controls, callable as a click would call them.
+    void imageCombo1Click(int index);
+    void personalizedOkbtnClick();
+    void listDetailsClick();
+    void tabStrip1Click(int index);
+    void clearbtnClick();
 
     QMenu *mnuFile = nullptr;
     QAction *mnuFileExit = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuLogWindow = nullptr;
+
+    QMenu *mnuPopUp = nullptr;
+    QAction *mnuPrivateChat = nullptr;
+    QAction *mnuBuzzUser = nullptr;
+    QAction *mnuInvite2Conf[5] = {};
+    QAction *mnusendcontacts = nullptr;
+    QAction *mnuRemoveUser = nullptr;
+    QAction *mnuinviteuser = nullptr;
+
+    QComboBox *ImageCombo1 = nullptr;
+    QGroupBox *PersonalizedStateFrame = nullptr;
+    QComboBox *ImageComboPers = nullptr;
+    QLineEdit *PersonalizedMessageText = nullptr;
+    QPushButton *PersonalizedOkbtn = nullptr;
+    QCheckBox *AutoReplyOn = nullptr;
+    QPushButton *Autoreplybtn = nullptr;
+    QGroupBox *AutoreplyFrame = nullptr;
+    QLineEdit *AutoReplyTxt = nullptr;
+    QPushButton *Autoreplypanelclosebtn = nullptr;
+
+    QTabBar *TabStrip1 = nullptr;
+    QTreeView *ListView1 = nullptr;
+    QCheckBox *ListDetails = nullptr;
+    QTextEdit *outtext = nullptr;
+    QPushButton *clearbtn = nullptr;
+    QCheckBox *buzzmute = nullptr;
+    QPushButton *RescanBtn = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QLabel *statusPanel = nullptr;   // keyed "status"
+    QLabel *activityPanel = nullptr; // keyed "activity"
+    ImageList *ImageListZovi = nullptr;
+
+    // The button last pressed on the list: 1 left, 2 right, 4 middle.
+    int ListMouseButton = 0;
 
 Q_SIGNALS:
     void unloaded();
+    // The contact commands; the address is the selected contact's.
+    void privateChatRequested(const QString &ip);
+    void buzzRequested(const QString &ip);
+    void conferenceInviteRequested(int conference, const QString &ip);
+    void sendContactsRequested(const QString &ip);
+    void removeRequested(const QString &ip);
+    void inviteRequested(const QString &ip);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildStatusControls();
+    void buildContactList();
+    void buildContactMenu();
+    void fillCombos();
     void applyGeometry(const MainGeometry &g);
+    void applyWidth();
+    void layoutControls();
+    void applyPanels(const StatusPanels &p);
+    void setColumnTwips(int column, int twips);
+    void listClicked(int row, const QPoint &globalPos);
+    void listDoubleClicked();
+    void selectionChanged();
+    void emitForSelected(void (MainWindow::*signal)(const QString &));
+    int px(int twipsY) const;
+    int pxX(int twipsX) const;
 
     Peer &m_peer;
+    QWidget *m_body = nullptr;
     MainGeometry m_loadedTwips;
     QRect m_loadedPixels;
+    QString m_listToolTip;
+    int m_pressedRow = -1;
+    bool m_hiddenMinimized = false;
     bool m_exitRequested = false;
     bool m_unloading = false;
     bool m_unloaded = false;

@@ -1,0 +1,81 @@
+#include "statusicons.h"
+
+#include "ownstatus.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace {
+// A lit sphere: the light from the upper left tells the states apart by more than hue.
+void disc(QPainter &p, const QColor &base, const QColor &rim)
+{
+    QRadialGradient g(QPointF(6.0, 5.5), 8.5);
+    g.setColorAt(0.0, base.lighter(165));
+    g.setColorAt(0.55, base);
+    g.setColorAt(1.0, base.darker(135));
+    p.setBrush(g);
+    p.setPen(QPen(rim, 1.0));
+    p.drawEllipse(QPointF(8.0, 8.0), 6.5, 6.5);
+}
+} // namespace
+
+ImageList::ImageList(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("ImageListZovi"));
+    for (const QString &key : keys()) {
+        QIcon icon;
+        icon.addPixmap(paint(key, 16));
+        icon.addPixmap(paint(key, 16, 2.0));
+        icon.addPixmap(paint(key, 32));
+        m_icons.insert(key, icon);
+    }
+}
+
+const QStringList &ImageList::keys()
+{
+    return OwnStatus::imageKeys();
+}
+
+QIcon ImageList::icon(const QString &key) const
+{
+    return m_icons.value(key);
+}
+
+QPixmap ImageList::paint(const QString &key, int side, qreal dpr)
+{
+    QPixmap pm(QSize(side, side) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 16.0, side / 16.0); // drawn on a 16 x 16 grid
+
+    if (key == QLatin1String("green")) {
+        disc(p, QColor(46, 178, 64), QColor(24, 110, 36));
+    } else if (key == QLatin1String("yellow")) {
+        disc(p, QColor(240, 196, 20), QColor(150, 115, 0));
+    } else if (key == QLatin1String("red")) {
+        disc(p, QColor(214, 48, 40), QColor(130, 20, 16));
+    } else if (key == QLatin1String("busy")) {
+        // The no-entry sign: do not disturb.
+        disc(p, QColor(230, 80, 30), QColor(145, 40, 10));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(4.0, 6.75, 8.0, 2.5), 1.0, 1.0);
+    } else if (key == QLatin1String("away")) {
+        // A clock face: back soon.
+        disc(p, QColor(50, 140, 215), QColor(25, 85, 145));
+        QPen hand(Qt::white, 1.5);
+        hand.setCapStyle(Qt::RoundCap);
+        p.setPen(hand);
+        p.drawLine(QPointF(8.0, 8.0), QPointF(8.0, 4.2));
+        p.drawLine(QPointF(8.0, 8.0), QPointF(10.8, 9.6));
+    } else if (key == QLatin1String("invisible")) {
+        // Only an outline: there, but not to be seen.
+        p.setBrush(QColor(255, 255, 255, 90));
+        p.setPen(QPen(QColor(128, 128, 128), 2.0));
+        p.drawEllipse(QPointF(8.0, 8.0), 5.5, 5.5);
+    }
+    return pm;
+}

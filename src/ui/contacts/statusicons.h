@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QObject>
+#include <QPixmap>
+#include <QStringList>
+
+// ImageListZovi: the presence pictures, drawn here rather than shipped as files, so they
+// stay crisp at any scale. Keys in order: "green", "yellow", "red", "busy", "away",
+// "invisible".
+class ImageList : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ImageList(QObject *parent = nullptr);
+
+    static const QStringList &keys();
+    // A null icon for "" and for keys that are not in the list.
+    QIcon icon(const QString &key) const;
+
+    // One picture of side x side logical pixels at the given device pixel ratio.
+    static QPixmap paint(const QString &key, int side, qreal dpr = 1.0);
+
+private:
+    QHash<QString, QIcon> m_icons;
+};

@@ -1,0 +1,719 @@
+#include "mainwindow.h"
+#include "memorynetwork.h"
+#include "peer.h"
+#include "statusicons.h"
+#include "testenv.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolTip>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kMe = QStringLiteral("10.0.0.1");
+const QString kBob = QStringLiteral("10.0.0.2");
+const QString kAaron = QStringLiteral("10.0.0.3"); // stored, never answers
+const QColor kLogGrey(160, 160, 160);
+
+template <class T> T *control(QObject *window, const char *name)
+{
+    T *c = window->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+// What a pick from the drop-down list does.
+void choose(QComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+// alice's main window, with bob on line and aaron stored but off line; the first scan
+// is over and the wire log is empty.
+struct Desk
+{
+    explicit Desk(const std::function<void(MemorySettingsStore &)> &seed = {})
+    {
+        me.storeContact(kBob, "ws-bob", "bob");
+        me.storeContact(kAaron, "ws-aaron", "aaron");
+        if (seed)
+            seed(me.store);
+        bob.storeContact(kMe, "ws-alice", "alice");
+        bob.load();
+        win = std::make_unique<MainWindow>(me.peer);
+        win->formLoad();
+        net.deliverAll();
+        me.peer.timer1Tick();
+        bob.peer.timer1Tick();
+        net.clearLog();
+    }
+    ~Desk() { QToolTip::hideText(); }
+
+    void show()
+    {
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    }
+    QTreeView *list() { return control<QTreeView>(win.get(), "ListView1"); }
+    int row(const QString &ip) { return me.peer.contacts().rowOfAddress(ip); }
+    QPoint rowPoint(const QString &ip)
+    {
+        return list()->visualRect(me.peer.contacts().index(row(ip), 0)).center();
+    }
+    QStringList sentTo(const QString &ip)
+    {
+        QStringList out;
+        for (const auto &d : net.log())
+            if (d.to == ip)
+                out << QString::fromLatin1(d.data);
+        return out;
+    }
+    int twips(int px) const { return twips::fromPixelsY(win.get(), px); }
+    int px(int tw) const { return twips::toPixelsY(win.get(), tw); }
+    int pxX(int tw) const { return twips::toPixelsX(win.get(), tw); }
+
+    ManualClock clock;
+    InMemoryNetwork net{clock};
+    NetPeer me{net, kMe, "alice"};
+    NetPeer bob{net, kBob, "bob"};
+    std::unique_ptr<MainWindow> win;
+};
+
+QStringList logLines(QTextEdit *pane)
+{
+    QStringList lines = pane->toPlainText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void loadShowsTheDesign();
+    void statusIconsAreDistinct();
+
+    void busyAwayOnlineSwitchAutoReply();
+    void addPersonalizedOpensPanelOnly();
+    void personalizedStateIsListedAndAnnounced_data();
+    void personalizedStateIsListedAndAnnounced();
+    void autoReplyEditsTheCurrentStateOnly();
+
+    void clearLeavesOneGreyHeader();
+    void appendLandsAtTheEnd();
+    void coloursStayApartAndTextStaysPlain();
+    void keepsTheNewestLines();
+
+    void resizeSnaps_data();
+    void resizeSnaps();
+    void minimizeHidesAndKeepsStoredGeometry();
+
+    void tabsSwitchColumns_data();
+    void tabsSwitchColumns();
+    void contactMenu_data();
+    void contactMenu();
+    void menuFollowsSelectionAcrossResort();
+    void menuCommandsCarryTheSelectedAddress_data();
+    void menuCommandsCarryTheSelectedAddress();
+    void doubleClick_data();
+    void doubleClick();
+    void toolTip_data();
+    void toolTip();
+    void rescanButtonFollowsTheScan();
+};
+
+void TestMainWindow::loadShowsTheDesign()
+{
+    Desk d([](MemorySettingsStore &s) { s.save("Settings", "PersonalizedState1", "5Lunch"); });
+    MainWindow &w = *d.win;
+    QCOMPARE(w.windowTitle(), QString("ZOVI-Chat 1.2 - alice"));
+
+    auto *combo = control<QComboBox>(&w, "ImageCombo1");
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i) {
+        texts << combo->itemText(i);
+        QCOMPARE(combo->itemIcon(i).isNull(), i == 4); // only "add a personalized state"
+    }
+    QCOMPARE(texts, QStringList({"Online", "Busy", "Away", "Invisible",
+                                 " ... add a personalized state...", "Away - Lunch"}));
+    QCOMPARE(combo->currentIndex(), 0);
+    auto *pers = control<QComboBox>(&w, "ImageComboPers");
+    QCOMPARE(pers->count(), 3);
+    QCOMPARE(pers->itemData(1).toString(), QString("Busy"));
+    QCOMPARE(pers->currentIndex(), 0);
+
+    auto *tabs = control<QTabBar>(&w, "TabStrip1");
+    QCOMPARE(tabs->currentIndex(), 1);
+    // "&&" is how a tab caption shows one literal ampersand.
+    QCOMPARE(tabs->tabText(0), QString("Nickname && status"));
+    QCOMPARE(tabs->tabText(1), QString("User(s) full details"));
+    QCOMPARE(tabs->tabData(0).toString(), QString("noinfo"));
+
+    for (const char *hidden : {"PersonalizedStateFrame", "AutoreplyFrame"})
+        QVERIFY2(control<QWidget>(&w, hidden)->isHidden(), hidden);
+    for (const char *hidden : {"AutoReplyOn", "Autoreplybtn"})
+        QVERIFY2(control<QWidget>(&w, hidden)->isHidden(), hidden);
+    QVERIFY(!control<QAction>(&w, "mnuLogWindow")->isChecked());
+    QCOMPARE(control<QLabel>(control<QStatusBar>(&w, "StatusBar"), "status")->text(),
+             QString("Status: ONLINE"));
+
+    // The contact menu pops up from the list only.
+    QStringList bar;
+    for (QAction *a : w.menuBar()->actions())
+        bar << a->text();
+    QCOMPARE(bar, QStringList({"&File", "&Help"}));
+
+    // The first scan asked both stored contacts; the header came first in the log.
+    QVERIFY(logLines(control<QTextEdit>(&w, "outtext")).first().startsWith("« ZOVI-Chat [today:"));
+    QCOMPARE(d.me.peer.contacts().at(d.row(kBob)).icon, QString("green"));
+    QCOMPARE(d.me.peer.contacts().at(d.row(kAaron)).icon, QString("red"));
+    const QVariant picture = d.me.peer.contacts().index(d.row(kBob), 0).data(Qt::DecorationRole);
+    QVERIFY(!picture.value<QIcon>().isNull());
+}
+
+void TestMainWindow::statusIconsAreDistinct()
+{
+    const QStringList keys = ImageList::keys();
+    QCOMPARE(keys, QStringList({"green", "yellow", "red", "busy", "away", "invisible"}));
+    QVector<QImage> images;
+    for (const QString &k : keys) {
+        const QImage img = ImageList::paint(k, 16).toImage();
+        QCOMPARE(img.size(), QSize(16, 16));
+        QVERIFY2(img.pixelColor(8, 8).alpha() > 0 || k == "invisible", qPrintable(k));
+        QVERIFY2(img.pixelColor(0, 0).alpha() == 0, qPrintable(k)); // round, not square
+        for (const QImage &other : images)
+            QVERIFY2(img != other, qPrintable(k));
+        images << img;
+    }
+    ImageList list;
+    QVERIFY(list.icon("").isNull());
+    QVERIFY(!list.icon("away").isNull());
+}
+
+void TestMainWindow::busyAwayOnlineSwitchAutoReply()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.me.peer.settings.AutoReplyonBusyActive = true;
+    d.me.peer.settings.AutoReplyonBusyText = "in a meeting";
+    d.me.peer.settings.AutoReplyonAwayActive = false;
+    d.me.peer.settings.AutoReplyonawayText = "out for lunch";
+    auto *combo = control<QComboBox>(&w, "ImageCombo1");
+    auto *on = control<QCheckBox>(&w, "AutoReplyOn");
+    auto *set = control<QPushButton>(&w, "Autoreplybtn");
+    auto *frame = control<QGroupBox>(&w, "AutoreplyFrame");
+    auto *text = control<QLineEdit>(&w, "AutoReplyTxt");
+    auto *status = control<QLabel>(&w, "status");
+
+    choose(combo, 1);
+    QVERIFY(!on->isHidden() && !set->isHidden());
+    QVERIFY(on->isChecked());
+    QCOMPARE(text->text(), QString("in a meeting"));
+    QCOMPARE(frame->title(), QString("AutoReply text (when Busy)"));
+    QCOMPARE(status->text(), QString("Status: BUSY"));
+    QCOMPARE(d.sentTo(kBob), QStringList({"!STATUS BUSY"}));
+
+    QTest::mouseClick(set, Qt::LeftButton);
+    QVERIFY(!frame->isHidden());
+    choose(combo, 2);
+    QVERIFY(!on->isChecked());
+    QCOMPARE(text->text(), QString("out for lunch"));
+    QCOMPARE(frame->title(), QString("AutoReply text (when Away)"));
+    QVERIFY(!frame->isHidden()); // the panel keeps its visibility
+
+    choose(combo, 0);
+    QVERIFY(on->isHidden() && set->isHidden() && frame->isHidden());
+    QCOMPARE(status->text(), QString("Status: ONLINE"));
+    QCOMPARE(d.sentTo(kBob), QStringList({"!STATUS BUSY", "!STATUS AWAY", "!STATUS ONLINE"}));
+}
+
+void TestMainWindow::addPersonalizedOpensPanelOnly()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    choose(control<QComboBox>(&w, "ImageCombo1"), 1);
+    d.net.clearLog();
+
+    choose(control<QComboBox>(&w, "ImageCombo1"), 4);
+    QVERIFY(!control<QWidget>(&w, "PersonalizedStateFrame")->isHidden());
+    QVERIFY(control<QWidget>(&w, "AutoReplyOn")->isHidden());
+    QVERIFY(d.net.log().isEmpty());
+    QCOMPARE(d.me.peer.MyState, QString("BUSY"));
+    QCOMPARE(control<QLabel>(&w, "status")->text(), QString("Status: BUSY"));
+}
+
+void TestMainWindow::personalizedStateIsListedAndAnnounced_data()
+{
+    QTest::addColumn<int>("pers");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("wire");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("busy") << 1 << "Meeting"
+                          << "Busy - Meeting"
+                          << "!STATUS BUSY Meeting"
+                          << "busy";
+    QTest::newRow("busy, no message") << 1 << ""
+                                      << "Busy - "
+                                      << "!STATUS BUSY"
+                                      << "busy";
+    QTest::newRow("online") << 0 << "Lunch at 1"
+                            << "Online - Lunch at 1"
+                            << "!STATUS ONLINE Lunch at 1"
+                            << "green";
+    QTest::newRow("away, markup is text") << 2 << "<b>back</b>"
+                                          << "Away - <b>back</b>"
+                                          << "!STATUS AWAY <b>back</b>"
+                                          << "away";
+}
+
+void TestMainWindow::personalizedStateIsListedAndAnnounced()
+{
+    QFETCH(int, pers);
+    QFETCH(QString, message);
+    QFETCH(QString, listed);
+    QFETCH(QString, wire);
+    QFETCH(QString, icon);
+    Desk d;
+    MainWindow &w = *d.win;
+    auto *combo = control<QComboBox>(&w, "ImageCombo1");
+    choose(combo, 4);
+    control<QComboBox>(&w, "ImageComboPers")->setCurrentIndex(pers);
+    QTest::keyClicks(control<QLineEdit>(&w, "PersonalizedMessageText"), message);
+    QTest::mouseClick(control<QPushButton>(&w, "PersonalizedOkbtn"), Qt::LeftButton);
+
+    QCOMPARE(combo->count(), 6);
+    QCOMPARE(combo->itemText(5), listed);
+    QCOMPARE(combo->currentIndex(), 5);
+    QVERIFY(!combo->itemIcon(5).isNull());
+    QVERIFY(control<QWidget>(&w, "PersonalizedStateFrame")->isHidden());
+    QCOMPARE(control<QWidget>(&w, "AutoReplyOn")->isHidden(), icon == "green");
+    QCOMPARE(d.sentTo(kBob), QStringList({wire}));
+    QCOMPARE(d.sentTo(kAaron), QStringList()); // off line: not told
+
+    d.net.deliverAll();
+    const Contact *alice = d.bob.peer.contacts().find(kMe);
+    QCOMPARE(alice->icon, icon);
+    QCOMPARE(alice->stateMessage, message);
+}
+
+void TestMainWindow::autoReplyEditsTheCurrentStateOnly()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString busyText = d.me.peer.settings.AutoReplyonBusyText;
+    choose(control<QComboBox>(&w, "ImageCombo1"), 2);
+    QTest::mouseClick(control<QPushButton>(&w, "Autoreplybtn"), Qt::LeftButton);
+    auto *text = control<QLineEdit>(&w, "AutoReplyTxt");
+    QCOMPARE(text->palette().color(QPalette::Text), QColor(128, 128, 128));
+
+    text->setFocus();
+    QTRY_VERIFY(text->hasFocus());
+    QCOMPARE(text->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+    text->selectAll();
+    QTest::keyClicks(text, "Back at three");
+    QTest::mouseClick(control<QPushButton>(&w, "Autoreplypanelclosebtn"), Qt::LeftButton);
+    QTRY_VERIFY(!text->hasFocus());
+    QCOMPARE(text->palette().color(QPalette::Text), QColor(128, 128, 128));
+    QCOMPARE(d.me.peer.settings.AutoReplyonawayText, QString("Back at three"));
+    QCOMPARE(d.me.peer.settings.AutoReplyonBusyText, busyText);
+
+    // The switch, too, belongs to the state it was set in.
+    QTest::mouseClick(control<QCheckBox>(&w, "AutoReplyOn"), Qt::LeftButton);
+    QVERIFY(d.me.peer.settings.AutoReplyonAwayActive);
+    QVERIFY(!d.me.peer.settings.AutoReplyonBusyActive);
+}
+
+void TestMainWindow::clearLeavesOneGreyHeader()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    control<QAction>(&w, "mnuLogWindow")->trigger();
+    w.appendLog("--- something red ---\r\n", Qt::red);
+    auto *pane = control<QTextEdit>(&w, "outtext");
+    QVERIFY(logLines(pane).size() > 1);
+
+    QTest::mouseClick(control<QPushButton>(&w, "clearbtn"), Qt::LeftButton);
+    const QStringList lines = logLines(pane);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().startsWith("« ZOVI-Chat [today:"));
+    QVERIFY(lines.first().endsWith("] Ready »"));
+    QVERIFY(lines.first().contains(" - now:"));
+    for (auto it = pane->document()->begin().begin(); !it.atEnd(); ++it)
+        QCOMPARE(it.fragment().charFormat().foreground().color(), kLogGrey);
+}
+
+void TestMainWindow::appendLandsAtTheEnd()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    control<QAction>(&w, "mnuLogWindow")->trigger();
+    d.show();
+    auto *pane = control<QTextEdit>(&w, "outtext");
+    // A click into the first line puts the insertion point there.
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QCOMPARE(pane->textCursor().position(), 0);
+
+    w.appendLog("tail one\r\ntail two\r\n", Qt::blue);
+    const QStringList lines = logLines(pane);
+    QCOMPARE(lines.mid(lines.size() - 2), QStringList({"tail one", "tail two"}));
+    QVERIFY(lines.first().startsWith("« ZOVI-Chat"));
+    QVERIFY(pane->textCursor().atEnd());
+}
+
+void TestMainWindow::coloursStayApartAndTextStaysPlain()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    auto *pane = control<QTextEdit>(&w, "outtext");
+    pane->clear();
+    w.appendLog("one <b>bold</b> ", QColor(192, 0, 0));
+    w.appendLog("two &amp;\r\n", QColor(0, 128, 192));
+
+    const QTextBlock block = pane->document()->begin();
+    QCOMPARE(block.text(), QString("one <b>bold</b> two &amp;"));
+    QVector<QPair<QString, QColor>> pieces;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        pieces << qMakePair(it.fragment().text(), it.fragment().charFormat().foreground().color());
+    QCOMPARE(pieces.size(), 2);
+    QCOMPARE(pieces[0], qMakePair(QString("one <b>bold</b> "), QColor(192, 0, 0)));
+    QCOMPARE(pieces[1], qMakePair(QString("two &amp;"), QColor(0, 128, 192)));
+    QCOMPARE(pane->document()->blockCount(), 2); // CR LF is one line break
+}
+
+void TestMainWindow::keepsTheNewestLines()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    auto *pane = control<QTextEdit>(&w, "outtext");
+    pane->clear();
+    for (int i = 1; i <= 10050; ++i)
+        w.appendLog(QStringLiteral("line %1\r\n").arg(i), kLogGrey);
+    const QStringList lines = logLines(pane);
+    QCOMPARE(lines.size(), 10000);
+    QCOMPARE(lines.first(), QString("line 51"));
+    QCOMPARE(lines.last(), QString("line 10050"));
+}
+
+void TestMainWindow::resizeSnaps_data()
+{
+    QTest::addColumn<bool>("logWindow");
+    QTest::addColumn<QSize>("asked");    // twips
+    QTest::addColumn<QSize>("expected"); // twips
+    QTest::newRow("wider") << false << QSize(6000, 6200) << QSize(4575, 6200);
+    QTest::newRow("narrower") << false << QSize(3000, 7000) << QSize(4575, 7000);
+    QTest::newRow("too low") << false << QSize(4575, 3000) << QSize(4575, 4500);
+    QTest::newRow("log: narrower") << true << QSize(4575, 8000) << QSize(9315, 8000);
+    QTest::newRow("log: too low") << true << QSize(12000, 100) << QSize(9315, 4500);
+}
+
+void TestMainWindow::resizeSnaps()
+{
+    QFETCH(bool, logWindow);
+    QFETCH(QSize, asked);
+    QFETCH(QSize, expected);
+    Desk d;
+    MainWindow &w = *d.win;
+    if (logWindow)
+        control<QAction>(&w, "mnuLogWindow")->trigger();
+    d.show();
+    w.resize(d.pxX(asked.width()), d.px(asked.height()));
+    QTRY_COMPARE(w.width(), d.pxX(expected.width()));
+    QTRY_COMPARE(w.height(), d.px(expected.height()));
+    QCOMPARE(control<QWidget>(&w, "outtext")->isVisible(), logWindow);
+
+    // The controls follow the height.
+    const int h = d.twips(w.height());
+    auto near = [](int a, int b) { return qAbs(a - b) <= 1; };
+    auto *list = control<QWidget>(&w, "ListView1");
+    auto *rescan = control<QWidget>(&w, "RescanBtn");
+    QVERIFY(near(list->height(), d.px(h - 2260 + 360)));
+    QVERIFY(near(rescan->y(), d.px(h - 1650 + 360)));
+    QVERIFY(near(control<QWidget>(&w, "buzzmute")->y(), rescan->y() + d.px(60)));
+    QVERIFY(near(control<QWidget>(&w, "outtext")->height(), list->height() + d.px(300)));
+    QVERIFY(list->geometry().bottom() < rescan->y()); // nothing overlaps
+    QVERIFY(rescan->mapTo(&w, QPoint(0, rescan->height())).y() <=
+            control<QWidget>(&w, "StatusBar")->y());
+}
+
+void TestMainWindow::minimizeHidesAndKeepsStoredGeometry()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    w.showMinimized();
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(!w.geometryTwips());
+
+    QVERIFY(w.showIfTitled("ZOVI-Chat 1.2 - alice"));
+    QVERIFY(w.isVisible());
+    QVERIFY(w.geometryTwips());
+
+    w.showMinimized();
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(w.formUnload());
+    QVERIFY(!d.me.store.contains("Settings", "MainLeft"));
+    QVERIFY(!d.me.store.contains("Settings", "MainHeight"));
+    QVERIFY(d.me.store.contains("Settings", "UDPPort"));
+}
+
+void TestMainWindow::tabsSwitchColumns_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QVector<int>>("widths"); // twips, columns 1 to 7
+    QTest::newRow("nickname & status") << 0 << QVector<int>{2646, 0, 0, 0, 0, 0, 2600};
+    QTest::newRow("full details") << 1 << QVector<int>{2646, 1350, 1250, 0, 0, 0, 0};
+}
+
+void TestMainWindow::tabsSwitchColumns()
+{
+    QFETCH(int, tab);
+    QFETCH(QVector<int>, widths);
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    auto *tabs = control<QTabBar>(&w, "TabStrip1");
+    auto *details = control<QCheckBox>(&w, "ListDetails");
+    // Go through the other tab first, so that each row shows a real switch.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1 - tab).center());
+    QCOMPARE(details->isChecked(), tab == 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    QCOMPARE(details->isChecked(), tab == 1);
+    for (int c = 0; c < widths.size(); ++c)
+        QCOMPARE(d.list()->columnWidth(c), d.pxX(widths[c]));
+    QCOMPARE(w.focusWidget(), control<QWidget>(&w, "buzzmute"));
+}
+
+void TestMainWindow::contactMenu_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("invite");
+    QTest::newRow("red") << kAaron << "aaron" << true << "I&nvite user 'aaron'";
+    QTest::newRow("green") << kBob << "bob" << false << "&Net send message to 'bob'";
+}
+
+void TestMainWindow::contactMenu()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, nick);
+    QFETCH(bool, offline);
+    QFETCH(QString, invite);
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    auto *menu = control<QMenu>(&w, "mnuPopUp");
+    QTest::mouseClick(d.list()->viewport(), Qt::RightButton, {}, d.rowPoint(ip));
+    QCOMPARE(w.ListMouseButton, 2);
+    QCOMPARE(d.me.peer.contacts().selectedAddress, ip);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->defaultAction(), control<QAction>(&w, "mnuPrivateChat"));
+
+    QCOMPARE(control<QAction>(&w, "mnuPrivateChat")->text(), "Private chat with '" + nick + "'");
+    QCOMPARE(control<QAction>(&w, "mnuBuzzUser")->text(), "Buzz '" + nick + "'");
+    QCOMPARE(control<QAction>(&w, "mnuRemoveUser")->text(), "Remove '" + nick + "' from the list");
+    QCOMPARE(control<QAction>(&w, "mnusendcontacts")->text(), "Send &contacts to '" + nick + "'");
+    QCOMPARE(control<QAction>(&w, "mnuinviteuser")->text(), invite);
+    QCOMPARE(control<QAction>(&w, "mnuRemoveUser")->isEnabled(), offline);
+    for (const char *n : {"mnuInvite2Conf1", "mnuInvite2Conf5"}) {
+        auto *a = control<QAction>(&w, n);
+        QVERIFY(!a->isVisible()); // no conference yet
+        a->setVisible(true);      // as if it existed: hidden entries always read disabled
+        QCOMPARE(a->isEnabled(), !offline);
+        a->setVisible(false);
+    }
+    menu->close();
+
+    // A left click adapts the menu without showing it.
+    const QString other = ip == kBob ? kAaron : kBob;
+    QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(other));
+    QCOMPARE(w.ListMouseButton, 1);
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(control<QAction>(&w, "mnuRemoveUser")->isEnabled(), !offline);
+}
+
+void TestMainWindow::menuFollowsSelectionAcrossResort()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    QCOMPARE(d.row(kBob), 0); // A_BOB before C_AARON
+    QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(kBob));
+    QVERIFY(!control<QAction>(&w, "mnuRemoveUser")->isEnabled());
+
+    // bob leaves: C_AARON sorts before C_BOB, and the selection moves along with him.
+    d.bob.peer.goInvisible();
+    d.net.deliverAll();
+    QCOMPARE(d.row(kBob), 1);
+    const QModelIndexList sel = d.list()->selectionModel()->selectedRows();
+    QCOMPARE(sel.size(), 1);
+    QCOMPARE(sel.first().row(), 1);
+    QCOMPARE(d.me.peer.contacts().selectedAddress, kBob);
+
+    // The end of the next scan adapts the menu of the selected contact.
+    QTest::mouseClick(control<QPushButton>(&w, "RescanBtn"), Qt::LeftButton);
+    d.net.deliverAll();
+    d.me.peer.timer1Tick();
+    QVERIFY(control<QAction>(&w, "mnuRemoveUser")->isEnabled());
+    QCOMPARE(control<QAction>(&w, "mnuinviteuser")->text(), QString("I&nvite user 'bob'"));
+}
+
+void TestMainWindow::menuCommandsCarryTheSelectedAddress_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::newRow("private") << "mnuPrivateChat"
+                             << QByteArray(SIGNAL(privateChatRequested(QString)));
+    QTest::newRow("buzz") << "mnuBuzzUser" << QByteArray(SIGNAL(buzzRequested(QString)));
+    QTest::newRow("contacts") << "mnusendcontacts"
+                              << QByteArray(SIGNAL(sendContactsRequested(QString)));
+    QTest::newRow("remove") << "mnuRemoveUser" << QByteArray(SIGNAL(removeRequested(QString)));
+    QTest::newRow("invite") << "mnuinviteuser" << QByteArray(SIGNAL(inviteRequested(QString)));
+}
+
+void TestMainWindow::menuCommandsCarryTheSelectedAddress()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, signal);
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    QSignalSpy spy(&w, signal.constData());
+    auto *a = w.findChild<QAction *>(action);
+    QVERIFY(a);
+    a->trigger();
+    QCOMPARE(spy.count(), 0); // nothing selected yet
+
+    QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(kAaron));
+    a->trigger();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toString(), kAaron);
+}
+
+void TestMainWindow::doubleClick_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("unconfirmed");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("yellow") << kBob << true << int(Qt::LeftButton) << false;
+    QTest::newRow("red") << kAaron << false << int(Qt::LeftButton) << true;
+    QTest::newRow("green") << kBob << false << int(Qt::LeftButton) << true;
+    QTest::newRow("green, right button") << kBob << false << int(Qt::RightButton) << false;
+}
+
+void TestMainWindow::doubleClick()
+{
+    QFETCH(QString, ip);
+    QFETCH(bool, unconfirmed);
+    QFETCH(int, button);
+    QFETCH(bool, opens);
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    if (unconfirmed)
+        d.me.peer.presenceScan(); // every row waits for its answer
+    QSignalSpy spy(&w, &MainWindow::privateChatRequested);
+    // The first click of the two selects the row, as it does under a real mouse.
+    QTest::mouseClick(d.list()->viewport(), Qt::MouseButton(button), {}, d.rowPoint(ip));
+    QTest::mouseDClick(d.list()->viewport(), Qt::MouseButton(button), {}, d.rowPoint(ip));
+    w.findChild<QMenu *>("mnuPopUp")->close();
+    QCOMPARE(spy.count(), opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(spy.first().first().toString(), ip);
+}
+
+void TestMainWindow::toolTip_data()
+{
+    QTest::addColumn<QString>("message"); // bob's personalized state, "" for plain Busy
+    QTest::addColumn<bool>("overRow");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("state message") << "Meeting" << true << "bob: Meeting";
+    QTest::newRow("no message") << "" << true << "bob";
+    QTest::newRow("no row") << "Meeting" << false << "";
+    QTest::newRow("markup") << "<i>x</i> & y" << true << "bob: <i>x</i> & y";
+}
+
+void TestMainWindow::toolTip()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, overRow);
+    QFETCH(QString, expected);
+    Desk d;
+    d.show();
+    d.bob.peer.confirmPersonalized(1, message, nullptr);
+    d.net.deliverAll();
+    QWidget *viewport = d.list()->viewport();
+    const QPoint at = overRow ? d.rowPoint(kBob) : QPoint(10, viewport->height() - 5);
+    // What the window system sends while the pointer moves over the list.
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QCOMPARE(d.win->listToolTip(), expected);
+
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    if (expected.isEmpty()) {
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        // Shown as the text it is: the peer's markup is escaped, not rendered.
+        QVERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), expected);
+    }
+}
+
+void TestMainWindow::rescanButtonFollowsTheScan()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    auto *rescan = control<QPushButton>(&w, "RescanBtn");
+    QVERIFY(rescan->isEnabled());
+    QTest::mouseClick(rescan, Qt::LeftButton);
+    QVERIFY(!rescan->isEnabled());
+    QCOMPARE(d.sentTo(kBob), QStringList({"?ONLINE 10.0.0.1 ws-alice alice"}));
+    d.me.peer.timer1Tick();
+    QVERIFY(rescan->isEnabled());
+
+    auto *activity = control<QLabel>(&w, "activity");
+    d.me.peer.showActivity("bob <b>buzzed</b> you");
+    QCOMPARE(activity->text(), QString("bob <b>buzzed</b> you"));
+    QCOMPARE(activity->textFormat(), Qt::PlainText);
+    d.me.peer.timer2Tick();
+    QCOMPARE(activity->text(), QString());
+}
+
+int main(int argc, char **argv)
+{
+    testenv::isolateUserFolders();
+    QApplication app(argc, argv);
+    TestMainWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
