@@ -1,0 +1,714 @@
+#include "memorynetwork.h"
+#include "privatechats.h"
+#include "privatesession.h"
+#include "privatewindow.h"
+#include "privatewindows.h"
+#include "services.h"
+#include "sound.h"
+#include "testenv.h"
+#include "timetext.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSoundEffect>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+struct RecordingOpener : UrlOpener
+{
+    QStringList opened;
+    bool open(const QString &address) override
+    {
+        opened << address;
+        return true;
+    }
+};
+
+// Two peers that know each other and have answered each other's scan, each with the
+// windows of its conversations.
+struct Chat
+{
+    ManualClock clock;
+    InMemoryNetwork net{clock};
+    NetPeer ann{net, "127.0.0.2", "ann"};
+    NetPeer bob{net, "127.0.0.3", "bob"};
+    RecordingOpener annOpener;
+    RecordingOpener bobOpener;
+    // After the peers, so the windows go first.
+    std::unique_ptr<PrivateWindows> annWindows;
+    std::unique_ptr<PrivateWindows> bobWindows;
+
+    Chat()
+    {
+        ann.storeContact("127.0.0.3", "ws-bob", "bob");
+        bob.storeContact("127.0.0.2", "ws-ann", "ann");
+        ann.load();
+        bob.load();
+        net.deliverAll();
+        ann.peer.timer1Tick();
+        bob.peer.timer1Tick();
+        net.clearLog();
+        annWindows = std::make_unique<PrivateWindows>(ann.peer, &annOpener);
+        bobWindows = std::make_unique<PrivateWindows>(bob.peer, &bobOpener);
+    }
+
+    // Ann opens her window with bob; the session's own LiveType timer is stopped so that
+    // only the test's ticks send.
+    PrivateWindow *annOpens()
+    {
+        PrivateSession *s = ann.peer.privateChats().open("127.0.0.3");
+        s->TimerLiveType->stop();
+        return annWindows->window(s->slot());
+    }
+    // Ann sends text; bob's side receives it.
+    void annSays(const QString &text)
+    {
+        ann.peer.privateChats().sessionOf("127.0.0.3")->sendbtnClick(text);
+        net.deliverAll();
+    }
+    int countFrom(NetPeer &p, const QString &text) const
+    {
+        return int(net.textsFrom(p.peer.MyIP).count(text));
+    }
+};
+
+template <typename T> T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qWarning("no control %s", name);
+    return c;
+}
+
+QString outText(PrivateWindow *w)
+{
+    return child<QTextBrowser>(w, "outtext")->toPlainText();
+}
+
+// The middle of the first fragment of the transcript that links to href.
+QPoint anchorPoint(QTextBrowser *view, const QString &href)
+{
+    const QTextDocument *doc = view->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().isAnchor() && f.charFormat().anchorHref() == href) {
+                QTextCursor c(const_cast<QTextDocument *>(doc));
+                c.setPosition(f.position() + f.length() / 2);
+                return view->cursorRect(c).center();
+            }
+        }
+    return {-1, -1};
+}
+
+int twipsWide(const QWidget *w)
+{
+    return twips::fromPixelsX(w, w->width());
+}
+} // namespace
+
+class TestPrivateWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void controlsOfANewWindow();
+    void firstMessageShowsWindow_data();
+    void firstMessageShowsWindow();
+    void hiddenWindowComesBackWithItsTranscript();
+    void destroyingCloseTakesANewSlot();
+    void shutdownClosesWithoutDestroying();
+    void entrySends_data();
+    void entrySends();
+    void entryIsCutAt2000();
+    void ctrlGBuzzes_data();
+    void ctrlGBuzzes();
+    void typingNotices_data();
+    void typingNotices();
+    void liveTypeBothWays();
+    void peerMarkupShowsLiterally();
+    void linkClicks_data();
+    void linkClicks();
+    void pickerAndEntryTools();
+    void layoutInTwips();
+    void soundPlayerReusesOneEffect();
+    void generatedAlarmIsAShortMonoWave();
+    void screenshots();
+};
+
+void TestPrivateWindow::init()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
+
+void TestPrivateWindow::controlsOfANewWindow()
+{
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    QVERIFY(w);
+    QCOMPARE(w->objectName(), QString("frmPrivate"));
+    QCOMPARE(w->windowTitle(), QString("bob - ZOVI-Chat - Private Chat Window"));
+    QCOMPARE(child<QLineEdit>(w, "rIP")->text(), QString("127.0.0.3"));
+    QVERIFY(child<QLineEdit>(w, "rIP")->isHidden());
+    QVERIFY(child<QLineEdit>(w, "AvatarCh")->isHidden());
+
+    const struct
+    {
+        const char *name;
+        const char *caption;
+    } buttons[] = {{"sendbtn", "Send"},        {"clearbtn", "Clear"}, {"datetimebtn", "Date&&Time"},
+                   {"Emoticbtn", "Emoticons"}, {"BuzzBtn", "Buzz!"},  {"AvatarBtn", "Avatar"},
+                   {"moodbtn", "Mood"}};
+    for (const auto &b : buttons)
+        QCOMPARE(child<QPushButton>(w, b.name)->text(), QString(b.caption));
+    QCOMPARE(child<QPushButton>(w, "BuzzBtn")->toolTip(), QString("(CTRL+G)"));
+    QCOMPARE(child<QCheckBox>(w, "livetypebtn")->text(), QString("LiveType!"));
+    QVERIFY(child<QCheckBox>(w, "livetypebtn")->isChecked()); // "LiveType" defaults to 1
+
+    for (const char *hidden : {"ListViewEmot", "futuretype", "Avatarframe", "hismoodpct"})
+        QVERIFY2(child<QWidget>(w, hidden)->isHidden(), hidden);
+    QCOMPARE(child<QLabel>(w, "Picture1")->size(), QSize(50, 50));
+    QCOMPARE(child<QLabel>(w, "hismoodpct")->size(), QSize(11, 64));
+    QCOMPARE(child<QLabel>(w, "hismoodpct")->toolTip(), QString("His/her mood (unspecified)"));
+    QCOMPARE(child<QLabel>(w, "mymoodpct")->toolTip(), QString("Your mood (unspecified)"));
+    QCOMPARE(w->ImageList1.size(), 9);
+    auto *webcam = child<QTimer>(w, "WebCamTimer");
+    QCOMPARE(webcam->interval(), 1100);
+    QVERIFY(!webcam->isActive());
+    QVERIFY(child<QTextBrowser>(w, "outtext")->isReadOnly());
+    QVERIFY(!child<QTextBrowser>(w, "outtext")->openLinks());
+
+    // The avatar frame toggles; the window was opened by the user, so it is shown normal.
+    w->AvatarBtnClick();
+    QVERIFY(!child<QWidget>(w, "Avatarframe")->isHidden());
+    w->AvatarBtnClick();
+    QVERIFY(child<QWidget>(w, "Avatarframe")->isHidden());
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isMinimized());
+}
+
+void TestPrivateWindow::firstMessageShowsWindow_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::newRow("minimized (default)") << 0;
+    QTest::newRow("on top") << 1;
+}
+
+void TestPrivateWindow::firstMessageShowsWindow()
+{
+    QFETCH(int, behaviour);
+    Chat c;
+    c.bob.peer.settings.PrivateBehaviour = qint16(behaviour);
+    c.annOpens();
+    c.annSays("hello");
+
+    PrivateWindow *w = c.bobWindows->window(1);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    const QStringList lines = outText(w).split('\n');
+    QVERIFY2(lines.value(0).startsWith(QString::fromUtf8("« ZOVI-Chat [today:")),
+             qPrintable(lines.value(0)));
+    QVERIFY(lines.value(0).endsWith(QString::fromUtf8("] Ready »")));
+    QCOMPARE(lines.value(1), QString("ann> hello"));
+    QVERIFY(child<QLabel>(w, "StatusPanel1")->text().startsWith("Last message: "));
+
+    if (behaviour == 0) {
+        QVERIFY(w->isMinimized());
+        QVERIFY(w->attentionCount() > 0);
+    } else {
+        QVERIFY(!w->isMinimized());
+        // Shown as the active window, so its own first line asks for no attention.
+        QCOMPARE(w->attentionCount(), 0);
+        QTRY_VERIFY(w->isActiveWindow());
+    }
+}
+
+void TestPrivateWindow::hiddenWindowComesBackWithItsTranscript()
+{
+    Chat c;
+    c.annOpens();
+    c.annSays("first");
+    PrivateWindow *w = c.bobWindows->window(1);
+    QTest::keyClicks(child<QPlainTextEdit>(w, "intext"), "half typed");
+
+    QVERIFY(w->close() == false); // DontDestroyWindow 0: only hidden
+    QVERIFY(!w->isVisible());
+    c.annSays("second");
+
+    QCOMPARE(c.bobWindows->window(1), w);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->isMinimized());
+    QCOMPARE(c.bob.peer.privateChats().PrivateWindowCount(), 1);
+    const QString text = outText(w);
+    QVERIFY2(text.contains("ann> first\nann> second"), qPrintable(text));
+    QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(), QString("half typed"));
+}
+
+void TestPrivateWindow::destroyingCloseTakesANewSlot()
+{
+    Chat c;
+    c.bob.peer.settings.DontDestroyWindow = 1;
+    c.annOpens();
+    c.annSays("one");
+    QPointer<PrivateWindow> first = c.bobWindows->window(1);
+    QVERIFY(first);
+    QVERIFY(first->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(!c.bobWindows->window(1));
+    QVERIFY(c.bob.peer.contacts().find("127.0.0.2")->privateWin.isEmpty());
+
+    c.annSays("two");
+    PrivateChats &chats = c.bob.peer.privateChats();
+    QCOMPARE(chats.PrivateWindowCount(), 2);
+    PrivateWindow *second = c.bobWindows->window(2);
+    QVERIFY(second);
+    const QStringList lines = outText(second).split('\n');
+    QCOMPARE(lines.size(), 3); // header, the line, the empty block after its CR LF
+    QVERIFY(lines.at(0).startsWith(QString::fromUtf8("« ZOVI-Chat")));
+    QCOMPARE(lines.at(1), QString("ann> two"));
+}
+
+void TestPrivateWindow::shutdownClosesWithoutDestroying()
+{
+    Chat c;
+    c.bob.peer.settings.DontDestroyWindow = 1;
+    c.annOpens();
+    c.annSays("one");
+    QPointer<PrivateWindow> w = c.bobWindows->window(1);
+    c.bobWindows->closeAll();
+    QVERIFY(!w);
+    // The shutdown path does not run the user's destroying close.
+    QCOMPARE(c.bob.peer.contacts().find("127.0.0.2")->privateWin, QString("1"));
+    QVERIFY(c.bob.peer.privateChats().session(1));
+}
+
+void TestPrivateWindow::entrySends_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("breakModifier"); // -1: none
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<QString>("wire");
+    QTest::newRow("button") << "hello :)" << -1 << "" << false << "-hello :)";
+    QTest::newRow("enter") << "hi" << -1 << "" << true << "-hi";
+    QTest::newRow("shift+enter breaks")
+        << "one" << int(Qt::ShiftModifier) << "two" << true << "-one\r\ntwo";
+    QTest::newRow("ctrl+enter breaks")
+        << "a" << int(Qt::ControlModifier) << "b" << false << "-a\r\nb";
+    QTest::newRow("blanks and breaks trimmed")
+        << "  hello  " << int(Qt::ShiftModifier) << "" << false << "-hello";
+}
+
+void TestPrivateWindow::entrySends()
+{
+    QFETCH(QString, first);
+    QFETCH(int, breakModifier);
+    QFETCH(QString, second);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, wire);
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    auto *intext = child<QPlainTextEdit>(w, "intext");
+    QTest::keyClicks(intext, first);
+    if (breakModifier >= 0)
+        QTest::keyClick(intext, Qt::Key_Return, Qt::KeyboardModifiers(breakModifier));
+    QTest::keyClicks(intext, second);
+    c.net.clearLog();
+    if (byEnter)
+        QTest::keyClick(intext, Qt::Key_Return);
+    else
+        QTest::mouseClick(child<QPushButton>(w, "sendbtn"), Qt::LeftButton);
+
+    QStringList sent = c.net.textsFrom("127.0.0.2");
+    sent.removeAll("!TYPING");
+    QCOMPARE(sent, QStringList{wire});
+    QVERIFY(intext->toPlainText().isEmpty());
+    QVERIFY(!w->session()->LiveTypePending);
+    const QString shown = wire.mid(1).replace("\r\n", "\n");
+    QVERIFY2(outText(w).contains("\nann> " + shown.section(':', 0, 0)), qPrintable(outText(w)));
+}
+
+void TestPrivateWindow::entryIsCutAt2000()
+{
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    auto *intext = child<QPlainTextEdit>(w, "intext");
+    intext->insertPlainText(QString(2500, 'x'));
+    QCOMPARE(intext->toPlainText().size(), 2000);
+    QCOMPARE(intext->textCursor().position(), 2000);
+    QCOMPARE(c.countFrom(c.ann, "!TYPING"), 1);
+    w->sendbtnClick();
+    QCOMPARE(c.net.textsFrom("127.0.0.2").last(), "-" + QString(2000, 'x'));
+
+    // A cut through a line break leaves no half of it behind.
+    intext->insertPlainText(QString(1999, 'y') + "\nzz");
+    QCOMPARE(w->entryText(), QString(1999, 'y'));
+}
+
+void TestPrivateWindow::ctrlGBuzzes_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("buzzes");
+    QTest::newRow("ctrl+g in the entry") << "intext" << int(Qt::ControlModifier) << 1;
+    QTest::newRow("ctrl+g on the transcript") << "outtext" << int(Qt::ControlModifier) << 1;
+    QTest::newRow("ctrl+g on a button") << "clearbtn" << int(Qt::ControlModifier) << 1;
+    QTest::newRow("ctrl+shift+g") << "intext" << int(Qt::ControlModifier | Qt::ShiftModifier) << 0;
+    QTest::newRow("ctrl+alt+g") << "intext" << int(Qt::ControlModifier | Qt::AltModifier) << 0;
+    QTest::newRow("plain g") << "intext" << int(Qt::NoModifier) << 0;
+}
+
+void TestPrivateWindow::ctrlGBuzzes()
+{
+    QFETCH(QString, target);
+    QFETCH(int, modifiers);
+    QFETCH(int, buzzes);
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    c.annSays("hi"); // bob has a window for the buzz line
+    c.net.clearLog();
+    QTest::keyClick(child<QWidget>(w, target.toLatin1().constData()), Qt::Key_G,
+                    Qt::KeyboardModifiers(modifiers));
+    c.net.deliverAll();
+    QCOMPARE(c.countFrom(c.ann, "!BUZZ"), buzzes);
+    QCOMPARE(outText(w).count("BUZZ!"), buzzes);
+    QCOMPARE(outText(c.bobWindows->window(1)).count("BUZZ!"), buzzes);
+    if (buzzes) {
+        QCOMPARE(child<QLabel>(c.bobWindows->window(1), "StatusPanel2")->text(),
+                 QString("ann is buzzing you..."));
+    }
+}
+
+void TestPrivateWindow::typingNotices_data()
+{
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<int>("notices");
+    QTest::newRow("12 typed") << 12 << false << 0;
+    QTest::newRow("13 typed") << 13 << false << 1;
+    QTest::newRow("25 typed") << 25 << false << 1;
+    QTest::newRow("26 typed") << 26 << false << 2;
+    QTest::newRow("40 pasted") << 40 << true << 1;
+}
+
+void TestPrivateWindow::typingNotices()
+{
+    QFETCH(int, typed);
+    QFETCH(bool, paste);
+    QFETCH(int, notices);
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    c.net.clearLog();
+    auto *intext = child<QPlainTextEdit>(w, "intext");
+    const QString text(typed, 'k');
+    if (paste)
+        intext->insertPlainText(text);
+    else
+        QTest::keyClicks(intext, text);
+    QCOMPARE(c.countFrom(c.ann, "!TYPING"), notices);
+    QCOMPARE(c.net.log().size(), notices); // nothing else went out while typing
+}
+
+void TestPrivateWindow::liveTypeBothWays()
+{
+    Chat c;
+    PrivateWindow *annWin = c.annOpens();
+    c.annSays("hi");
+    PrivateWindow *bobWin = c.bobWindows->window(1);
+    auto *future = child<QLineEdit>(bobWin, "futuretype");
+    QVERIFY(future->isHidden());
+    c.net.clearLog();
+
+    QTest::keyClicks(child<QPlainTextEdit>(annWin, "intext"), "abc");
+    annWin->session()->timerLiveTypeTick();
+    annWin->session()->timerLiveTypeTick(); // nothing changed since: nothing sent
+    QCOMPARE(c.net.textsFrom("127.0.0.2"), QStringList{"!LIVETYPE abc"});
+    c.net.deliverAll();
+    QVERIFY(!future->isHidden());
+    QCOMPARE(future->text(), QString("abc"));
+
+    // The box floats over the transcript's bottom right corner, 1000 twips at least.
+    auto *out = child<QTextBrowser>(bobWin, "outtext");
+    QVERIFY(qAbs(twipsWide(future) - 1000) <= 15);
+    const int rightGap =
+        twips::fromPixelsX(bobWin, out->geometry().right() - future->geometry().right());
+    QVERIFY2(qAbs(rightGap - 340) <= 30, qPrintable(QString::number(rightGap)));
+    // Longer texts widen it by their length, or more where the font needs it.
+    const QString longer = "a longer line of forty characters, here";
+    c.bob.peer.privateChats().session(1)->liveTypeReceived(longer);
+    QVERIFY(twipsWide(future) >= 75 * int(longer.size()) + 150 - 15);
+    QVERIFY(future->fontMetrics().horizontalAdvance(longer) < future->width());
+    QVERIFY(future->x() > out->x());
+
+    // The message itself hides the preview.
+    annWin->sendbtnClick();
+    c.net.deliverAll();
+    QVERIFY(future->isHidden());
+    QVERIFY(outText(bobWin).endsWith("ann> abc\n"));
+}
+
+void TestPrivateWindow::peerMarkupShowsLiterally()
+{
+    Chat c;
+    c.annOpens();
+    c.annSays("<b>bold</b> <img src=x> &amp; http://example.org/x");
+    PrivateWindow *w = c.bobWindows->window(1);
+    const QString text = outText(w);
+    QVERIFY2(text.contains("ann> <b>bold</b> <img src=x> &amp; http://example.org/x"),
+             qPrintable(text));
+    // The address is a link the user can follow.
+    w->showActive();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *out = child<QTextBrowser>(w, "outtext");
+    const QPoint at = anchorPoint(out, "http://example.org/x");
+    QVERIFY(at.x() >= 0);
+    QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(c.bobOpener.opened, QStringList{"http://example.org/x"});
+}
+
+void TestPrivateWindow::linkClicks_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("web, left") << "http://example.org/a" << int(Qt::LeftButton)
+                               << "http://example.org/a";
+    QTest::newRow("web, right") << "http://example.org/a" << int(Qt::RightButton) << "";
+    QTest::newRow("web, middle") << "http://example.org/a" << int(Qt::MiddleButton) << "";
+    QTest::newRow("www form") << "www.example.org" << int(Qt::LeftButton)
+                              << "http://www.example.org";
+    QTest::newRow("local file") << "file:///etc/passwd" << int(Qt::LeftButton) << "";
+    QTest::newRow("script") << "javascript:alert(1)" << int(Qt::LeftButton) << "";
+}
+
+void TestPrivateWindow::linkClicks()
+{
+    QFETCH(QString, href);
+    QFETCH(int, button);
+    QFETCH(QString, opened);
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    // A link as a transcript might hold it, whatever put it there.
+    QTextDocument *doc = w->session()->transcript();
+    QTextCursor cur(doc);
+    cur.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setAnchor(true);
+    f.setAnchorHref(href);
+    f.setFontUnderline(true);
+    cur.insertText("look here " + href, f);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    auto *out = child<QTextBrowser>(w, "outtext");
+    const QPoint at = anchorPoint(out, href);
+    QVERIFY(at.x() >= 0);
+    QTest::mouseClick(out->viewport(), Qt::MouseButton(button), {}, at);
+    QCOMPARE(c.annOpener.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+}
+
+void TestPrivateWindow::pickerAndEntryTools()
+{
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *intext = child<QPlainTextEdit>(w, "intext");
+    auto *picker = child<QListWidget>(w, "ListViewEmot");
+    QTest::mouseClick(child<QPushButton>(w, "Emoticbtn"), Qt::LeftButton);
+    QVERIFY(picker->isVisible());
+    QStringList texts;
+    for (int i = 0; i < picker->count(); ++i) {
+        texts << picker->item(i)->text();
+        QVERIFY(!picker->item(i)->icon().isNull());
+    }
+    QCOMPARE(texts, (QStringList{":)", ":))", ":D", ";)", ":p", ";p", ":|", ":(", ":(("}));
+
+    intext->setPlainText("hey ");
+    intext->moveCursor(QTextCursor::Start); // the code still goes to the end
+    const QPoint smile = picker->visualItemRect(picker->item(2)).center();
+    QTest::mouseClick(picker->viewport(), Qt::LeftButton, {}, smile);
+    QTest::mouseClick(picker->viewport(), Qt::LeftButton, {}, smile);
+    QCOMPARE(intext->toPlainText(), QString("hey :D:D"));
+    QVERIFY(picker->isVisible());
+    QCOMPARE(intext->textCursor().position(), 8);
+    w->EmoticbtnClick();
+    QVERIFY(picker->isHidden());
+
+    // Date and time replace the selection.
+    intext->setPlainText("at XX!");
+    QTextCursor sel = intext->textCursor();
+    sel.setPosition(3);
+    sel.setPosition(5, QTextCursor::KeepAnchor);
+    intext->setTextCursor(sel);
+    QTest::mouseClick(child<QPushButton>(w, "datetimebtn"), Qt::LeftButton);
+    const QDateTime now = c.clock.now();
+    QCOMPARE(intext->toPlainText(), "at " + timetext::shortDate(now.date()) + ' ' +
+                                        timetext::timeWithSeconds(now.time()) + '!');
+
+    // Clear empties the transcript down to a new header.
+    c.annSays("gone soon");
+    QVERIFY(outText(w).contains("ann> gone soon"));
+    QTest::mouseClick(child<QPushButton>(w, "clearbtn"), Qt::LeftButton);
+    QVERIFY(!outText(w).contains("gone soon"));
+    QVERIFY(outText(w).startsWith(QString::fromUtf8("« ZOVI-Chat [today:")));
+}
+
+void TestPrivateWindow::layoutInTwips()
+{
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->resize(50, 50);
+    QCOMPARE(twips::fromPixelsX(w, w->width()), 6000);
+    QCOMPARE(twips::fromPixelsY(w, w->height()), 4200);
+
+    w->resize(twips::toPixelsX(w, 9000), twips::toPixelsY(w, 7500));
+    auto *out = child<QTextBrowser>(w, "outtext");
+    auto *intext = child<QPlainTextEdit>(w, "intext");
+    auto *send = child<QPushButton>(w, "sendbtn");
+    const int W = twips::fromPixelsX(w, w->width());
+    QVERIFY(qAbs(twipsWide(out) - (W - 100)) <= 15);
+    QVERIFY(qAbs(twips::fromPixelsY(w, out->height()) - (7500 - 1900)) <= 15);
+    QVERIFY(qAbs(twips::fromPixelsY(w, intext->y() - out->geometry().bottom() - 1) - 60) <= 15);
+    QCOMPARE(send->y(), intext->y());
+    QVERIFY(qAbs(twips::fromPixelsX(w, send->x()) - (W - 1200)) <= 15);
+    QVERIFY(intext->geometry().right() < send->x());
+
+    // The mood strip narrows the transcript by 300 twips and shows both scales beside it.
+    const int before = out->width();
+    QTest::mouseClick(child<QPushButton>(w, "moodbtn"), Qt::LeftButton);
+    QVERIFY(w->MoodShown());
+    QVERIFY(qAbs(twips::fromPixelsX(w, before - out->width()) - 300) <= 15);
+    auto *his = child<QLabel>(w, "hismoodpct");
+    auto *mine = child<QLabel>(w, "mymoodpct");
+    QVERIFY(his->isVisible() && mine->isVisible());
+    QVERIFY(his->x() > out->geometry().right());
+    QVERIFY(his->geometry().right() < w->width());
+    QVERIFY(mine->y() > his->y());
+    QVERIFY(mine->geometry().bottom() <= out->geometry().bottom());
+    QTest::mouseClick(child<QPushButton>(w, "moodbtn"), Qt::LeftButton);
+    QCOMPARE(out->width(), before);
+    QVERIFY(his->isHidden());
+
+    // The buttons of the top row stay inside the window and do not overlap.
+    w->resize(50, 50);
+    QRect previous;
+    for (const char *name : {"clearbtn", "datetimebtn", "Emoticbtn", "BuzzBtn", "livetypebtn",
+                             "AvatarBtn", "moodbtn"}) {
+        const QRect r = child<QWidget>(w, name)->geometry();
+        QVERIFY2(r.left() > previous.right(), name);
+        QVERIFY2(r.right() < w->width(), name);
+        previous = r;
+    }
+}
+
+void TestPrivateWindow::soundPlayerReusesOneEffect()
+{
+    SoundEffectPlayer player;
+    player.play(QDir::temp().filePath("no-such-alarm.wav"));
+    QCOMPARE(player.effectCount(), 0);
+
+    const QString wav = testenv::binDir() + "/alarm.wav";
+    QVERIFY2(QFile::exists(wav), qPrintable(wav));
+    for (int i = 0; i < 20; ++i)
+        player.play(wav);
+    QCOMPARE(player.effectCount(), 1);
+}
+
+void TestPrivateWindow::generatedAlarmIsAShortMonoWave()
+{
+    QFile f(testenv::binDir() + "/alarm.wav");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    QVERIFY(b.size() > 44);
+    auto u16 = [&b](int at) { return qFromLittleEndian<quint16>(b.constData() + at); };
+    auto u32 = [&b](int at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+    QCOMPARE(b.left(4), QByteArray("RIFF"));
+    QCOMPARE(u32(4), quint32(b.size() - 8));
+    QCOMPARE(b.mid(8, 8), QByteArray("WAVEfmt "));
+    QCOMPARE(u16(20), quint16(1)); // PCM
+    QCOMPARE(u16(22), quint16(1)); // mono
+    const quint32 rate = u32(24);
+    QCOMPARE(u32(28), rate * 2);
+    QCOMPARE(u16(32), quint16(2));
+    QCOMPARE(u16(34), quint16(16));
+    QCOMPARE(b.mid(36, 4), QByteArray("data"));
+    QCOMPARE(u32(40), quint32(b.size() - 44));
+    const double seconds = double(u32(40)) / (rate * 2);
+    QVERIFY2(seconds > 0.4 && seconds < 1.0, qPrintable(QString::number(seconds)));
+
+    // Audible, and not clipped.
+    int peak = 0;
+    for (int at = 44; at + 1 < b.size(); at += 2)
+        peak = qMax(peak, qAbs(int(qFromLittleEndian<qint16>(b.constData() + at))));
+    QVERIFY(peak > 8000 && peak < 32767);
+
+    QSoundEffect effect;
+    effect.setSource(QUrl::fromLocalFile(f.fileName()));
+    QTRY_VERIFY(effect.status() == QSoundEffect::Ready || effect.status() == QSoundEffect::Error);
+    QCOMPARE(effect.status(), QSoundEffect::Ready);
+}
+
+// Pictures of a short conversation for a person to look at; only when asked for.
+void TestPrivateWindow::screenshots()
+{
+    const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
+    QDir().mkpath(dir);
+    Chat c;
+    c.bob.peer.settings.PrivateBehaviour = 1;
+    PrivateWindow *annWin = c.annOpens();
+    c.annSays("Hi there :-)) how are you? ;-P");
+    PrivateWindow *bobWin = c.bobWindows->window(1);
+    bobWin->session()->TimerLiveType->stop();
+    bobWin->move(620, 40);
+    auto *bobEntry = child<QPlainTextEdit>(bobWin, "intext");
+    QTest::keyClicks(bobEntry, "Fine :D see www.example.org and http://example.org/page");
+    bobWin->sendbtnClick();
+    c.net.deliverAll();
+    annWin->BuzzBtnClick();
+    c.net.deliverAll();
+    bobWin->BuzzBtnClick();
+    c.net.deliverAll();
+    QTest::keyClicks(child<QPlainTextEdit>(annWin, "intext"), "I am typing this right now");
+    annWin->session()->timerLiveTypeTick();
+    c.net.deliverAll();
+    QTest::keyClicks(bobEntry, "unsent draft :)");
+    bobWin->EmoticbtnClick();
+    QTest::qWait(300);
+    QVERIFY(annWin->grab().save(dir + "/private-ann.png"));
+    QVERIFY(bobWin->grab().save(dir + "/private-bob.png"));
+
+    bobWin->moodbtnClick();
+    bobWin->AvatarBtnClick();
+    bobWin->EmoticbtnClick();
+    bobWin->resize(10, 10);
+    QTest::qWait(300);
+    QVERIFY(bobWin->grab().save(dir + "/private-bob-minimum-mood.png"));
+}
+
+int main(int argc, char **argv)
+{
+    testenv::isolateUserFolders();
+    QApplication app(argc, argv);
+    TestPrivateWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_privatewindow.moc"
