@@ -14,11 +14,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
@@ -97,7 +97,7 @@ struct Desk
     std::unique_ptr<MainWindow> win;
 };
 
-QStringList logLines(QTextEdit *pane)
+QStringList logLines(QPlainTextEdit *pane)
 {
     QStringList lines = pane->toPlainText().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -184,7 +184,8 @@ void TestMainWindow::loadShowsTheDesign()
     QCOMPARE(bar, QStringList({"&File", "&Help"}));
 
     // The first scan asked both stored contacts; the header came first in the log.
-    QVERIFY(logLines(control<QTextEdit>(&w, "outtext")).first().startsWith("« ZOVI-Chat [today:"));
+    QVERIFY(
+        logLines(control<QPlainTextEdit>(&w, "outtext")).first().startsWith("« ZOVI-Chat [today:"));
     QCOMPARE(d.me.peer.contacts().at(d.row(kBob)).icon, QString("green"));
     QCOMPARE(d.me.peer.contacts().at(d.row(kAaron)).icon, QString("red"));
     const QVariant picture = d.me.peer.contacts().index(d.row(kBob), 0).data(Qt::DecorationRole);
@@ -353,7 +354,7 @@ void TestMainWindow::clearLeavesOneGreyHeader()
     MainWindow &w = *d.win;
     control<QAction>(&w, "mnuLogWindow")->trigger();
     w.appendLog("--- something red ---\r\n", Qt::red);
-    auto *pane = control<QTextEdit>(&w, "outtext");
+    auto *pane = control<QPlainTextEdit>(&w, "outtext");
     QVERIFY(logLines(pane).size() > 1);
 
     QTest::mouseClick(control<QPushButton>(&w, "clearbtn"), Qt::LeftButton);
@@ -372,7 +373,7 @@ void TestMainWindow::appendLandsAtTheEnd()
     MainWindow &w = *d.win;
     control<QAction>(&w, "mnuLogWindow")->trigger();
     d.show();
-    auto *pane = control<QTextEdit>(&w, "outtext");
+    auto *pane = control<QPlainTextEdit>(&w, "outtext");
     // A click into the first line puts the insertion point there.
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
     QCOMPARE(pane->textCursor().position(), 0);
@@ -388,7 +389,7 @@ void TestMainWindow::coloursStayApartAndTextStaysPlain()
 {
     Desk d;
     MainWindow &w = *d.win;
-    auto *pane = control<QTextEdit>(&w, "outtext");
+    auto *pane = control<QPlainTextEdit>(&w, "outtext");
     pane->clear();
     w.appendLog("one <b>bold</b> ", QColor(192, 0, 0));
     w.appendLog("two &amp;\r\n", QColor(0, 128, 192));
@@ -408,7 +409,7 @@ void TestMainWindow::keepsTheNewestLines()
 {
     Desk d;
     MainWindow &w = *d.win;
-    auto *pane = control<QTextEdit>(&w, "outtext");
+    auto *pane = control<QPlainTextEdit>(&w, "outtext");
     pane->clear();
     for (int i = 1; i <= 10050; ++i)
         w.appendLog(QStringLiteral("line %1\r\n").arg(i), kLogGrey);

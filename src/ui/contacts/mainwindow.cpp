@@ -17,13 +17,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -95,11 +95,12 @@ MainWindow::MainWindow(Peer &peer, QWidget *parent) : QMainWindow(parent), m_pee
     buildContactList();
     buildContactMenu();
 
-    outtext = new QTextEdit(m_body);
+    // Coloured lines only, no pictures: the plain layout drops the oldest line without
+    // laying out the other ten thousand again, which the rich one does on every line.
+    outtext = new QPlainTextEdit(m_body);
     outtext->setObjectName(QStringLiteral("outtext"));
     outtext->setReadOnly(true);
     outtext->setUndoRedoEnabled(false);
-    outtext->setAcceptRichText(false);
     outtext->document()->setMaximumBlockCount(kLogLines + 1);
     outtext->hide();
     clearbtn = new QPushButton(QStringLiteral("Clear"), m_body);

@@ -15,10 +15,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTabBar;
-class QTextEdit;
 class QTreeView;
 class Peer;
 
@@ -89,7 +89,7 @@ public:
     QTabBar *TabStrip1 = nullptr;
     QTreeView *ListView1 = nullptr;
     QCheckBox *ListDetails = nullptr;
-    QTextEdit *outtext = nullptr;
+    QPlainTextEdit *outtext = nullptr;
     QPushButton *clearbtn = nullptr;
     QCheckBox *buzzmute = nullptr;
     QPushButton *RescanBtn = nullptr;
