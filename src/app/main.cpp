@@ -9,6 +9,7 @@
 #include "settingsstore.h"
 #include "signalwatcher.h"
 #include "singleinstance.h"
+#include "sound.h"
 #include "startup.h"
 #include "udptransport.h"
 
@@ -86,6 +87,9 @@ int main(int argc, char *argv[])
     UdpTransport transport;
     Peer peer(store, clock, &transport);
     peer.bindAddress = bind;
+    SoundEffectPlayer sound;
+    peer.setSoundPlayer(&sound, alarmWavPath());
+    DesktopUrlOpener opener;
     std::unique_ptr<LogMirror> mirror;
     if (!cl.logFile.isEmpty()) {
         mirror = std::make_unique<LogMirror>(peer, cl.logFile);
@@ -109,7 +113,7 @@ int main(int argc, char *argv[])
             QApplication::quit();
     });
 
-    Startup startup(peer, zovi::detectHostIdentity(bind));
+    Startup startup(peer, zovi::detectHostIdentity(bind), &opener);
     mainWindow = startup.run(cl.nickname, [&terminateRequested](LoginWindow &login) {
         if (!terminateRequested)
             login.exec();

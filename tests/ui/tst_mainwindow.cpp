@@ -1,4 +1,8 @@
 #include "mainwindow.h"
+#include "privatechats.h"
+#include "privatewindow.h"
+#include "privatewindows.h"
+#include "services.h"
 #include "memorynetwork.h"
 #include "peer.h"
 #include "statusicons.h"
@@ -137,6 +141,7 @@ private Q_SLOTS:
     void menuCommandsCarryTheSelectedAddress();
     void doubleClick_data();
     void doubleClick();
+    void contactMenuOpensAndBuzzes();
     void toolTip_data();
     void toolTip();
     void rescanButtonFollowsTheScan();
@@ -646,6 +651,50 @@ void TestMainWindow::doubleClick()
     QCOMPARE(spy.count(), opens ? 1 : 0);
     if (opens)
         QCOMPARE(spy.first().first().toString(), ip);
+    // The private window itself, shown normal.
+    PrivateWindow *pw = w.privateWindows()->window(1);
+    QCOMPARE(pw != nullptr, opens);
+    if (pw) {
+        QVERIFY(pw->isVisible() && !pw->isMinimized());
+        QCOMPARE(d.me.peer.contacts().find(ip)->privateWin, QString("1"));
+    }
+}
+
+void TestMainWindow::contactMenuOpensAndBuzzes()
+{
+    struct Player : SoundPlayer
+    {
+        int plays = 0;
+        void play(const QString &) override { ++plays; }
+    } player;
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    d.me.peer.setSoundPlayer(&player, "alarm.wav");
+    d.me.peer.settings.BuzzLocal = 1;
+    QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(kBob));
+
+    w.mnuBuzzUser->trigger();
+    QCOMPARE(d.sentTo(kBob), QStringList{"!BUZZ"});
+    QCOMPARE(player.plays, 1);
+    control<QCheckBox>(&w, "buzzmute")->setChecked(true);
+    w.mnuBuzzUser->trigger();
+    QCOMPARE(player.plays, 1); // muted
+    QCOMPARE(d.me.peer.privateChats().PrivateWindowCount(), 0); // no window for a buzz
+
+    d.me.peer.presenceScan(); // bob is unconfirmed again
+    w.mnuPrivateChat->trigger();
+    QCOMPARE(d.me.peer.privateChats().PrivateWindowCount(), 0);
+    d.net.deliverAll();
+    w.mnuPrivateChat->trigger();
+    QCOMPARE(d.me.peer.privateChats().PrivateWindowCount(), 1);
+    PrivateWindow *pw = w.privateWindows()->window(1);
+    QVERIFY(pw && pw->isVisible());
+    QCOMPARE(pw->windowTitle(), QString("bob - ZOVI-Chat - Private Chat Window"));
+    // Exit closes the private windows before the goodbyes go out.
+    w.mnuFileExit->trigger();
+    QVERIFY(!pw->isVisible());
+    QVERIFY(d.sentTo(kBob).last().startsWith("!OFFLINE "));
 }
 
 void TestMainWindow::toolTip_data()

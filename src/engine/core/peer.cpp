@@ -51,6 +51,16 @@ void Peer::playAlarm()
         m_sound->play(m_alarmPath);
 }
 
+void Peer::buzzContact(const QString &ip)
+{
+    const Contact *c = m_contacts.find(ip);
+    if (!c)
+        return;
+    sendTo(c->tag, QStringLiteral("!BUZZ"));
+    if (!buzzMuted && settings.BuzzLocal == 1)
+        playAlarm();
+}
+
 Peer::~Peer() = default;
 
 // ---------------------------------------------------------------- start and end

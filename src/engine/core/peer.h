@@ -54,6 +54,8 @@ public:
     // The alarm of a buzz; nothing happens without a player or a file.
     void setSoundPlayer(SoundPlayer *player, const QString &alarmPath);
     void playAlarm();
+    // mnuBuzzUser: buzzes a contact from the main window; no transcript line.
+    void buzzContact(const QString &ip);
     // The main window's "Mute Buzz" box.
     bool buzzMuted = false;
 

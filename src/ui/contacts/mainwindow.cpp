@@ -2,6 +2,8 @@
 
 #include "contactlist.h"
 #include "peer.h"
+#include "privatechats.h"
+#include "privatewindows.h"
 #include "statusicons.h"
 #include "twips.h"
 
@@ -67,11 +69,15 @@ QString q(const char *text)
 }
 } // namespace
 
-MainWindow::MainWindow(Peer &peer, QWidget *parent) : QMainWindow(parent), m_peer(peer)
+MainWindow::MainWindow(Peer &peer, UrlOpener *opener, QWidget *parent)
+    : QMainWindow(parent), m_peer(peer), m_privateWindows(new PrivateWindows(peer, opener, this))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(Peer::designTitle());
     ImageListZovi = new ImageList(this);
+    connect(this, &MainWindow::privateChatRequested, this, &MainWindow::openPrivateChat);
+    connect(this, &MainWindow::buzzRequested, this,
+            [this](const QString &ip) { m_peer.buzzContact(ip); });
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -110,6 +116,7 @@ MainWindow::MainWindow(Peer &peer, QWidget *parent) : QMainWindow(parent), m_pee
 
     buzzmute = new QCheckBox(QStringLiteral("Mute Buzz"), m_body);
     buzzmute->setObjectName(QStringLiteral("buzzmute"));
+    connect(buzzmute, &QCheckBox::toggled, this, [this](bool on) { m_peer.buzzMuted = on; });
     RescanBtn = new QPushButton(QStringLiteral("&Rescan"), m_body);
     RescanBtn->setObjectName(QStringLiteral("RescanBtn"));
     RescanBtn->setEnabled(m_peer.rescanEnabled());
@@ -312,6 +319,13 @@ void MainWindow::buildContactMenu()
             [this] { emitForSelected(&MainWindow::inviteRequested); });
 }
 
+void MainWindow::openPrivateChat(const QString &ip)
+{
+    const Contact *c = m_peer.contacts().find(ip);
+    if (c && c->icon != QLatin1String("yellow"))
+        m_peer.privateChats().open(ip);
+}
+
 void MainWindow::emitForSelected(void (MainWindow::*signal)(const QString &))
 {
     const QString ip = m_peer.contacts().selectedAddress;
@@ -440,9 +454,9 @@ bool MainWindow::formUnload()
     if (m_unloading)
         return m_unloaded;
     m_unloading = true;
-    // Conference windows 1 to 5 may refuse to close; then nothing below happens.
-    // Private windows, the notification, invitations and tip windows close next.
-    // Every contact is told we leave and its row is stored, then the settings.
+    // Private windows close first; then every contact hears that we leave and its row
+    // is stored, then the settings.
+    m_privateWindows->closeAll();
     m_peer.storeOnShutdown(geometryTwips());
     m_unloaded = true;
     Q_EMIT unloaded();

@@ -21,13 +21,16 @@ class QStatusBar;
 class QTabBar;
 class QTreeView;
 class Peer;
+class PrivateWindows;
+class UrlOpener;
 
 // frmMain: the program's one permanent window; its unload is the orderly shutdown.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(Peer &peer, QWidget *parent = nullptr);
+    // opener: how transcript links open (the desktop's handler in the program).
+    explicit MainWindow(Peer &peer, UrlOpener *opener = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Form_Load: settings, combos, geometry, title, endpoint, log header, contacts, scan.
@@ -51,6 +54,9 @@ public:
     void appendLog(const QString &text, const QColor &color);
     // Adapts the contact menu to a row of the contact list.
     void prepareContactMenu(int row);
+    // OpenPrivateWindow for the contact, unless it has not answered yet.
+    void openPrivateChat(const QString &ip);
+    PrivateWindows *privateWindows() const { return m_privateWindows; }
 
     // What the pointer last showed over the list, "" away from any row.
     QString listToolTip() const { return m_listToolTip; }
@@ -136,6 +142,7 @@ private:
     int pxX(int twipsX) const;
 
     Peer &m_peer;
+    PrivateWindows *m_privateWindows = nullptr;
     QWidget *m_body = nullptr;
     MainGeometry m_loadedTwips;
     QRect m_loadedPixels;

@@ -4,7 +4,10 @@
 #include "mainwindow.h"
 #include "peer.h"
 
-Startup::Startup(Peer &peer, HostIdentity host) : m_peer(peer), m_host(std::move(host)) {}
+Startup::Startup(Peer &peer, HostIdentity host, UrlOpener *opener)
+    : m_peer(peer), m_host(std::move(host)), m_opener(opener)
+{
+}
 
 std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
                                          const PromptRunner &prompt)
@@ -21,7 +24,7 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
         else
             login.exec();
         if (!m_peer.MyNickName.isEmpty()) {
-            main = std::make_unique<MainWindow>(m_peer);
+            main = std::make_unique<MainWindow>(m_peer, m_opener);
             main->formLoad();
         }
         login.close();
@@ -36,7 +39,7 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
         login.close();
     }
     m_peer.MyNickName = commandLineNickname;
-    main = std::make_unique<MainWindow>(m_peer);
+    main = std::make_unique<MainWindow>(m_peer, m_opener);
     main->formLoad();
     main->show();
     main->showMinimized();

@@ -10,6 +10,7 @@
 class LoginWindow;
 class MainWindow;
 class Peer;
+class UrlOpener;
 
 // The start procedure after the single-instance check: identity, the nickname prompt
 // or the command-line nickname, and the main window.
@@ -19,7 +20,7 @@ public:
     // How the prompt is run; the program shows it modally, tests answer it.
     using PromptRunner = std::function<void(LoginWindow &)>;
 
-    Startup(Peer &peer, HostIdentity host);
+    Startup(Peer &peer, HostIdentity host, UrlOpener *opener = nullptr);
 
     // The main window, loaded and shown (minimised when the nickname came from the
     // command line), or null when the prompt was closed without a nickname.
@@ -29,4 +30,5 @@ public:
 private:
     Peer &m_peer;
     HostIdentity m_host;
+    UrlOpener *m_opener;
 };
