@@ -378,6 +378,7 @@ void PrivateWindow::showActive()
     if (wasVisible) // a window being mapped comes up on top anyway
         raise();
     activateWindow();
+    intext->setFocus(Qt::ActiveWindowFocusReason); // ready to type at once
     // The window system answers later; until then a new line needs no alert. Should it
     // refuse, stop assuming after a while.
     m_activationAsked = true;
