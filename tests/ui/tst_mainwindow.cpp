@@ -103,6 +103,8 @@ struct Desk
 
 QStringList logLines(QPlainTextEdit *pane)
 {
+    if (auto *w = qobject_cast<MainWindow *>(pane->window()))
+        w->flushLog(); // a burst of lines waits for the event loop
     QStringList lines = pane->toPlainText().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -126,6 +128,7 @@ private Q_SLOTS:
     void clearLeavesOneGreyHeader();
     void appendLandsAtTheEnd();
     void coloursStayApartAndTextStaysPlain();
+    void hiddenPaneShowsItsLinesWhenShown();
     void keepsTheNewestLines();
 
     void resizeSnaps_data();
@@ -395,11 +398,12 @@ void TestMainWindow::coloursStayApartAndTextStaysPlain()
     Desk d;
     MainWindow &w = *d.win;
     auto *pane = control<QPlainTextEdit>(&w, "outtext");
-    pane->clear();
+    w.clearbtnClick(); // the header alone
     w.appendLog("one <b>bold</b> ", QColor(192, 0, 0));
     w.appendLog("two &amp;\r\n", QColor(0, 128, 192));
+    w.flushLog();
 
-    const QTextBlock block = pane->document()->begin();
+    const QTextBlock block = pane->document()->findBlockByNumber(1);
     QCOMPARE(block.text(), QString("one <b>bold</b> two &amp;"));
     QVector<QPair<QString, QColor>> pieces;
     for (auto it = block.begin(); !it.atEnd(); ++it)
@@ -407,7 +411,27 @@ void TestMainWindow::coloursStayApartAndTextStaysPlain()
     QCOMPARE(pieces.size(), 2);
     QCOMPARE(pieces[0], qMakePair(QString("one <b>bold</b> "), QColor(192, 0, 0)));
     QCOMPARE(pieces[1], qMakePair(QString("two &amp;"), QColor(0, 128, 192)));
-    QCOMPARE(pane->document()->blockCount(), 2); // CR LF is one line break
+    QCOMPARE(pane->document()->blockCount(), 3); // CR LF is one line break
+}
+
+void TestMainWindow::hiddenPaneShowsItsLinesWhenShown()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    auto *pane = control<QPlainTextEdit>(&w, "outtext");
+    QVERIFY(!pane->isVisible()); // the narrow window hides it
+    for (int i = 1; i <= 3; ++i)
+        w.appendLog(QStringLiteral("while hidden %1\r\n").arg(i), kLogGrey);
+    w.mnuLogWindow->trigger();
+    QVERIFY(pane->isVisible());
+    const QStringList lines = pane->toPlainText().split('\n');
+    QVERIFY(lines.first().startsWith("« ZOVI-Chat"));
+    QVERIFY(lines.contains("while hidden 3"));
+    // Shown, a burst goes in at the next turn of the event loop.
+    for (int i = 1; i <= 100; ++i)
+        w.appendLog(QStringLiteral("burst %1\r\n").arg(i), kLogGrey);
+    QTRY_VERIFY(pane->toPlainText().endsWith("burst 100\n"));
 }
 
 void TestMainWindow::keepsTheNewestLines()

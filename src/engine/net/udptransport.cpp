@@ -23,9 +23,10 @@ bool UdpTransport::bind(const QString &address, quint16 port)
         m_error = m_socket->errorString();
         return false;
     }
-    // Avatars arrive as bursts of 7,500-byte datagrams.
+    // Room for a burst of 7,500-byte avatar datagrams, yet small enough that a flood's
+    // backlog is worked off in a fraction of a second.
     m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                               QVariant(4 * 1024 * 1024));
+                               QVariant(1024 * 1024));
     return true;
 }
 
@@ -54,7 +55,10 @@ void UdpTransport::send(const QString &host, const QByteArray &datagram)
 
 void UdpTransport::readPending()
 {
-    while (m_socket->hasPendingDatagrams()) {
+    // A few at a time: under a flood the loop must still run timers, repaint and handle
+    // what the datagrams posted, or those pile up without bound. What is left makes the
+    // socket ready again at once.
+    for (int n = 0; n < 64 && m_socket->hasPendingDatagrams(); ++n) {
         const QNetworkDatagram d = m_socket->receiveDatagram();
         if (!d.isValid())
             continue;

@@ -39,6 +39,7 @@ constexpr int kTabTopTwips = 120;
 constexpr int kTabHeightTwips = 300; // the log pane reaches this much above the list
 // Lines end with a break, so the last block is the empty one the next line goes into.
 constexpr int kLogLines = 10000;
+constexpr int kLogLinesPerTurn = 32;
 
 const QColor kHeaderGrey(128, 128, 128);
 
@@ -108,6 +109,7 @@ MainWindow::MainWindow(Peer &peer, UrlOpener *opener, QWidget *parent)
     outtext->setReadOnly(true);
     outtext->setUndoRedoEnabled(false);
     outtext->document()->setMaximumBlockCount(kLogLines + 1);
+    outtext->installEventFilter(this);
     outtext->hide();
     clearbtn = new QPushButton(QStringLiteral("Clear"), m_body);
     clearbtn->setObjectName(QStringLiteral("clearbtn"));
@@ -657,6 +659,11 @@ void MainWindow::listDoubleClicked()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == outtext) {
+        if (event->type() == QEvent::Show && m_logRebuild)
+            flushLog(); // what arrived while the pane was hidden
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched == AutoReplyTxt) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             const bool in = event->type() == QEvent::FocusIn;
@@ -745,14 +752,70 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::appendLog(const QString &text, const QColor &color)
 {
-    QTextCursor cursor(outtext->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    format.setForeground(color);
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    cursor.insertText(plain, format);
+    const int lines = int(plain.count(QLatin1Char('\n')));
+    m_logLines.push_back({plain, color});
+    m_logLineCount += lines;
+    // The pane keeps the newest lines only; so does what it is built from.
+    while (m_logLineCount > kLogLines && m_logLines.size() > 1) {
+        m_logLineCount -= int(m_logLines.front().first.count(QLatin1Char('\n')));
+        m_logLines.pop_front();
+        if (m_logPending > 0)
+            --m_logPending;
+        else
+            m_logRebuild = true; // a line already in the pane is gone
+    }
+    // Laying out text costs far more than receiving it: a hidden pane is built when it
+    // is shown, and a burst (a flood of datagrams) goes in as one edit at the next turn
+    // of the event loop.
+    if (!outtext->isVisible()) {
+        m_logRebuild = true;
+        m_logPending = 0;
+        return;
+    }
+    ++m_logPending;
+    if (++m_logThisTurn <= kLogLinesPerTurn) {
+        flushLog();
+    } else if (!m_logFlushQueued) {
+        m_logFlushQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_logFlushQueued = false;
+            flushLog();
+        });
+    }
+    if (!m_logTurnReset) {
+        m_logTurnReset = true;
+        QTimer::singleShot(0, this, [this] {
+            m_logTurnReset = false;
+            m_logThisTurn = 0;
+        });
+    }
+}
+
+void MainWindow::flushLog()
+{
+    if (!m_logRebuild && m_logPending == 0)
+        return;
+    QTextDocument *doc = outtext->document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    size_t from = m_logLines.size() - size_t(m_logPending);
+    if (m_logRebuild) {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        from = 0;
+    }
+    for (size_t i = from; i < m_logLines.size(); ++i) {
+        cursor.movePosition(QTextCursor::End);
+        QTextCharFormat format;
+        format.setForeground(m_logLines[i].second);
+        cursor.insertText(m_logLines[i].first, format);
+    }
+    cursor.endEditBlock();
+    m_logPending = 0;
+    m_logRebuild = false;
     cursor.movePosition(QTextCursor::End);
     outtext->setTextCursor(cursor);
     outtext->ensureCursorVisible();
@@ -760,6 +823,10 @@ void MainWindow::appendLog(const QString &text, const QColor &color)
 
 void MainWindow::clearbtnClick()
 {
+    m_logLines.clear();
+    m_logLineCount = 0;
+    m_logPending = 0;
+    m_logRebuild = false;
     outtext->clear();
     m_peer.writeLogHeader();
 }

@@ -3,9 +3,12 @@
 #include "appsettings.h"
 #include "ownstatus.h"
 
+#include <QColor>
 #include <QMainWindow>
 
+#include <deque>
 #include <optional>
+#include <utility>
 
 class ImageList;
 class QAction;
@@ -52,6 +55,8 @@ public:
 
     // The log pane's one write: at the end, in that colour, as plain text.
     void appendLog(const QString &text, const QColor &color);
+    // Puts lines that wait (a burst, or a hidden pane) into the pane now.
+    void flushLog();
     // Adapts the contact menu to a row of the contact list.
     void prepareContactMenu(int row);
     // OpenPrivateWindow for the contact, unless it has not answered yet.
@@ -147,6 +152,14 @@ private:
     MainGeometry m_loadedTwips;
     QRect m_loadedPixels;
     QString m_listToolTip;
+    // The log's newest lines; the pane shows them (built lazily while it is hidden).
+    std::deque<std::pair<QString, QColor>> m_logLines;
+    int m_logLineCount = 0;
+    int m_logPending = 0; // the last entries, not yet in the pane
+    bool m_logRebuild = false;
+    int m_logThisTurn = 0;
+    bool m_logFlushQueued = false;
+    bool m_logTurnReset = false;
     int m_pressedRow = -1;
     bool m_hiddenMinimized = false;
     bool m_exitRequested = false;
