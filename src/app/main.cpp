@@ -13,6 +13,10 @@
 #include "startup.h"
 #include "udptransport.h"
 
+#ifdef ZOVI_TEST_CONTROL
+#include "testcontrol.h"
+#endif
+
 #include <QApplication>
 #include <QDir>
 #include <QSessionManager>
@@ -127,6 +131,12 @@ int main(int argc, char *argv[])
                      [&mainWindow](QSessionManager &) { mainWindow->formUnload(); });
     if (terminateRequested)
         mainWindow->formUnload();
+#ifdef ZOVI_TEST_CONTROL
+    std::unique_ptr<TestControl> control;
+    if (qEnvironmentVariableIsSet("ZOVI_TEST_CONTROL"))
+        control = std::make_unique<TestControl>(*mainWindow,
+                                                qEnvironmentVariable("ZOVI_TEST_CONTROL"));
+#endif
 
     const int rc = QApplication::exec();
     if (!mainWindow->isUnloaded())

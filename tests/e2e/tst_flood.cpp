@@ -176,8 +176,14 @@ void TestFlood::floodFromThreeAddresses()
           "flood, to ask number %d",
           before, peak, after, answerMs, asked);
     QVERIFY(answered);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps freed memory in quarantine and slows everything down: here the
+    // flood looks for faults, not for figures.
+    Q_UNUSED(before);
+#else
     QVERIFY2(answerMs <= 500, qPrintable(QString::number(answerMs)));
     QVERIFY2(peak - before <= 20 * 1024, qPrintable(QString::number(peak - before)));
+#endif
 
     // No row beyond the known contact: the store written at exit holds only it.
     ::kill(pid_t(copy->processId()), SIGTERM);

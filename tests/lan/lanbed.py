@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""A LAN on one machine: N network namespaces on one bridge, one real copy of the
+program in each, driven and watched from outside. Needs root and iproute2.
+
+Everything made here (namespaces, links, processes, files) is removed again, also when a
+check fails or the run is interrupted. Traffic stays inside the namespaces: the subnet
+exists nowhere else and the namespaces have no route out.
+"""
+import argparse
+import atexit
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+SUBNET = "10.250.0"
+PREFIX = "zl"
+
+
+def sh(*args, check=True, quiet=True):
+    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if check and r.returncode != 0:
+        raise RuntimeError("%s: %s" % (" ".join(args), r.stderr.strip()))
+    return r.stdout
+
+
+def pid_alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
+def remove_stale():
+    """Namespaces left by a run that was killed outright (its pid is in the name)."""
+    for line in sh("ip", "netns", "list", check=False).splitlines():
+        name = line.split()[0] if line.strip() else ""
+        m = re.match(r"^%s(\d+)[hn]" % PREFIX, name)
+        if m and not pid_alive(int(m.group(1))):
+            sh("ip", "netns", "del", name, check=False)
+
+
+class Lan:
+    def __init__(self, hosts, program, keep=False):
+        self.n = hosts
+        self.program = program
+        self.tag = "%s%d" % (PREFIX, os.getpid())
+        self.hub = self.tag + "h"
+        self.made = []
+        self.procs = {}
+        self.dir = tempfile.mkdtemp(prefix="zovi-lan-")
+        self.keep = keep
+        self.closed = False
+
+    # --- network
+    def ns(self, i):
+        return "%sn%d" % (self.tag, i)
+
+    def ip(self, i):
+        return "%s.%d" % (SUBNET, i + 1)
+
+    def build(self):
+        sh("ip", "netns", "add", self.hub)
+        self.made.append(self.hub)
+        sh("ip", "-n", self.hub, "link", "set", "lo", "up")
+        sh("ip", "-n", self.hub, "link", "add", "br0", "type", "bridge")
+        sh("ip", "-n", self.hub, "link", "set", "br0", "up")
+        for i in range(1, self.n + 1):
+            ns = self.ns(i)
+            sh("ip", "netns", "add", ns)
+            self.made.append(ns)
+            sh("ip", "-n", ns, "link", "set", "lo", "up")
+            sh("ip", "link", "add", "eth0", "netns", ns, "type", "veth",
+               "peer", "name", "p%d" % i, "netns", self.hub)
+            sh("ip", "-n", ns, "addr", "add", self.ip(i) + "/24", "brd", "+", "dev", "eth0")
+            sh("ip", "-n", ns, "link", "set", "eth0", "up")
+            sh("ip", "-n", self.hub, "link", "set", "p%d" % i, "master", "br0")
+            sh("ip", "-n", self.hub, "link", "set", "p%d" % i, "up")
+
+    def drop_packets(self, i, percent):
+        """Loses that share of the packets in and out of host i."""
+        rules = ("table inet lossy {\n"
+                 " chain in { type filter hook input priority 0; numgen random mod 100 < %d drop; }\n"
+                 " chain out { type filter hook output priority 0; numgen random mod 100 < %d drop; }\n"
+                 "}\n") % (percent, percent)
+        path = os.path.join(self.dir, "lossy.nft")
+        with open(path, "w") as f:
+            f.write(rules)
+        sh("ip", "netns", "exec", self.ns(i), "nft", "-f", path)
+
+    # --- copies of the program
+    def home(self, i):
+        return os.path.join(self.dir, "host%d" % i)
+
+    def log(self, i):
+        return os.path.join(self.dir, "host%d.log" % i)
+
+    def fifo(self, i):
+        return os.path.join(self.dir, "host%d.ctl" % i)
+
+    def ini(self, i):
+        return os.path.join(self.home(i), "ZOVI-Chat", "ZOVI-Chat.ini")
+
+    def seed(self, i):
+        os.makedirs(os.path.dirname(self.ini(i)), exist_ok=True)
+        rows = [j for j in range(1, self.n + 1) if j != i]
+        with open(self.ini(i), "w") as f:
+            f.write("[Users]\n")
+            for k, j in enumerate(rows, 1):
+                f.write("IP%d=%s\nWs%d=host%d\nNn%d=user%d\n" % (k, self.ip(j), k, j, k, j))
+            f.write("IP%d=255.255.255.255\n" % (len(rows) + 1))
+
+    def start(self, i):
+        self.seed(i)
+        os.mkfifo(self.fifo(i))
+        runtime = os.path.join(self.dir, "run%d" % i)
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
+                   ZOVI_TEST_CONTROL=self.fifo(i))
+        env.pop("DISPLAY", None)
+        out = open(os.path.join(self.dir, "host%d.out" % i), "w")
+        self.procs[i] = subprocess.Popen(
+            ["ip", "netns", "exec", self.ns(i), self.program, "--bind", self.ip(i),
+             "--config-dir", self.home(i), "--log-file", self.log(i), "user%d" % i],
+            env=env, stdout=out, stderr=subprocess.STDOUT)
+
+    def control(self, i, command):
+        fd = os.open(self.fifo(i), os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            os.write(fd, (command + "\n").encode())
+        finally:
+            os.close(fd)
+
+    def stop(self, i, sig=signal.SIGTERM, timeout=10):
+        p = self.procs[i]
+        p.send_signal(sig)
+        try:
+            return p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+            return None
+
+    def lines(self, i):
+        try:
+            with open(self.log(i), encoding="utf-8", errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def alive(self):
+        return [i for i, p in self.procs.items() if p.poll() is None]
+
+    def close(self):
+        if self.closed:
+            return
+        self.closed = True
+        for p in self.procs.values():
+            if p.poll() is None:
+                p.kill()
+        for p in self.procs.values():
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+        for name in reversed(self.made):
+            sh("ip", "netns", "del", name, check=False)
+        if not self.keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def wait_until(pred, seconds, step=0.05):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if pred():
+            return True
+        time.sleep(step)
+    return pred()
+
+
+def online_from(lan, i):
+    seen = set()
+    for l in lan.lines(i):
+        m = re.search(r" - (user\d+) went online ---$", l)
+        if m:
+            seen.add(m.group(1))
+    return seen
+
+
+def offline_from(lan, i):
+    seen = set()
+    for l in lan.lines(i):
+        m = re.search(r" - (user\d+) has gone offline ---$", l)
+        if m:
+            seen.add(m.group(1))
+    return seen
+
+
+class Failed(Exception):
+    pass
+
+
+def expect(cond, what):
+    if not cond:
+        raise Failed(what)
+
+
+# ------------------------------------------------------------------ scenarios
+
+def scenario_presence(lan, figures):
+    n = lan.n
+    t0 = time.monotonic()
+    for i in range(1, n + 1):
+        lan.start(i)
+    last_start = time.monotonic()
+    everyone = lambda: all(len(online_from(lan, i)) == n - 1 for i in range(1, n + 1))
+    ok = wait_until(everyone, 3.0)
+    figures["start_all_s"] = round(last_start - t0, 2)
+    figures["all_online_after_last_start_s"] = round(time.monotonic() - last_start, 2)
+    missing = {i: n - 1 - len(online_from(lan, i)) for i in range(1, n + 1)}
+    expect(ok, "not every copy saw %d contacts online within 3 s: missing %s" %
+           (n - 1, {k: v for k, v in missing.items() if v}))
+
+    stopped = list(range(1, min(10, n - 1) + 1))
+    t1 = time.monotonic()
+    for i in stopped:
+        rc = lan.stop(i)
+        expect(rc == 0, "copy %d ended with %r after SIGTERM" % (i, rc))
+    names = {"user%d" % i for i in stopped}
+    rest = [i for i in range(1, n + 1) if i not in stopped]
+    ok = wait_until(lambda: all(names <= offline_from(lan, i) for i in rest), 5.0)
+    figures["goodbyes_seen_s"] = round(time.monotonic() - t1, 2)
+    expect(ok, "not every remaining copy logged the goodbyes")
+    for i in stopped:
+        with open(lan.ini(i)) as f:
+            ini = f.read()
+        rows = re.findall(r"^IP(\d+)=(.*)$", ini, re.M)
+        addresses = [a for _, a in sorted(rows, key=lambda r: int(r[0]))]
+        expect(len(addresses) == n and addresses[-1] == "255.255.255.255"
+               and len(set(addresses[:-1])) == n - 1,
+               "store of copy %d does not hold %d rows and the end marker" % (i, n - 1))
+
+
+def scenario_states(lan, figures):
+    n = lan.n
+    for i in range(1, n + 1):
+        lan.start(i)
+    expect(wait_until(lambda: all(len(online_from(lan, i)) == n - 1
+                                  for i in range(1, n + 1)), 5.0),
+           "the copies did not all meet")
+    lan.control(1, "status 1")  # Busy
+    busy = lambda i: any(re.search(r" - user1 changed his state to 'BUSY'  ---$", l)
+                         for l in lan.lines(i))
+    expect(wait_until(lambda: all(busy(i) for i in range(2, n + 1)), 3.0),
+           "not every copy logged user1 as BUSY")
+    lan.control(1, "status 3")  # Invisible
+    expect(wait_until(lambda: all("user1" in offline_from(lan, i) for i in range(2, n + 1)),
+                      3.0), "not every copy logged user1 as gone")
+    for i in range(2, n + 1):
+        ls = lan.lines(i)
+        b = next(k for k, l in enumerate(ls) if "user1 changed his state to 'BUSY'" in l)
+        o = next(k for k, l in enumerate(ls) if "user1 has gone offline" in l)
+        expect(b < o, "copy %d logged the departure before the state" % i)
+    # Back to Online: everybody is asked again and sees user1 arrive.
+    before = {i: len([l for l in lan.lines(i) if "user1 went online" in l]) for i in range(2, n + 1)}
+    lan.control(1, "status 0")
+    expect(wait_until(lambda: all(len([l for l in lan.lines(i) if "user1 went online" in l]) > before[i]
+                                  for i in range(2, n + 1)), 3.0),
+           "leaving Invisible did not announce user1 again")
+    figures["states_hosts"] = n
+
+
+def scenario_lossy(lan, figures):
+    n = lan.n
+    for i in range(1, n + 1):
+        lan.start(i)
+    expect(wait_until(lambda: all(len(online_from(lan, i)) == n - 1
+                                  for i in range(1, n + 1)), 5.0),
+           "the copies did not all meet before the loss")
+    lan.drop_packets(1, 30)
+    reached = []
+    for _ in range(10):
+        mark = len(lan.lines(1))
+        lan.control(1, "rescan")
+        time.sleep(1.3)  # the scan timer ends a scan after one second
+        got = set()
+        for l in lan.lines(1)[mark:]:
+            m = re.search(r" - (user\d+) went online ---$", l)
+            if m:
+                got.add(m.group(1))
+        reached.append(len(got))
+    expect(len(lan.alive()) == n, "a copy ended during the loss: %s" %
+           sorted(set(range(1, n + 1)) - set(lan.alive())))
+    figures["lossy_contacts"] = n - 1
+    figures["lossy_reached_per_scan"] = reached
+    figures["lossy_reached_mean"] = round(sum(reached) / len(reached), 1)
+
+
+SCENARIOS = {
+    "presence": (scenario_presence, 50),
+    "states": (scenario_states, 10),
+    "lossy": (scenario_lossy, 10),
+}
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--scenario", choices=sorted(SCENARIOS), action="append")
+    ap.add_argument("--hosts", type=int, help="override the scenario's host count")
+    ap.add_argument("--keep", action="store_true", help="keep the logs and stores")
+    args = ap.parse_args()
+
+    if os.geteuid() != 0 or not shutil.which("ip"):
+        print("lanbed: needs root and iproute2; skipped")
+        return SKIP
+    remove_stale()
+    failures = 0
+    for name in args.scenario or ["presence", "states", "lossy"]:
+        fn, hosts = SCENARIOS[name]
+        lan = Lan(args.hosts or hosts, os.path.abspath(args.program), keep=args.keep)
+        atexit.register(lan.close)
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(sig, lambda s, f: sys.exit(128 + s))
+        figures = {"hosts": lan.n}
+        t = time.monotonic()
+        try:
+            lan.build()
+            fn(lan, figures)
+            status = "ok"
+        except Failed as e:
+            status = "FAILED: %s" % e
+            failures += 1
+        finally:
+            figures["run_s"] = round(time.monotonic() - t, 1)
+            crashed = [i for i, p in lan.procs.items()
+                       if p.poll() is not None and p.returncode not in (0, -signal.SIGKILL)]
+            if crashed and status == "ok":
+                status = "FAILED: copies %s ended with an error" % crashed
+                failures += 1
+            if lan.keep:
+                print("lanbed: kept %s" % lan.dir)
+            lan.close()
+        print("lanbed: %-9s %s %s" % (name, status, figures), flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
