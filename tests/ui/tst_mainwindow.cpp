@@ -25,6 +25,7 @@
 #include <QTextBlock>
 #include <QToolTip>
 #include <QTreeView>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -712,12 +713,12 @@ void TestMainWindow::contactMenuOpensAndBuzzes()
     d.net.deliverAll();
     w.mnuPrivateChat->trigger();
     QCOMPARE(d.me.peer.privateChats().PrivateWindowCount(), 1);
-    PrivateWindow *pw = w.privateWindows()->window(1);
+    QPointer<PrivateWindow> pw = w.privateWindows()->window(1);
     QVERIFY(pw && pw->isVisible());
     QCOMPARE(pw->windowTitle(), QString("bob - ZOVI-Chat - Private Chat Window"));
     // Exit closes the private windows before the goodbyes go out.
     w.mnuFileExit->trigger();
-    QVERIFY(!pw->isVisible());
+    QVERIFY(!pw || !pw->isVisible());
     QVERIFY(d.sentTo(kBob).last().startsWith("!OFFLINE "));
 }
 
