@@ -14,18 +14,6 @@ const QString kA = QStringLiteral("127.0.0.2");
 const QString kB = QStringLiteral("127.0.0.3");
 const QString kMarker = QStringLiteral("255.255.255.255");
 
-quint16 freePortOnBoth()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QUdpSocket a, b;
-        if (!a.bind(QHostAddress(kA), 0))
-            return 0;
-        const quint16 port = a.localPort();
-        if (b.bind(QHostAddress(kB), port))
-            return port;
-    }
-    return 0;
-}
 
 QString fileText(const QString &path)
 {
@@ -58,7 +46,7 @@ private:
 
 void TestLanProcesses::twoCopiesMeetAndPart()
 {
-    const quint16 port = freePortOnBoth();
+    const quint16 port = testenv::freeUdpPort({kA, kB});
     if (port == 0)
         QSKIP("cannot bind 127.0.0.2 and 127.0.0.3 here");
     const QString dirA = m_run.newConfigDir();

@@ -5,6 +5,8 @@
 
 #include <QHostAddress>
 #include <QUdpSocket>
+#include "testenv.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -13,19 +15,6 @@ namespace {
 const QString kA = QStringLiteral("127.0.0.2");
 const QString kB = QStringLiteral("127.0.0.3");
 
-// A port free on both addresses, so that a copy of the program running meanwhile is no clash.
-quint16 freePortOnBoth()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QUdpSocket a, b;
-        if (!a.bind(QHostAddress(kA), 0))
-            return 0;
-        const quint16 port = a.localPort();
-        if (b.bind(QHostAddress(kB), port))
-            return port;
-    }
-    return 0;
-}
 
 // One peer on a real socket, as the program sets it up.
 struct RealPeer
@@ -93,7 +82,7 @@ private:
 
 void TestRealSockets::initTestCase()
 {
-    m_port = freePortOnBoth();
+    m_port = testenv::freeUdpPort({kA, kB});
     if (m_port == 0)
         QSKIP("cannot bind 127.0.0.2 and 127.0.0.3 here");
 }

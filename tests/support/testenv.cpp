@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostAddress>
 #include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <memory>
+#include <vector>
 
 namespace testenv {
 void isolateUserFolders()
@@ -20,6 +25,25 @@ void isolateUserFolders()
     qunsetenv("ZOVI_BIND_ADDRESS");
     qunsetenv("ZOVI_CONFIG_DIR");
     qunsetenv("ZOVI_LOG_FILE");
+}
+
+quint16 freeUdpPort(const QStringList &addresses)
+{
+    for (int attempt = 0; attempt < 20 && !addresses.isEmpty(); ++attempt) {
+        std::vector<std::unique_ptr<QUdpSocket>> held;
+        held.push_back(std::make_unique<QUdpSocket>());
+        if (!held.back()->bind(QHostAddress(addresses.first()), 0))
+            return 0;
+        const quint16 port = held.back()->localPort();
+        bool all = true;
+        for (int i = 1; i < addresses.size() && all; ++i) {
+            held.push_back(std::make_unique<QUdpSocket>());
+            all = held.back()->bind(QHostAddress(addresses.at(i)), port);
+        }
+        if (all)
+            return port;
+    }
+    return 0;
 }
 
 QString binDir()
