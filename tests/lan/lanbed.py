@@ -285,6 +285,7 @@ def scenario_lossy(lan, figures):
     expect(wait_until(lambda: all(len(online_from(lan, i)) == n - 1
                                   for i in range(1, n + 1)), 5.0),
            "the copies did not all meet before the loss")
+    time.sleep(1.2)  # Rescan is off until the first scan has ended
     lan.drop_packets(1, 30)
     reached = []
     for _ in range(10):
