@@ -383,16 +383,22 @@ void Peer::onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx)
     appendLog(QLatin1String("--- ") + when + QLatin1String(" - ") + nick +
                   QLatin1String(" went online ---") + kCrLf,
               zovi::kGrey);
-    if (ctx.privateWin > 0 && settings.ShowStatusOnPrivate == 1 && !ScanInProgress)
-        Q_EMIT privateWindowLine(ctx.privateWin,
-                                 QLatin1Char('[') + when + QLatin1String("] ") + nick +
-                                     QLatin1String(" is online") + kCrLf,
-                                 zovi::kOnlineGreen);
+    presenceToPrivateWindow(ctx, when, nick + QLatin1String(" is online"), zovi::kOnlineGreen);
     if (e.command == QLatin1String("?ONLINE") &&
         MyState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0) {
         sendTo(ctx.ip, presenceMessage(QStringLiteral("!ONLINE")));
         sendStatusIfNotPlain(ctx.ip);
     }
+}
+
+void Peer::presenceToPrivateWindow(const SenderContext &ctx, const QString &when,
+                                   const QString &text, const QColor &color)
+{
+    // Only outside a scan, where every contact answers at once.
+    if (ctx.privateWin > 0 && settings.ShowStatusOnPrivate == 1 && !ScanInProgress)
+        Q_EMIT privateWindowLine(ctx.privateWin,
+                                 QLatin1Char('[') + when + QLatin1String("] ") + text + kCrLf,
+                                 color);
 }
 
 void Peer::onDeparture(const Envelope &, const SenderContext &ctx)
@@ -405,11 +411,8 @@ void Peer::onDeparture(const Envelope &, const SenderContext &ctx)
     appendLog(QLatin1String("--- ") + when + QLatin1String(" - ") + nick +
                   QLatin1String(" has gone offline ---") + kCrLf,
               zovi::kGrey);
-    if (ctx.privateWin > 0 && settings.ShowStatusOnPrivate == 1 && !ScanInProgress)
-        Q_EMIT privateWindowLine(ctx.privateWin,
-                                 QLatin1Char('[') + when + QLatin1String("] ") + nick +
-                                     QLatin1String(" has gone offline") + kCrLf,
-                                 zovi::kOfflineRed);
+    presenceToPrivateWindow(ctx, when, nick + QLatin1String(" has gone offline"),
+                            zovi::kOfflineRed);
     if (!ScanInProgress)
         Q_EMIT notificationEntry(nick + QLatin1String(" is offline"), kRed);
 }
@@ -448,14 +451,10 @@ void Peer::onStateChange(const Envelope &e, const SenderContext &ctx)
                   QLatin1String(" changed his state to '") + icon + QLatin1String("'  ---") +
                   kCrLf,
               zovi::kGrey);
-    if (ctx.privateWin > 0 && settings.ShowStatusOnPrivate == 1 && !ScanInProgress) {
-        QString line = QLatin1Char('[') + when + QLatin1String("] ") + nick +
-                       QLatin1String(" changed his state to '") + icon;
-        if (!row->stateMessage.isEmpty())
-            line += QLatin1String(" - ") + row->stateMessage;
-        Q_EMIT privateWindowLine(ctx.privateWin, line + QLatin1Char('\'') + kCrLf,
-                                 zovi::kStateBlue);
-    }
+    QString line = nick + QLatin1String(" changed his state to '") + icon;
+    if (!row->stateMessage.isEmpty())
+        line += QLatin1String(" - ") + row->stateMessage;
+    presenceToPrivateWindow(ctx, when, line + QLatin1Char('\''), zovi::kStateBlue);
 }
 
 // ---------------------------------------------------------------- own status

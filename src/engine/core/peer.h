@@ -148,6 +148,9 @@ private:
     void onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx);
     void onDeparture(const Envelope &e, const SenderContext &ctx);
     void onStateChange(const Envelope &e, const SenderContext &ctx);
+    // "[date @ time] text" in the contact's private window, when it has one.
+    void presenceToPrivateWindow(const SenderContext &ctx, const QString &when,
+                                 const QString &text, const QColor &color);
     QString stamp() const;
 
     SettingsStore &m_store;
