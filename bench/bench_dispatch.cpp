@@ -1,8 +1,9 @@
 // Dispatcher throughput for a mix of presence, status and garbage datagrams from known
 // contacts, beside the rate at which a bare UDP socket receives on this machine.
-#include "clock.h"
-#include "peer.h"
-#include "settingsstore.h"
+#include "core/clock.h"
+#include "peer/peer.h"
+#include "standard/standardfeatures.h"
+#include "core/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@ struct Fixture
     MemorySettingsStore store;
     ManualClock clock;
     Peer peer{store, clock};
+    StandardFeatures features{zovi::addStandardFeatures(peer)};
     std::vector<std::pair<QString, QByteArray>> mix;
     qint64 lines = 0;
 

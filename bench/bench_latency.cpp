@@ -7,12 +7,13 @@
 //   (--view shows each transcript in a QTextBrowser, so repaints run as in the program)
 //
 // The program starts itself with --child for peer B and the echoing socket.
-#include "clock.h"
-#include "peer.h"
-#include "privatechats.h"
-#include "privatesession.h"
-#include "settingsstore.h"
-#include "udptransport.h"
+#include "core/clock.h"
+#include "peer/peer.h"
+#include "standard/standardfeatures.h"
+#include "chat/privatechats.h"
+#include "chat/privatesession.h"
+#include "core/settingsstore.h"
+#include "net/udptransport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,6 +68,8 @@ struct Endpoint
     SystemClock clock;
     UdpTransport transport;
     Peer peer{store, clock, &transport};
+    StandardFeatures features{zovi::addStandardFeatures(peer)};
+    PrivateChats &chats = features.chats;
 
     Endpoint(const QString &me, const QString &myNick, const QString &other,
              const QString &otherNick, int port)
@@ -104,7 +107,7 @@ int runChild(QApplication &app, int port, int barePort, bool withView)
     }
     std::unique_ptr<QTextBrowser> view;
     bool answering = false;
-    QObject::connect(&b.peer.privateChats(), &PrivateChats::sessionCreated, &app,
+    QObject::connect(&b.chats, &PrivateChats::sessionCreated, &app,
                      [&](PrivateSession *s) {
                          if (withView)
                              view = viewOf(s->transcript());
@@ -263,7 +266,7 @@ int runParent(QApplication &app, int rounds, int warmup, int port, int barePort,
         std::fprintf(stderr, "cannot bind %s:%d\n", qPrintable(kAddrA), port);
         return 1;
     }
-    PrivateSession *session = a.peer.privateChats().open(kAddrB);
+    PrivateSession *session = a.chats.open(kAddrB);
     if (!session) {
         std::fprintf(stderr, "no session for %s\n", qPrintable(kAddrB));
         return 1;

@@ -4,10 +4,13 @@
 // Prints the median over several scans for 100 and 1,000 contacts and their ratio.
 //
 //   bench_scan [--rounds R]
-#include "clock.h"
-#include "mainwindow.h"
-#include "peer.h"
-#include "settingsstore.h"
+#include "core/clock.h"
+#include "contacts/mainwindow.h"
+#include "peer/peer.h"
+#include "presence/presence.h"
+#include "standard/standardfeatures.h"
+#include "standard/standardwindows.h"
+#include "core/settingsstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,10 +36,12 @@ double scanMs(int contacts, int rounds)
     }
     SystemClock clock;
     Peer peer(store, clock); // no endpoint: the answers are handed in directly
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
     peer.MyIP = "10.9.99.1";
     peer.MyHostName = "bench";
     peer.MyNickName = "bench";
-    MainWindow win(peer);
+    const auto built = zovi::buildMainWindow(peer, features);
+    MainWindow &win = *built;
     win.formLoad();
     win.mnuLogWindow->trigger(); // the log pane shown too
     win.show();
@@ -48,8 +53,8 @@ double scanMs(int contacts, int rounds)
                           " User " + QByteArray::number((i * 7919) % contacts));
     std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
-        peer.timer1Tick();
-        peer.presenceScan();
+        features.presence.timer1Tick();
+        features.presence.presenceScan();
         QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();

@@ -4,11 +4,12 @@
 // ratio and the resident memory before and after.
 //
 //   bench_transcript [--lines N] [--every K]   (events processed after every K lines)
-#include "clock.h"
-#include "peer.h"
-#include "privatechats.h"
-#include "privatesession.h"
-#include "settingsstore.h"
+#include "core/clock.h"
+#include "peer/peer.h"
+#include "standard/standardfeatures.h"
+#include "chat/privatechats.h"
+#include "chat/privatesession.h"
+#include "core/settingsstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,13 +63,14 @@ int main(int argc, char **argv)
     store.save("Users", "IP2", "255.255.255.255");
     SystemClock clock;
     Peer peer(store, clock);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
     peer.MyIP = QStringLiteral("10.7.0.1");
     peer.MyHostName = QStringLiteral("bench");
     peer.MyNickName = QStringLiteral("bench");
     peer.loadSettings();
     peer.loadContacts();
 
-    PrivateSession *session = peer.privateChats().open(them);
+    PrivateSession *session = features.chats.open(them);
     if (!session) {
         std::fprintf(stderr, "no session for %s\n", qPrintable(them));
         return 1;

@@ -1,20 +1,22 @@
-#include "appsettings.h"
-#include "clock.h"
-#include "commandline.h"
-#include "identity.h"
-#include "loginwindow.h"
-#include "logmirror.h"
-#include "mainwindow.h"
-#include "peer.h"
-#include "settingsstore.h"
-#include "signalwatcher.h"
-#include "singleinstance.h"
-#include "sound.h"
-#include "startup.h"
-#include "udptransport.h"
+#include "buzz/buzz.h"
+#include "core/appsettings.h"
+#include "core/clock.h"
+#include "core/commandline.h"
+#include "core/identity.h"
+#include "core/loginwindow.h"
+#include "peer/logmirror.h"
+#include "contacts/mainwindow.h"
+#include "peer/peer.h"
+#include "core/settingsstore.h"
+#include "core/signalwatcher.h"
+#include "core/singleinstance.h"
+#include "core/sound.h"
+#include "standard/standardfeatures.h"
+#include "standard/startup.h"
+#include "net/udptransport.h"
 
 #ifdef ZOVI_TEST_CONTROL
-#include "testcontrol.h"
+#include "app/testcontrol.h"
 #endif
 
 #include <QApplication>
@@ -91,8 +93,9 @@ int main(int argc, char *argv[])
     UdpTransport transport;
     Peer peer(store, clock, &transport);
     peer.bindAddress = bind;
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
     SoundEffectPlayer sound;
-    peer.setSoundPlayer(&sound, alarmWavPath());
+    features.buzz.setSoundPlayer(&sound, alarmWavPath());
     DesktopUrlOpener opener;
     std::unique_ptr<LogMirror> mirror;
     if (!cl.logFile.isEmpty()) {
@@ -117,7 +120,7 @@ int main(int argc, char *argv[])
             QApplication::quit();
     });
 
-    Startup startup(peer, zovi::detectHostIdentity(bind), &opener);
+    Startup startup(peer, features, zovi::detectHostIdentity(bind), &opener);
     mainWindow = startup.run(cl.nickname, [&terminateRequested](LoginWindow &login) {
         if (!terminateRequested)
             login.exec();

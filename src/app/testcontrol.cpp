@@ -1,6 +1,6 @@
-#include "testcontrol.h"
+#include "app/testcontrol.h"
 
-#include "mainwindow.h"
+#include "contacts/mainwindow.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "docdump.h"
 #include "memorynetwork.h"
-#include "privatechats.h"
-#include "privatesession.h"
-#include "services.h"
+#include "chat/privatechats.h"
+#include "chat/privatesession.h"
+#include "core/services.h"
 
 #include <QGuiApplication>
 #include <QtTest>
@@ -27,13 +27,13 @@ struct Pair
     {
         ann.storeContact("127.0.0.3", "ws-bob", "bob");
         bob.storeContact("127.0.0.2", "ws-ann", "ann");
-        ann.peer.setSoundPlayer(&annSound, "alarm.wav");
-        bob.peer.setSoundPlayer(&bobSound, "alarm.wav");
+        ann.buzz.setSoundPlayer(&annSound, "alarm.wav");
+        bob.buzz.setSoundPlayer(&bobSound, "alarm.wav");
         ann.load();
         bob.load();
         net.deliverAll();
-        ann.peer.timer1Tick();
-        bob.peer.timer1Tick();
+        ann.presence.timer1Tick();
+        bob.presence.timer1Tick();
         net.clearLog();
     }
     QStringList sentBy(NetPeer &p) { return net.textsFrom(p.peer.MyIP); }
@@ -67,28 +67,28 @@ private Q_SLOTS:
 void TestPrivateChat::firstMessageOpensMinimizedSlot()
 {
     Pair p;
-    QSignalSpy shows(&p.bob.peer.privateChats(), &PrivateChats::showWanted);
-    p.ann.peer.privateChats().open("127.0.0.3");
-    PrivateSession *annSide = p.ann.peer.privateChats().session(1);
+    QSignalSpy shows(&p.bob.chats, &PrivateChats::showWanted);
+    p.ann.chats.open("127.0.0.3");
+    PrivateSession *annSide = p.ann.chats.session(1);
     QVERIFY(annSide);
     QCOMPARE(annSide->title(), QString("bob - ZOVI-Chat - Private Chat Window"));
     QVERIFY(annSide->sendbtnClick("hello :)"));
     p.net.deliverAll();
 
-    QCOMPARE(p.bob.peer.privateChats().PrivateWindowCount(), 1);
+    QCOMPARE(p.bob.chats.PrivateWindowCount(), 1);
     QCOMPARE(p.bob.peer.contacts().find("127.0.0.2")->privateWin, QString("1"));
     QCOMPARE(shows.count(), 1);
     QCOMPARE(shows.at(0).at(1).value<PrivateChats::Show>(), PrivateChats::Show::NewMinimized);
-    PrivateSession *s = p.bob.peer.privateChats().session(1);
+    PrivateSession *s = p.bob.chats.session(1);
     const QString text = dumpDocument(s->transcript());
     QVERIFY2(text.startsWith(QString::fromUtf8("« ZOVI-Chat [today:")), qPrintable(text));
     QVERIFY(text.contains("] Ready »\nann> hello [3]\n"));
     QVERIFY(s->statusPanel1().startsWith("Last message: "));
     QVERIFY(s->statusPanel1().contains(" @ "));
     // A second message finds the same slot: shown again only if it was hidden.
-    p.ann.peer.privateChats().session(1)->sendbtnClick("again");
+    p.ann.chats.session(1)->sendbtnClick("again");
     p.net.deliverAll();
-    QCOMPARE(p.bob.peer.privateChats().PrivateWindowCount(), 1);
+    QCOMPARE(p.bob.chats.PrivateWindowCount(), 1);
     QCOMPARE(shows.at(1).at(1).value<PrivateChats::Show>(),
              PrivateChats::Show::MinimizedIfHidden);
 }
@@ -97,10 +97,10 @@ void TestPrivateChat::onTopBehaviourOpensActive()
 {
     Pair p;
     p.bob.peer.settings.PrivateBehaviour = 1;
-    QSignalSpy shows(&p.bob.peer.privateChats(), &PrivateChats::showWanted);
-    p.ann.peer.privateChats().open("127.0.0.3")->sendbtnClick("hi");
+    QSignalSpy shows(&p.bob.chats, &PrivateChats::showWanted);
+    p.ann.chats.open("127.0.0.3")->sendbtnClick("hi");
     p.net.deliverAll();
-    p.ann.peer.privateChats().session(1)->sendbtnClick("hi");
+    p.ann.chats.session(1)->sendbtnClick("hi");
     p.net.deliverAll();
     QCOMPARE(shows.at(0).at(1).value<PrivateChats::Show>(), PrivateChats::Show::NewNormalActive);
     QCOMPARE(shows.at(1).at(1).value<PrivateChats::Show>(), PrivateChats::Show::RestoreIfHidden);
@@ -109,15 +109,15 @@ void TestPrivateChat::onTopBehaviourOpensActive()
 void TestPrivateChat::destroyedWindowTakesNewSlot()
 {
     Pair p;
-    p.ann.peer.privateChats().open("127.0.0.3")->sendbtnClick("one");
+    p.ann.chats.open("127.0.0.3")->sendbtnClick("one");
     p.net.deliverAll();
-    PrivateChats &chats = p.bob.peer.privateChats();
+    PrivateChats &chats = p.bob.chats;
     QCOMPARE(chats.PrivateWindowCount(), 1);
     chats.destroy(1);
     QVERIFY(p.bob.peer.contacts().find("127.0.0.2")->privateWin.isEmpty());
     QVERIFY(!chats.session(1));
 
-    p.ann.peer.privateChats().session(1)->sendbtnClick("two");
+    p.ann.chats.session(1)->sendbtnClick("two");
     p.net.deliverAll();
     QCOMPARE(chats.PrivateWindowCount(), 2);
     QCOMPARE(p.bob.peer.contacts().find("127.0.0.2")->privateWin, QString("2"));
@@ -146,7 +146,7 @@ void TestPrivateChat::sendLine()
     QFETCH(QString, wire);
     QFETCH(QString, shown);
     Pair p;
-    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    PrivateSession *s = p.ann.chats.open("127.0.0.3");
     p.net.clearLog();
     QVERIFY(s->sendbtnClick(entry));
     QCOMPARE(p.sentBy(p.ann), QStringList{wire});
@@ -161,7 +161,7 @@ void TestPrivateChat::receivedLine()
     p.net.post("127.0.0.3", "127.0.0.2", "-");
     p.net.post("127.0.0.3", "127.0.0.2", "-  <b>x</b> ;-P\r\n");
     p.net.deliverAll();
-    PrivateSession *s = p.ann.peer.privateChats().session(1);
+    PrivateSession *s = p.ann.chats.session(1);
     QVERIFY(s);
     QVERIFY(dumpDocument(s->transcript()).endsWith("\nbob> \nbob> <b>x</b> [8]\n"));
     QVERIFY(documentColours(s->transcript()).contains(QColor(0, 0, 192)));
@@ -172,11 +172,11 @@ void TestPrivateChat::busyPeersExchangeTwoReplies()
     Pair p;
     for (NetPeer *n : {&p.ann, &p.bob}) {
         n->peer.settings.AutoReplyonBusyActive = true;
-        n->peer.selectStatus(1); // Busy
+        n->features.ownStatus.selectStatus(1); // Busy
     }
     p.net.deliverAll();
     p.net.clearLog();
-    p.ann.peer.privateChats().open("127.0.0.3")->sendbtnClick("are you there?");
+    p.ann.chats.open("127.0.0.3")->sendbtnClick("are you there?");
     p.net.deliverAll();
     QStringList replies;
     for (const auto &d : p.net.log())
@@ -185,10 +185,10 @@ void TestPrivateChat::busyPeersExchangeTwoReplies()
     QCOMPARE(replies, (QStringList{"127.0.0.3", "127.0.0.2"}));
     QCOMPARE(p.net.log().last().data, QByteArray("-[AutoReply] I'm busy, please do not disturb"));
     // Each side shows the other's reply, never its own.
-    const QString bobSide = dumpDocument(p.bob.peer.privateChats().session(1)->transcript());
+    const QString bobSide = dumpDocument(p.bob.chats.session(1)->transcript());
     QVERIFY(bobSide.contains("\nann> [AutoReply] I'm busy, please do not disturb\n"));
     QVERIFY(!bobSide.contains("\nbob> "));
-    const QString annSide = dumpDocument(p.ann.peer.privateChats().session(1)->transcript());
+    const QString annSide = dumpDocument(p.ann.chats.session(1)->transcript());
     QVERIFY(annSide.contains("\nbob> [AutoReply] I'm busy, please do not disturb\n"));
     QCOMPARE(annSide.count("\nann> "), 1); // only the line ann typed
 }
@@ -198,14 +198,14 @@ void TestPrivateChat::autoReplyOncePerSecond()
     Pair p;
     p.ann.peer.settings.AutoReplyonawayText = "out to lunch";
     p.ann.peer.settings.AutoReplyonAwayActive = true;
-    p.ann.peer.changeState("Away", QString(), false); // any mix of cases counts
+    p.ann.presence.changeState("Away", QString(), false); // any mix of cases counts
     p.net.clearLog();
     auto replies = [&] { return p.sentBy(p.ann).filter("-[AutoReply] out to lunch").size(); };
     p.net.post("127.0.0.3", "127.0.0.2", "-one");
     p.net.post("127.0.0.3", "127.0.0.2", "-two");
     p.net.deliverAll();
     QCOMPARE(replies(), 1);
-    p.ann.peer.privateChats().session(1)->autoReplyTimerTick(); // a second later
+    p.ann.chats.session(1)->autoReplyTimerTick(); // a second later
     p.net.post("127.0.0.3", "127.0.0.2", "-three");
     p.net.deliverAll();
     QCOMPARE(replies(), 2);
@@ -237,7 +237,7 @@ void TestPrivateChat::typingNotices()
     QFETCH(QStringList, entries);
     QFETCH(int, notices);
     Pair p;
-    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    PrivateSession *s = p.ann.chats.open("127.0.0.3");
     p.net.clearLog();
     for (const QString &e : entries)
         s->entryChanged(e);
@@ -247,7 +247,7 @@ void TestPrivateChat::typingNotices()
 void TestPrivateChat::liveTypePacing()
 {
     Pair p;
-    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    PrivateSession *s = p.ann.chats.open("127.0.0.3");
     QVERIFY(s->livetypeChecked); // the "LiveType" option defaults to 1
     QCOMPARE(s->TimerLiveType->interval(), 750);
     p.net.clearLog();
@@ -292,7 +292,7 @@ void TestPrivateChat::liveTypeReceived()
     QFETCH(QString, shown);
     QFETCH(bool, visible);
     Pair p;
-    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    PrivateSession *s = p.ann.chats.open("127.0.0.3");
     p.net.post("127.0.0.3", "127.0.0.2", "!LIVETYPE earlier");
     p.net.post("127.0.0.3", "127.0.0.2", datagram);
     p.net.deliverAll();
@@ -329,19 +329,19 @@ void TestPrivateChat::buzz()
     Pair p;
     p.ann.peer.settings.BuzzLocal = qint16(buzzLocal);
     p.bob.peer.settings.BuzzRemote = qint16(buzzRemote);
-    p.ann.peer.buzzMuted = mutedA;
-    p.bob.peer.buzzMuted = mutedB;
-    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
-    p.bob.peer.privateChats().open("127.0.0.2");
+    p.ann.buzz.buzzMuted = mutedA;
+    p.bob.buzz.buzzMuted = mutedB;
+    PrivateSession *s = p.ann.chats.open("127.0.0.3");
+    p.bob.chats.open("127.0.0.2");
     QSignalSpy activity(&p.bob.peer, &Peer::activityTextChanged);
-    s->sendBuzz();
+    p.ann.buzz.buzzFrom(*s);
     p.net.deliverAll();
     QTEST(int(p.annSound.played.size()), "soundsA");
     QTEST(int(p.bobSound.played.size()), "soundsB");
     QCOMPARE(p.sentBy(p.ann).last(), QString("!BUZZ"));
     QVERIFY(dumpDocument(s->transcript()).endsWith("BUZZ!\n"));
     QVERIFY(documentColours(s->transcript()).contains(QColor(128, 128, 128)));
-    PrivateSession *b = p.bob.peer.privateChats().session(1);
+    PrivateSession *b = p.bob.chats.session(1);
     QVERIFY(dumpDocument(b->transcript()).endsWith("BUZZ!\n"));
     QVERIFY(documentColours(b->transcript()).contains(QColor(192, 0, 0)));
     QCOMPARE(b->statusPanel2(), QString("ann is buzzing you..."));
@@ -359,7 +359,7 @@ void TestPrivateChat::typingAndLiveTypeWithoutWindow()
     p.net.post("127.0.0.3", "127.0.0.2", "!LIVETYPE hello");
     p.net.post("127.0.0.3", "127.0.0.2", "!BUZZ");
     p.net.deliverAll();
-    QCOMPARE(p.ann.peer.privateChats().PrivateWindowCount(), 0); // nothing opens a window
+    QCOMPARE(p.ann.chats.PrivateWindowCount(), 0); // nothing opens a window
     QCOMPARE(activity.count(), 2);
     QCOMPARE(activity.at(0).at(0).toString(), QString("bob is typing a message..."));
     p.ann.peer.timer2Tick();
@@ -369,7 +369,7 @@ void TestPrivateChat::typingAndLiveTypeWithoutWindow()
 void TestPrivateChat::presenceLinesReachHiddenWindow()
 {
     Pair p;
-    PrivateSession *s = p.ann.peer.privateChats().open("127.0.0.3");
+    PrivateSession *s = p.ann.chats.open("127.0.0.3");
     p.net.post("127.0.0.3", "127.0.0.2", "!STATUS AWAY lunch");
     p.net.post("127.0.0.3", "127.0.0.2", "!OFFLINE 127.0.0.3 ws-bob bob");
     p.net.deliverAll();

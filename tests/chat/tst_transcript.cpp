@@ -1,6 +1,6 @@
 #include "docdump.h"
-#include "emoticons.h"
-#include "privatesession.h"
+#include "chat/emoticons.h"
+#include "chat/privatesession.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -1,5 +1,5 @@
 #include "programrunner.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
 #include "testenv.h"
 
 #include <QFile>

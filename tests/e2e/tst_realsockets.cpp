@@ -1,7 +1,9 @@
 #include "../engine/peerrecorder.h"
-#include "clock.h"
-#include "settingsstore.h"
-#include "udptransport.h"
+#include "core/clock.h"
+#include "core/settingsstore.h"
+#include "net/udptransport.h"
+#include "presence/presence.h"
+#include "standard/standardfeatures.h"
 
 #include <QHostAddress>
 #include <QUdpSocket>
@@ -44,7 +46,7 @@ struct RealPeer
     QString iconOf(const QString &ip) const
     {
         const Contact *c = peer.contacts().find(ip);
-        return c ? c->icon : QString();
+        return c ? c->iconName() : QString();
     }
     bool logged(const QString &part) const
     {
@@ -58,7 +60,8 @@ struct RealPeer
     SystemClock clock;
     UdpTransport transport;
     Peer peer{store, clock, &transport};
-    PeerRecorder rec{peer};
+    StandardFeatures features{zovi::addStandardFeatures(peer)};
+    PeerRecorder rec{peer, features};
 };
 } // namespace
 
@@ -95,8 +98,8 @@ void TestRealSockets::startPair()
     m_b = std::make_unique<RealPeer>(kB, QString::fromLatin1("J\xf6rg"), m_port, kA, "ann");
     QVERIFY(m_a->start());
     QVERIFY(m_b->start());
-    m_a->peer.presenceScan();
-    m_b->peer.presenceScan();
+    m_a->features.presence.presenceScan();
+    m_b->features.presence.presenceScan();
     QTRY_COMPARE_WITH_TIMEOUT(m_a->iconOf(kB), QString("green"), 1000);
     QTRY_COMPARE_WITH_TIMEOUT(m_b->iconOf(kA), QString("green"), 1000);
 }
@@ -113,14 +116,14 @@ void TestRealSockets::scanFindsEachOther()
     QCOMPARE(b->workstation, QString("host-3"));
     QCOMPARE(b->address, kB);
     // The scan timer ends the scan without turning an answered contact red.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_a->peer.ScanInProgress, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_a->features.presence.ScanInProgress, 2000);
     QCOMPARE(m_a->iconOf(kB), QString("green"));
 }
 
 void TestRealSockets::stateChangeCrosses()
 {
     startPair();
-    m_a->peer.changeState("AWAY", "out for lunch", false);
+    m_a->features.presence.changeState("AWAY", "out for lunch", false);
     QTRY_COMPARE_WITH_TIMEOUT(m_b->iconOf(kA), QString("away"), 1000);
     QCOMPARE(m_b->peer.contacts().find(kA)->stateMessage, QString("out for lunch"));
     QVERIFY(m_b->logged(" - ann changed his state to 'AWAY'  ---"));

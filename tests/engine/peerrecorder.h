@@ -1,6 +1,10 @@
 #pragma once
 
-#include "peer.h"
+#include "chat/privatechats.h"
+#include "contacts/presencemark.h"
+#include "peer/peer.h"
+#include "presence/presence.h"
+#include "standard/standardfeatures.h"
 
 #include <QColor>
 #include <QObject>
@@ -18,14 +22,15 @@ struct PeerRecorder : QObject
         int privateWin = 0;
     };
 
-    explicit PeerRecorder(Peer &peer)
+    PeerRecorder(Peer &peer, const StandardFeatures &features)
     {
         connect(&peer, &Peer::logAppended, this,
                 [this](const QString &t, const QColor &c) { log.push_back({t, c, 0}); });
-        connect(&peer, &Peer::notificationEntry, this, [this](const QString &t, const QString &p) {
-            notifications << t + QLatin1Char('|') + p;
-        });
-        connect(&peer, &Peer::privateWindowLine, this,
+        connect(&features.presence, &Presence::notificationEntry, this,
+                [this](const QString &t, PresenceMark p) {
+                    notifications << t + QLatin1Char('|') + marks::iconName(p);
+                });
+        connect(&features.chats, &PrivateChats::privateWindowLine, this,
                 [this](int w, const QString &t, const QColor &c) { priv.push_back({t, c, w}); });
     }
 

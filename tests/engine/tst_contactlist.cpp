@@ -1,7 +1,7 @@
-#include "clock.h"
-#include "contactlist.h"
-#include "peer.h"
-#include "settingsstore.h"
+#include "core/clock.h"
+#include "contacts/contactlist.h"
+#include "peer/peer.h"
+#include "core/settingsstore.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
@@ -38,10 +38,15 @@ QStringList rowsOf(const ContactList &l)
     return out;
 }
 
+PresenceMark mark(const QString &icon)
+{
+    return *marks::fromIconName(icon);
+}
+
 void addRow(ContactList &l, const QString &ip, const QString &nick, const QString &icon,
             const QString &state)
 {
-    l.add("IP" + ip, nick, icon, ip, "ws", ip, state);
+    l.add("IP" + ip, nick, mark(icon), ip, "ws", ip, state);
 }
 } // namespace
 
@@ -157,7 +162,7 @@ void TestContactList::load()
     QCOMPARE(rowsOf(list), rows);
     for (int i = 0; i < list.count(); ++i) {
         const Contact &c = list.at(i);
-        QCOMPARE(c.icon, QString("yellow"));
+        QCOMPARE(c.iconName(), QString("yellow"));
         QCOMPARE(c.key, "IP" + c.tag);
         QCOMPARE(c.address, c.tag);
         QCOMPARE(list.rowOfKey(c.key), i);
@@ -221,9 +226,9 @@ void TestContactList::randomResortsMatchAFreshStableSort()
         const QString ip = randomIp();
         const QString icon = icons.at(int(rng.bounded(icons.size())));
         const QString nick = names.at(int(rng.bounded(names.size())));
-        const QString state = ContactList::prefixFor(icon) +
+        const QString state = marks::sortPrefix(mark(icon)) +
                               (rng.bounded(2) ? nick.toUpper() : nick);
-        list.setPresence(ip, icon, state);
+        list.setPresence(ip, mark(icon), state);
     };
 
     for (int i = 0; i < 12; ++i)
@@ -254,7 +259,7 @@ void TestContactList::randomResortsMatchAFreshStableSort()
             const QString ip = randomIp();
             const Contact before = *list.find(ip);
             changeOne();
-            list.setPresence(ip, before.icon, before.state);
+            list.setPresence(ip, before.mark, before.state);
         }
         if (rng.bounded(4) == 0)
             continue; // several changes may gather before one re-sort
@@ -293,15 +298,15 @@ void TestContactList::selectionFollowsItsRow()
         return rows.size() == 1 ? list.at(rows.first().row()).tag : QString();
     };
 
-    list.setPresence("127.0.1.3", "green", "A_CY"); // one row: moved into place
+    list.setPresence("127.0.1.3", mark("green"), "A_CY"); // one row: moved into place
     list.resort();
     QCOMPARE(list.rowOfAddress("127.0.1.3"), 0);
     QCOMPARE(selectedTag(), QString("127.0.1.3"));
     QCOMPARE(sel.currentIndex().row(), 0);
 
-    list.setPresence("127.0.1.1", "red", "C_AMY"); // several: sorted anew
-    list.setPresence("127.0.1.3", "red", "C_CY");
-    list.setPresence("127.0.1.4", "green", "A_DEE");
+    list.setPresence("127.0.1.1", mark("red"), "C_AMY"); // several: sorted anew
+    list.setPresence("127.0.1.3", mark("red"), "C_CY");
+    list.setPresence("127.0.1.4", mark("green"), "A_DEE");
     list.resort();
     QCOMPARE(list.rowOfAddress("127.0.1.3"), 3);
     QCOMPARE(selectedTag(), QString("127.0.1.3"));

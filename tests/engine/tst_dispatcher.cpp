@@ -171,7 +171,7 @@ void TestDispatcher::datagram()
     NetPeer me(net, kMe, "me");
     me.storeContact(kBob, "ws-bob", "bob");
     me.load(false);
-    PeerRecorder rec(me.peer);
+    PeerRecorder rec(me.peer, me.features);
     net.clearLog();
 
     me.peer.handleDatagram(source, data);
@@ -187,7 +187,7 @@ void TestDispatcher::datagram()
         QVERIFY(!c);
     } else {
         QVERIFY(c);
-        QCOMPARE(c->icon, sourceRow.at(0));
+        QCOMPARE(c->iconName(), sourceRow.at(0));
         QCOMPARE(c->nickname, sourceRow.at(1));
         QCOMPARE(c->workstation, sourceRow.at(2));
         QCOMPARE(c->state, sourceRow.at(3));
@@ -219,7 +219,7 @@ void TestDispatcher::emptySourceIsIgnored()
     NetPeer me(net, kMe, "me");
     me.storeContact(kBob, "ws-bob", "bob");
     me.load(false);
-    PeerRecorder rec(me.peer);
+    PeerRecorder rec(me.peer, me.features);
     me.peer.handleDatagram(QString(), "?ONLINE 127.0.0.20 ws-carol carol");
     me.peer.handleDatagram(QString(), "hello");
     QCOMPARE(me.peer.contacts().count(), 1);
@@ -232,7 +232,7 @@ void TestDispatcher::logHeader()
     clock.advance(7000);
     InMemoryNetwork net(clock);
     NetPeer me(net, kMe, "me");
-    PeerRecorder rec(me.peer);
+    PeerRecorder rec(me.peer, me.features);
     me.load(false);
     QCOMPARE(rec.logTexts(),
              QStringList{QString::fromUtf8("\u00ab ZOVI-Chat [today:05/01/2026 - now:09:30:07] "

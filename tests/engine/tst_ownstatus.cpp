@@ -1,5 +1,5 @@
 #include "memorynetwork.h"
-#include "ownstatus.h"
+#include "contacts/ownstatus.h"
 
 #include <QSet>
 #include <QtTest>
@@ -117,7 +117,7 @@ void TestOwnStatus::selectStatus()
     QCOMPARE(p.ownStatus().count(), 9);
     QCOMPARE(p.ownStatus().entries().at(entry).text, entryText);
 
-    const StatusPanels panels = p.selectStatus(entry);
+    const StatusPanels panels = f.alice.ownStatus.selectStatus(entry);
     QCOMPARE(f.sentToBob(), sent.isEmpty() ? QStringList() : QStringList{kBob + ' ' + sent});
     QCOMPARE(p.MyState, myState);
     QCOMPARE(p.MyStateText, myStateText);
@@ -129,7 +129,7 @@ void TestOwnStatus::selectStatus()
         QCOMPARE(panels.autoReplyText, replyText);
         QCOMPARE(panels.autoReplyCaption, caption);
     }
-    QCOMPARE(p.selectedStatus(), entry);
+    QCOMPARE(f.alice.ownStatus.selectedStatus(), entry);
 }
 
 void TestOwnStatus::confirmPersonalized_data()
@@ -158,12 +158,12 @@ void TestOwnStatus::confirmPersonalized()
     Fixture f;
     Peer &p = f.alice.peer;
     StatusPanels panels;
-    const int idx = p.confirmPersonalized(persIndex, message, &panels);
+    const int idx = f.alice.ownStatus.confirmPersonalized(persIndex, message, &panels);
     QCOMPARE(idx, 5);
-    QCOMPARE(p.selectedStatus(), idx);
+    QCOMPARE(f.alice.ownStatus.selectedStatus(), idx);
     const StatusEntry &e = p.ownStatus().entries().at(idx);
     QCOMPARE(e.text, entryText);
-    QCOMPARE(e.icon, icon);
+    QCOMPARE(e.iconName(), icon);
     QCOMPARE(e.key, QString("Personalized1"));
     QCOMPARE(f.sentToBob(), QStringList{kBob + ' ' + sent});
     QCOMPARE(p.MyStateText, message);
@@ -190,18 +190,17 @@ void TestOwnStatus::wasInvisible()
     QFETCH(int, entry);
     QFETCH(QStringList, sent);
     Fixture f(kStored);
-    Peer &p = f.alice.peer;
     if (fromInvisible) {
-        p.selectStatus(3);
-        QVERIFY(!p.rescanEnabled());
+        f.alice.ownStatus.selectStatus(3);
+        QVERIFY(!f.alice.presence.rescanEnabled());
         f.net.clearLog();
     }
-    p.selectStatus(entry);
+    f.alice.ownStatus.selectStatus(entry);
     QCOMPARE(f.sentToBob(), sent);
-    QCOMPARE(p.ScanInProgress, fromInvisible);
+    QCOMPARE(f.alice.presence.ScanInProgress, fromInvisible);
     // Leaving Invisible hands the button back once the scan it started is over.
-    p.timer1Tick();
-    QVERIFY(p.rescanEnabled());
+    f.alice.presence.timer1Tick();
+    QVERIFY(f.alice.presence.rescanEnabled());
 }
 
 void TestOwnStatus::personalizedKeysStayUnique()
@@ -210,9 +209,9 @@ void TestOwnStatus::personalizedKeysStayUnique()
     Fixture f({"4Meeting", "9nothing", "1lunch"});
     Peer &p = f.alice.peer;
     QCOMPARE(p.ownStatus().count(), 7);
-    p.confirmPersonalized(2, "a", nullptr);
-    p.confirmPersonalized(0, "b", nullptr);
-    p.confirmPersonalized(1, "c", nullptr);
+    f.alice.ownStatus.confirmPersonalized(2, "a", nullptr);
+    f.alice.ownStatus.confirmPersonalized(0, "b", nullptr);
+    f.alice.ownStatus.confirmPersonalized(1, "c", nullptr);
     QStringList keys;
     for (const StatusEntry &e : p.ownStatus().entries())
         keys << e.key;
@@ -251,7 +250,7 @@ void TestOwnStatus::storedValue()
     QCOMPARE(entries.size(), expected);
     if (!text.isEmpty()) {
         QCOMPARE(entries.at(5).text, text);
-        QCOMPARE(entries.at(5).icon, icon);
+        QCOMPARE(entries.at(5).iconName(), icon);
         QCOMPARE(entries.at(5).key, QString("Personalized1"));
     }
     QCOMPARE(entries.last().text, QString("Online - next")); // a skipped slot stops nothing
@@ -272,9 +271,9 @@ void TestOwnStatus::autoReplyFollowsTheState()
     QFETCH(bool, busySide);
     Fixture f(kStored);
     Peer &p = f.alice.peer;
-    p.selectStatus(entry);
-    p.autoReplyOnClicked(!busySide); // busy starts checked, away unchecked: flip each
-    p.autoReplyTextLeft("new text");
+    f.alice.ownStatus.selectStatus(entry);
+    f.alice.ownStatus.autoReplyOnClicked(!busySide); // busy starts checked, away unchecked: flip each
+    f.alice.ownStatus.autoReplyTextLeft("new text");
     const AppSettings &s = p.settings;
     QCOMPARE(s.AutoReplyonBusyActive, busySide ? false : true);
     QCOMPARE(s.AutoReplyonAwayActive, busySide ? false : true);

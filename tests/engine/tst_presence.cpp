@@ -38,7 +38,7 @@ struct Lan
     NetPeer &add(const QString &ip, const QString &nick)
     {
         peers.push_back(std::make_unique<NetPeer>(net, ip, nick));
-        recorders.push_back(std::make_unique<PeerRecorder>(peers.back()->peer));
+        recorders.push_back(std::make_unique<PeerRecorder>(peers.back()->peer, peers.back()->features));
         return *peers.back();
     }
     PeerRecorder &rec(const NetPeer &p)
@@ -139,14 +139,14 @@ void TestPresence::busyPeerAnswersScanWithStatusThreeMsLater()
     alice.storeContact(kBob, "old-ws", "Bobby");
     bob.storeContact(kAlice, "ws-alice", "alice");
     bob.load(false);
-    bob.peer.changeState("BUSY", QString(), false); // nobody on line yet: nothing sent
+    bob.presence.changeState("BUSY", QString(), false); // nobody on line yet: nothing sent
     QVERIFY(lan.net.log().isEmpty());
 
     lan.clock.advance(100);
     alice.load(true);
-    QVERIFY(alice.peer.ScanInProgress);
-    QVERIFY(!alice.peer.rescanEnabled());
-    QVERIFY(alice.peer.scanTimer()->isActive());
+    QVERIFY(alice.presence.ScanInProgress);
+    QVERIFY(!alice.presence.rescanEnabled());
+    QVERIFY(alice.presence.scanTimer()->isActive());
     QCOMPARE(lan.sentFrom(kAlice),
              (QVector<Lan::Sent>{{100, kBob, "?ONLINE 127.0.0.10 ws-alice alice"}}));
     lan.rec(alice).clear();
@@ -160,7 +160,7 @@ void TestPresence::busyPeerAnswersScanWithStatusThreeMsLater()
         QCOMPARE(l.color, kGrey);
     QVERIFY(ra.notifications.isEmpty()); // the scan is still running
     const Contact *b = alice.peer.contacts().find(kBob);
-    QCOMPARE(b->icon, QString("busy"));
+    QCOMPARE(b->iconName(), QString("busy"));
     QCOMPARE(b->state, QString("AbBOB"));
     QCOMPARE(b->nickname, QString("bob"));
     QCOMPARE(b->workstation, QString("ws-bob"));
@@ -168,11 +168,11 @@ void TestPresence::busyPeerAnswersScanWithStatusThreeMsLater()
     // bob, not scanning, saw alice arrive.
     QCOMPARE(lan.rec(bob).notifications, QStringList{"alice is online|green"});
 
-    alice.peer.timer1Tick();
-    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("busy"));
-    QVERIFY(!alice.peer.ScanInProgress);
-    QVERIFY(alice.peer.rescanEnabled());
-    QVERIFY(!alice.peer.scanTimer()->isActive());
+    alice.presence.timer1Tick();
+    QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("busy"));
+    QVERIFY(!alice.presence.ScanInProgress);
+    QVERIFY(alice.presence.rescanEnabled());
+    QVERIFY(!alice.presence.scanTimer()->isActive());
 }
 
 void TestPresence::answerToRescanIsLoggedEvenWhenAlreadyGreen()
@@ -185,13 +185,13 @@ void TestPresence::answerToRescanIsLoggedEvenWhenAlreadyGreen()
     bob.load(false);
     alice.load(true);
     lan.net.deliverAll();
-    alice.peer.timer1Tick();
-    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("green"));
+    alice.presence.timer1Tick();
+    QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("green"));
 
     lan.rec(alice).clear();
     lan.net.clearLog();
-    alice.peer.rescanClick();
-    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("yellow"));
+    alice.presence.rescanClick();
+    QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("yellow"));
     lan.net.deliverAll();
     QCOMPARE(lan.rec(alice).logTexts(), QStringList{wentOnline("bob")});
     QVERIFY(lan.rec(alice).notifications.isEmpty());
@@ -216,20 +216,20 @@ void TestPresence::lateAnswerAfterScanTimerNotifies()
 
     // The scan ends before any answer came in.
     lan.clock.advance(1000);
-    alice.peer.timer1Tick();
+    alice.presence.timer1Tick();
     for (const QString &ip : {kBob, kCarol}) {
-        QCOMPARE(alice.peer.contacts().find(ip)->icon, QString("red"));
+        QCOMPARE(alice.peer.contacts().find(ip)->iconName(), QString("red"));
         QVERIFY(alice.peer.contacts().find(ip)->state.startsWith("C_"));
     }
     QVERIFY(ra.log.isEmpty());
     QVERIFY(ra.notifications.isEmpty());
 
     lan.net.deliverAll();
-    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("green"));
+    QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("green"));
     QCOMPARE(alice.peer.contacts().at(0).tag, kBob); // on line sorts first
     QCOMPARE(ra.notifications, QStringList{"bob is online|green"});
     QCOMPARE(ra.logTexts(), QStringList{wentOnline("bob")});
-    QCOMPARE(alice.peer.contacts().find(kCarol)->icon, QString("red"));
+    QCOMPARE(alice.peer.contacts().find(kCarol)->iconName(), QString("red"));
 }
 
 void TestPresence::leavingInvisibleRescans_data()
@@ -261,27 +261,27 @@ void TestPresence::leavingInvisibleRescans()
     bob.storeContact(kAlice, "ws-alice", "alice");
     alice.load(false);
     bob.load(false);
-    bob.peer.goInvisible();
-    QVERIFY(!bob.peer.rescanEnabled());
+    bob.presence.goInvisible();
+    QVERIFY(!bob.presence.rescanEnabled());
     QVERIFY(lan.net.log().isEmpty()); // nobody was on line to be told
 
     // While invisible bob records alice's arrival but answers nothing.
-    alice.peer.presenceScan();
+    alice.presence.presenceScan();
     lan.net.deliverAll();
-    QCOMPARE(bob.peer.contacts().find(kAlice)->icon, QString("green"));
+    QCOMPARE(bob.peer.contacts().find(kAlice)->iconName(), QString("green"));
     QCOMPARE(lan.rec(bob).logTexts().last(), wentOnline("alice"));
     QVERIFY(lan.sentFrom(kBob).isEmpty());
-    alice.peer.timer1Tick();
-    QCOMPARE(alice.peer.contacts().find(kBob)->icon, QString("red"));
+    alice.presence.timer1Tick();
+    QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("red"));
 
     lan.net.clearLog();
     lan.rec(alice).clear();
     lan.clock.advance(5000);
     const qint64 t = lan.clock.elapsedMs();
-    bob.peer.changeState(state, text, true);
+    bob.presence.changeState(state, text, true);
     QCOMPARE(bob.peer.MyState, state);
     QCOMPARE(bob.peer.MyStateText, text);
-    QVERIFY(bob.peer.ScanInProgress);
+    QVERIFY(bob.presence.ScanInProgress);
 
     // Asks in list order (alice on line first, carol unconfirmed next), no direct state.
     const QString ask = "?ONLINE 127.0.0.11 ws-bob bob";
@@ -298,12 +298,12 @@ void TestPresence::leavingInvisibleRescans()
 
     lan.net.deliverAll();
     QCOMPARE(lan.rec(alice).notifications, QStringList{"bob is online|green"});
-    QCOMPARE(alice.peer.contacts().find(kBob)->icon, iconAtAlice);
+    QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), iconAtAlice);
     QCOMPARE(alice.peer.contacts().find(kBob)->stateMessage, text);
     QCOMPARE(lan.rec(bob).logTexts().last(), wentOnline("alice"));
-    bob.peer.timer1Tick();
-    QCOMPARE(bob.peer.contacts().find(kCarol)->icon, QString("red"));
-    QVERIFY(bob.peer.rescanEnabled());
+    bob.presence.timer1Tick();
+    QCOMPARE(bob.peer.contacts().find(kCarol)->iconName(), QString("red"));
+    QVERIFY(bob.presence.rescanEnabled());
 }
 
 void TestPresence::statusReceived_data()
@@ -372,7 +372,7 @@ void TestPresence::statusReceived()
     alice.peer.handleDatagram(kBob, status);
     const ContactList &list = alice.peer.contacts();
     const Contact *b = list.find(kBob);
-    QCOMPARE(b->icon, icon);
+    QCOMPARE(b->iconName(), icon);
     QCOMPARE(b->state.toUpper(), state.toUpper());
     QCOMPARE(b->stateMessage, message);
     const QModelIndex idx = list.index(list.rowOfAddress(kBob), ContactList::ColNickname);
@@ -431,7 +431,7 @@ void TestPresence::privateWindowLines()
     alice.peer.settings.ShowStatusOnPrivate = qint16(show);
     alice.peer.contacts().setPrivateWin(kBob, privateWin);
     if (scan)
-        alice.peer.presenceScan();
+        alice.presence.presenceScan();
     // A state change is only told about a contact that has answered.
     alice.peer.handleDatagram(kBob, "!ONLINE 127.0.0.11 ws-bob bob");
     PeerRecorder &ra = lan.rec(alice);
@@ -456,7 +456,7 @@ void TestPresence::changeStateTellsOnlineContactsOnly()
     QCOMPARE(f.listOrder(), (QStringList{kBob, kCarol, kDan, kEve, kFay}));
     QSignalSpy status(&p, &Peer::statusTextChanged);
     const qint64 t = f.lan.clock.elapsedMs();
-    p.changeState("AWAY", "lunch", false);
+    f.alice.presence.changeState("AWAY", "lunch", false);
     QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t, kBob, "!STATUS AWAY lunch"},
                                                          {t + 3, kCarol, "!STATUS AWAY lunch"},
                                                          {t + 6, kDan, "!STATUS AWAY lunch"}}));
@@ -464,7 +464,7 @@ void TestPresence::changeStateTellsOnlineContactsOnly()
     QCOMPARE(p.MyStateText, QString("lunch"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.at(0).at(0).toString(), QString("Status: AWAY"));
-    QVERIFY(!p.ScanInProgress);
+    QVERIFY(!f.alice.presence.ScanInProgress);
 }
 
 void TestPresence::goInvisibleSaysGoodbyeToOnlineContactsOnly()
@@ -474,7 +474,7 @@ void TestPresence::goInvisibleSaysGoodbyeToOnlineContactsOnly()
     p.MyStateText = "keep me";
     QSignalSpy status(&p, &Peer::statusTextChanged);
     const qint64 t = f.lan.clock.elapsedMs();
-    p.goInvisible();
+    f.alice.presence.goInvisible();
     const QString bye = "!OFFLINE 127.0.0.10 ws-alice alice";
     QCOMPARE(f.lan.sentFrom(kAlice),
              (QVector<Lan::Sent>{{t, kBob, bye}, {t + 3, kCarol, bye}, {t + 6, kDan, bye}}));
@@ -482,12 +482,12 @@ void TestPresence::goInvisibleSaysGoodbyeToOnlineContactsOnly()
     QCOMPARE(p.MyStateText, QString("keep me"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.at(0).at(0).toString(), QString("Status: Invisible"));
-    QVERIFY(!p.rescanEnabled());
+    QVERIFY(!f.alice.presence.rescanEnabled());
 
     // Asked while invisible: recorded, not answered.
     f.lan.net.clearLog();
     p.handleDatagram(kEve, "?ONLINE 127.0.0.14 ws-eve eve");
-    QCOMPARE(p.contacts().find(kEve)->icon, QString("green"));
+    QCOMPARE(p.contacts().find(kEve)->iconName(), QString("green"));
     QVERIFY(f.lan.net.log().isEmpty());
 }
 
@@ -504,7 +504,7 @@ void TestPresence::shutdownSaysGoodbyeToEveryRowAndStoresThem()
     AliceWithFive f;
     Peer &p = f.alice.peer;
     if (invisible) {
-        p.goInvisible();
+        f.alice.presence.goInvisible();
         f.lan.net.clearLog();
     }
     const QStringList order = f.listOrder();

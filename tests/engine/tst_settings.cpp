@@ -1,7 +1,7 @@
-#include "appsettings.h"
-#include "clock.h"
-#include "peer.h"
-#include "settingsstore.h"
+#include "core/appsettings.h"
+#include "core/clock.h"
+#include "peer/peer.h"
+#include "core/settingsstore.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -236,7 +236,7 @@ void TestSettings::personalizedStatesKeepLastEight()
     Peer peer(store, m_clock);
     peer.loadSettings();
     for (int i = 1; i <= 10; ++i)
-        peer.ownStatus().addPersonalized("Busy", "busy", QStringLiteral("meeting %1").arg(i));
+        peer.ownStatus().addPersonalized("Busy", PresenceMark::Busy, QStringLiteral("meeting %1").arg(i));
     peer.storeOnShutdown(std::nullopt);
     for (int n = 1; n <= 8; ++n)
         QCOMPARE(store.get("Settings", QStringLiteral("PersonalizedState%1").arg(n)),
@@ -258,11 +258,11 @@ void TestSettings::personalizedStatesRoundTrip()
     const auto &entries = peer.ownStatus().entries();
     QCOMPARE(entries.size(), 8);
     QCOMPARE(entries.at(5).text, QString("Online - Lunch"));
-    QCOMPARE(entries.at(5).icon, QString("green"));
+    QCOMPARE(entries.at(5).iconName(), QString("green"));
     QCOMPARE(entries.at(5).key, QString("Personalized1"));
     QCOMPARE(entries.at(6).text, QString("Busy - In a meeting - room 2"));
     QCOMPARE(entries.at(7).text, QString("Away - Gone home"));
-    QCOMPARE(entries.at(7).icon, QString("away"));
+    QCOMPARE(entries.at(7).iconName(), QString("away"));
     peer.storeOnShutdown(std::nullopt);
     QCOMPARE(store.get("Settings", "PersonalizedState1"), QString("1Lunch"));
     QCOMPARE(store.get("Settings", "PersonalizedState2"), QString("4In a meeting - room 2"));

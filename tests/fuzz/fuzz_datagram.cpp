@@ -1,12 +1,15 @@
 // Feeds (source address, bytes) pairs into one peer that holds a few contacts and an
 // open private conversation: whatever arrives, the peer must neither crash nor break a row.
-#include "clock.h"
-#include "contactlist.h"
-#include "peer.h"
-#include "privatechats.h"
-#include "privatesession.h"
-#include "settingsstore.h"
-#include "transport.h"
+#include "chat/privatechats.h"
+#include "chat/privatesession.h"
+#include "contacts/contactlist.h"
+#include "core/clock.h"
+#include "core/settingsstore.h"
+#include "net/transport.h"
+#include "peer/peer.h"
+#include "presence/ownstatuschooser.h"
+#include "presence/presence.h"
+#include "standard/standardfeatures.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -30,6 +33,7 @@ struct World
     ManualClock clock;
     SinkTransport transport;
     std::unique_ptr<Peer> peer;
+    std::unique_ptr<StandardFeatures> features;
 
     World()
     {
@@ -48,7 +52,9 @@ struct World
 
     void reset()
     {
+        features.reset();
         peer = std::make_unique<Peer>(store, clock, &transport);
+        features = std::make_unique<StandardFeatures>(zovi::addStandardFeatures(*peer));
         peer->MyIP = "10.0.0.1";
         peer->MyHostName = "ws-me";
         peer->MyNickName = "me";
@@ -56,8 +62,8 @@ struct World
         peer->settings.AutoReplyonBusyActive = true;
         peer->startNetwork();
         peer->loadContacts();
-        peer->presenceScan();
-        peer->privateChats().open("10.0.0.3");
+        features->presence.presenceScan();
+        features->chats.open("10.0.0.3");
     }
 
     void checkRows() const
@@ -67,11 +73,11 @@ struct World
             const Contact &c = list.at(i);
             if (c.key != "IP" + c.tag || list.rowOfAddress(c.tag) != i)
                 std::abort();
-            if (!c.state.startsWith(ContactList::prefixFor(c.icon)))
+            if (!c.state.startsWith(marks::sortPrefix(c.mark)))
                 std::abort();
             if (i > 0 && list.at(i - 1).state.toLower() > c.state.toLower())
                 std::abort(); // out of order after a handled datagram
-            if (!c.privateWin.isEmpty() && !peer->privateChats().session(c.privateWindowIndex()))
+            if (!c.privateWin.isEmpty() && !features->chats.session(c.privateWindowIndex()))
                 std::abort();
         }
     }
@@ -100,13 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString source = QString::fromLatin1(sources[ctl & 7]);
     const QByteArray datagram(reinterpret_cast<const char *>(data + 1), int(size - 1));
     Peer &peer = *world->peer;
+    const StandardFeatures &f = *world->features;
     // The high bits also run what the clock and the user would do between datagrams.
     switch (ctl >> 5) {
-    case 1: peer.timer1Tick(); break;
-    case 2: peer.changeState("BUSY", "", false); break;
-    case 3: peer.selectStatus(3); break; // Invisible
+    case 1: f.presence.timer1Tick(); break;
+    case 2: f.presence.changeState("BUSY", "", false); break;
+    case 3: f.ownStatus.selectStatus(3); break; // Invisible
     case 4:
-        if (PrivateSession *s = peer.privateChats().session(1))
+        if (PrivateSession *s = f.chats.session(1))
             s->timerLiveTypeTick();
         break;
     default: break;

@@ -79,7 +79,9 @@ QStringList InMemoryNetwork::textsFrom(const QString &ip) const
 
 NetPeer::NetPeer(InMemoryNetwork &net, const QString &ip, const QString &nick,
                  const QString &host)
-    : transport(net.createTransport(ip)), peer(store, net.clock(), transport)
+    : transport(net.createTransport(ip)), peer(store, net.clock(), transport),
+      features(zovi::addStandardFeatures(peer)), presence(features.presence),
+      ownStatus(features.ownStatus), chats(features.chats), buzz(features.buzz)
 {
     peer.MyIP = ip;
     peer.MyNickName = nick;
@@ -103,5 +105,5 @@ void NetPeer::load(bool scan)
     peer.writeLogHeader();
     peer.loadContacts();
     if (scan)
-        peer.presenceScan();
+        presence.presenceScan();
 }

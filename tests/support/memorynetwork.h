@@ -1,9 +1,14 @@
 #pragma once
 
-#include "clock.h"
-#include "peer.h"
-#include "settingsstore.h"
-#include "transport.h"
+#include "buzz/buzz.h"
+#include "chat/privatechats.h"
+#include "core/clock.h"
+#include "core/settingsstore.h"
+#include "net/transport.h"
+#include "peer/peer.h"
+#include "presence/ownstatuschooser.h"
+#include "presence/presence.h"
+#include "standard/standardfeatures.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -77,7 +82,7 @@ private:
     QVector<Datagram> m_log;
 };
 
-// A peer on the in-memory network with its own store, loaded and listening.
+// A peer with its standard features on the in-memory network, with its own store.
 struct NetPeer
 {
     NetPeer(InMemoryNetwork &net, const QString &ip, const QString &nick,
@@ -91,5 +96,10 @@ struct NetPeer
     MemorySettingsStore store;
     FakeTransport *transport;
     Peer peer;
+    StandardFeatures features;
+    Presence &presence;
+    OwnStatusChooser &ownStatus;
+    PrivateChats &chats;
+    Buzz &buzz;
     int storedContacts = 0;
 };

@@ -1,7 +1,7 @@
 #include "programrunner.h"
 
-#include "settingsstore.h"
-#include "singleinstance.h"
+#include "core/settingsstore.h"
+#include "core/singleinstance.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>

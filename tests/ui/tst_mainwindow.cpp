@@ -1,13 +1,15 @@
-#include "mainwindow.h"
-#include "privatechats.h"
-#include "privatewindow.h"
-#include "privatewindows.h"
-#include "services.h"
+#include "chat/privatewindows.h"
+#include "standard/standardwindows.h"
+#include "contacts/mainwindow.h"
+#include "chat/privatechats.h"
+#include "chat/privatewindow.h"
+#include "chat/privatewindows.h"
+#include "core/services.h"
 #include "memorynetwork.h"
-#include "peer.h"
-#include "statusicons.h"
+#include "peer/peer.h"
+#include "contacts/statusicons.h"
 #include "testenv.h"
-#include "twips.h"
+#include "core/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,11 +65,11 @@ struct Desk
             seed(me.store);
         bob.storeContact(kMe, "ws-alice", "alice");
         bob.load();
-        win = std::make_unique<MainWindow>(me.peer);
+        win = zovi::buildMainWindow(me.peer, me.features);
         win->formLoad();
         net.deliverAll();
-        me.peer.timer1Tick();
-        bob.peer.timer1Tick();
+        me.presence.timer1Tick();
+        bob.presence.timer1Tick();
         net.clearLog();
     }
     ~Desk() { QToolTip::hideText(); }
@@ -195,8 +197,8 @@ void TestMainWindow::loadShowsTheDesign()
     // The first scan asked both stored contacts; the header came first in the log.
     QVERIFY(
         logLines(control<QPlainTextEdit>(&w, "outtext")).first().startsWith("« ZOVI-Chat [today:"));
-    QCOMPARE(d.me.peer.contacts().at(d.row(kBob)).icon, QString("green"));
-    QCOMPARE(d.me.peer.contacts().at(d.row(kAaron)).icon, QString("red"));
+    QCOMPARE(d.me.peer.contacts().at(d.row(kBob)).iconName(), QString("green"));
+    QCOMPARE(d.me.peer.contacts().at(d.row(kAaron)).iconName(), QString("red"));
     const QVariant picture = d.me.peer.contacts().index(d.row(kBob), 0).data(Qt::DecorationRole);
     QVERIFY(!picture.value<QIcon>().isNull());
 }
@@ -323,7 +325,7 @@ void TestMainWindow::personalizedStateIsListedAndAnnounced()
 
     d.net.deliverAll();
     const Contact *alice = d.bob.peer.contacts().find(kMe);
-    QCOMPARE(alice->icon, icon);
+    QCOMPARE(alice->iconName(), icon);
     QCOMPARE(alice->stateMessage, message);
 }
 
@@ -597,7 +599,7 @@ void TestMainWindow::menuFollowsSelectionAcrossResort()
     QVERIFY(!control<QAction>(&w, "mnuRemoveUser")->isEnabled());
 
     // bob leaves: C_AARON sorts before C_BOB, and the selection moves along with him.
-    d.bob.peer.goInvisible();
+    d.bob.presence.goInvisible();
     d.net.deliverAll();
     QCOMPARE(d.row(kBob), 1);
     const QModelIndexList sel = d.list()->selectionModel()->selectedRows();
@@ -608,7 +610,7 @@ void TestMainWindow::menuFollowsSelectionAcrossResort()
     // The end of the next scan adapts the menu of the selected contact.
     QTest::mouseClick(control<QPushButton>(&w, "RescanBtn"), Qt::LeftButton);
     d.net.deliverAll();
-    d.me.peer.timer1Tick();
+    d.me.presence.timer1Tick();
     QVERIFY(control<QAction>(&w, "mnuRemoveUser")->isEnabled());
     QCOMPARE(control<QAction>(&w, "mnuinviteuser")->text(), QString("I&nvite user 'bob'"));
 }
@@ -667,7 +669,7 @@ void TestMainWindow::doubleClick()
     MainWindow &w = *d.win;
     d.show();
     if (unconfirmed)
-        d.me.peer.presenceScan(); // every row waits for its answer
+        d.me.presence.presenceScan(); // every row waits for its answer
     QSignalSpy spy(&w, &MainWindow::privateChatRequested);
     // The first click of the two selects the row, as it does under a real mouse.
     QTest::mouseClick(d.list()->viewport(), Qt::MouseButton(button), {}, d.rowPoint(ip));
@@ -677,7 +679,7 @@ void TestMainWindow::doubleClick()
     if (opens)
         QCOMPARE(spy.first().first().toString(), ip);
     // The private window itself, shown normal.
-    PrivateWindow *pw = w.privateWindows()->window(1);
+    PrivateWindow *pw = w.findChild<PrivateWindows *>()->window(1);
     QCOMPARE(pw != nullptr, opens);
     if (pw) {
         QVERIFY(pw->isVisible() && !pw->isMinimized());
@@ -695,7 +697,7 @@ void TestMainWindow::contactMenuOpensAndBuzzes()
     Desk d;
     MainWindow &w = *d.win;
     d.show();
-    d.me.peer.setSoundPlayer(&player, "alarm.wav");
+    d.me.buzz.setSoundPlayer(&player, "alarm.wav");
     d.me.peer.settings.BuzzLocal = 1;
     QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(kBob));
 
@@ -705,15 +707,15 @@ void TestMainWindow::contactMenuOpensAndBuzzes()
     control<QCheckBox>(&w, "buzzmute")->setChecked(true);
     w.mnuBuzzUser->trigger();
     QCOMPARE(player.plays, 1); // muted
-    QCOMPARE(d.me.peer.privateChats().PrivateWindowCount(), 0); // no window for a buzz
+    QCOMPARE(d.me.chats.PrivateWindowCount(), 0); // no window for a buzz
 
-    d.me.peer.presenceScan(); // bob is unconfirmed again
+    d.me.presence.presenceScan(); // bob is unconfirmed again
     w.mnuPrivateChat->trigger();
-    QCOMPARE(d.me.peer.privateChats().PrivateWindowCount(), 0);
+    QCOMPARE(d.me.chats.PrivateWindowCount(), 0);
     d.net.deliverAll();
     w.mnuPrivateChat->trigger();
-    QCOMPARE(d.me.peer.privateChats().PrivateWindowCount(), 1);
-    QPointer<PrivateWindow> pw = w.privateWindows()->window(1);
+    QCOMPARE(d.me.chats.PrivateWindowCount(), 1);
+    QPointer<PrivateWindow> pw = w.findChild<PrivateWindows *>()->window(1);
     QVERIFY(pw && pw->isVisible());
     QCOMPARE(pw->windowTitle(), QString("bob - ZOVI-Chat - Private Chat Window"));
     // Exit closes the private windows before the goodbyes go out.
@@ -740,7 +742,7 @@ void TestMainWindow::toolTip()
     QFETCH(QString, expected);
     Desk d;
     d.show();
-    d.bob.peer.confirmPersonalized(1, message, nullptr);
+    d.bob.ownStatus.confirmPersonalized(1, message, nullptr);
     d.net.deliverAll();
     QWidget *viewport = d.list()->viewport();
     const QPoint at = overRow ? d.rowPoint(kBob) : QPoint(10, viewport->height() - 5);
@@ -772,7 +774,7 @@ void TestMainWindow::rescanButtonFollowsTheScan()
     QTest::mouseClick(rescan, Qt::LeftButton);
     QVERIFY(!rescan->isEnabled());
     QCOMPARE(d.sentTo(kBob), QStringList({"?ONLINE 10.0.0.1 ws-alice alice"}));
-    d.me.peer.timer1Tick();
+    d.me.presence.timer1Tick();
     QVERIFY(rescan->isEnabled());
 
     auto *activity = control<QLabel>(&w, "activity");

@@ -1,13 +1,14 @@
+#include "buzz/buzzcontrols.h"
 #include "memorynetwork.h"
-#include "privatechats.h"
-#include "privatesession.h"
-#include "privatewindow.h"
-#include "privatewindows.h"
-#include "services.h"
-#include "sound.h"
+#include "chat/privatechats.h"
+#include "chat/privatesession.h"
+#include "chat/privatewindow.h"
+#include "chat/privatewindows.h"
+#include "core/services.h"
+#include "core/sound.h"
 #include "testenv.h"
-#include "timetext.h"
-#include "twips.h"
+#include "core/timetext.h"
+#include "core/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,6 +53,8 @@ struct Chat
     // After the peers, so the windows go first.
     std::unique_ptr<PrivateWindows> annWindows;
     std::unique_ptr<PrivateWindows> bobWindows;
+    std::unique_ptr<BuzzControls> annBuzz;
+    std::unique_ptr<BuzzControls> bobBuzz;
 
     Chat()
     {
@@ -60,25 +63,29 @@ struct Chat
         ann.load();
         bob.load();
         net.deliverAll();
-        ann.peer.timer1Tick();
-        bob.peer.timer1Tick();
+        ann.presence.timer1Tick();
+        bob.presence.timer1Tick();
         net.clearLog();
-        annWindows = std::make_unique<PrivateWindows>(ann.peer, &annOpener);
-        bobWindows = std::make_unique<PrivateWindows>(bob.peer, &bobOpener);
+        annWindows = std::make_unique<PrivateWindows>(ann.peer, ann.chats, &annOpener);
+        bobWindows = std::make_unique<PrivateWindows>(bob.peer, bob.chats, &bobOpener);
+        annBuzz = std::make_unique<BuzzControls>(ann.buzz);
+        annBuzz->attach(*annWindows);
+        bobBuzz = std::make_unique<BuzzControls>(bob.buzz);
+        bobBuzz->attach(*bobWindows);
     }
 
     // Ann opens her window with bob; the session's own LiveType timer is stopped so that
     // only the test's ticks send.
     PrivateWindow *annOpens()
     {
-        PrivateSession *s = ann.peer.privateChats().open("127.0.0.3");
+        PrivateSession *s = ann.chats.open("127.0.0.3");
         s->TimerLiveType->stop();
         return annWindows->window(s->slot());
     }
     // Ann sends text; bob's side receives it.
     void annSays(const QString &text)
     {
-        ann.peer.privateChats().sessionOf("127.0.0.3")->sendbtnClick(text);
+        ann.chats.sessionOf("127.0.0.3")->sendbtnClick(text);
         net.deliverAll();
     }
     int countFrom(NetPeer &p, const QString &text) const
@@ -253,7 +260,7 @@ void TestPrivateWindow::hiddenWindowComesBackWithItsTranscript()
     QCOMPARE(c.bobWindows->window(1), w);
     QVERIFY(w->isVisible());
     QVERIFY(w->isMinimized());
-    QCOMPARE(c.bob.peer.privateChats().PrivateWindowCount(), 1);
+    QCOMPARE(c.bob.chats.PrivateWindowCount(), 1);
     const QString text = outText(w);
     QVERIFY2(text.contains("ann> first\nann> second"), qPrintable(text));
     QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(), QString("half typed"));
@@ -274,7 +281,7 @@ void TestPrivateWindow::destroyingCloseTakesANewSlot()
     QVERIFY(c.bob.peer.contacts().find("127.0.0.2")->privateWin.isEmpty());
 
     c.annSays("two");
-    PrivateChats &chats = c.bob.peer.privateChats();
+    PrivateChats &chats = c.bob.chats;
     QCOMPARE(chats.PrivateWindowCount(), 2);
     PrivateWindow *second = c.bobWindows->window(2);
     QVERIFY(second);
@@ -295,7 +302,7 @@ void TestPrivateWindow::shutdownClosesWithoutDestroying()
     QVERIFY(!w);
     // The shutdown path does not run the user's destroying close.
     QCOMPARE(c.bob.peer.contacts().find("127.0.0.2")->privateWin, QString("1"));
-    QVERIFY(c.bob.peer.privateChats().session(1));
+    QVERIFY(c.bob.chats.session(1));
 }
 
 void TestPrivateWindow::entrySends_data()
@@ -451,7 +458,7 @@ void TestPrivateWindow::liveTypeBothWays()
     QVERIFY2(qAbs(rightGap - 340) <= 30, qPrintable(QString::number(rightGap)));
     // Longer texts widen it by their length, or more where the font needs it.
     const QString longer = "a longer line of forty characters, here";
-    c.bob.peer.privateChats().session(1)->liveTypeReceived(longer);
+    c.bob.chats.session(1)->liveTypeReceived(longer);
     QVERIFY(twipsWide(future) >= 75 * int(longer.size()) + 150 - 15);
     QVERIFY(future->fontMetrics().horizontalAdvance(longer) < future->width());
     QVERIFY(future->x() > out->x());

@@ -1,9 +1,11 @@
-#include "clock.h"
-#include "loginwindow.h"
-#include "mainwindow.h"
-#include "peer.h"
-#include "settingsstore.h"
-#include "startup.h"
+#include "core/clock.h"
+#include "core/loginwindow.h"
+#include "contacts/mainwindow.h"
+#include "peer/peer.h"
+#include "core/settingsstore.h"
+#include "standard/standardfeatures.h"
+#include "standard/standardwindows.h"
+#include "standard/startup.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -70,7 +72,8 @@ void TestStartup::promptOk()
     QFETCH(QString, nickname);
     MemorySettingsStore store;
     Peer peer(store, m_clock);
-    Startup startup(peer, m_host);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    Startup startup(peer, features, m_host);
     auto main = startup.run(QString(), [&](LoginWindow &login) {
         QTest::keyClicks(login.txtUserName, "x"); // replaces the selected host name
         login.txtUserName->setText(typed);
@@ -90,7 +93,8 @@ void TestStartup::promptClosedGivesNoMainWindow()
 {
     MemorySettingsStore store;
     Peer peer(store, m_clock);
-    Startup startup(peer, m_host);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    Startup startup(peer, features, m_host);
     auto main = startup.run(QString(), [](LoginWindow &login) { login.reject(); });
     QVERIFY(!main);
     QVERIFY(peer.MyNickName.isEmpty());
@@ -103,7 +107,8 @@ void TestStartup::commandLineNicknameIsNotStored()
     MemorySettingsStore store;
     store.save("Settings", "MyNickName", "stored-name");
     Peer peer(store, m_clock);
-    Startup startup(peer, m_host);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    Startup startup(peer, features, m_host);
     bool prompted = false;
     auto main = startup.run("Mario  Rossi", [&](LoginWindow &) { prompted = true; });
     QVERIFY(main);
@@ -121,7 +126,8 @@ void TestStartup::exitStoresEverySettingOnce()
 {
     MemorySettingsStore store;
     Peer peer(store, m_clock);
-    Startup startup(peer, m_host);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    Startup startup(peer, features, m_host);
     auto main = startup.run("bob");
     main->showNormal();
     QSignalSpy unloaded(main.get(), &MainWindow::unloaded);
@@ -140,7 +146,8 @@ void TestStartup::closeBoxOnlyHidesWhenAsked()
     MemorySettingsStore store;
     store.save("Options", "CloseButtonDoesMinimize", "1");
     Peer peer(store, m_clock);
-    Startup startup(peer, m_host);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    Startup startup(peer, features, m_host);
     auto main = startup.run("bob");
     main->showNormal();
     QSignalSpy unloaded(main.get(), &MainWindow::unloaded);
@@ -165,7 +172,9 @@ void TestStartup::geometryDoesNotCreep()
     store.save("Settings", "MainHeight", "6200");
     for (int run = 0; run < 3; ++run) {
         Peer peer(store, m_clock);
-        MainWindow main(peer);
+        const StandardFeatures features = zovi::addStandardFeatures(peer);
+        const auto built = zovi::buildMainWindow(peer, features);
+        MainWindow &main = *built;
         main.formLoad();
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -181,7 +190,9 @@ void TestStartup::secondUnloadDoesNothing()
 {
     MemorySettingsStore store;
     Peer peer(store, m_clock);
-    MainWindow main(peer);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    const auto built = zovi::buildMainWindow(peer, features);
+    MainWindow &main = *built;
     main.formLoad();
     QSignalSpy unloaded(&main, &MainWindow::unloaded);
     QVERIFY(main.formUnload());

@@ -1,4 +1,4 @@
-#include "emoticons.h"
+#include "chat/emoticons.h"
 
 #include <QPainter>
 #include <QPainterPath>

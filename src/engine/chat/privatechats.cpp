@@ -1,9 +1,62 @@
-#include "privatechats.h"
+#include "chat/privatechats.h"
 
-#include "peer.h"
-#include "privatesession.h"
+#include "chat/privatesession.h"
+#include "net/envelope.h"
+#include "net/wire.h"
+#include "peer/peer.h"
+#include "presence/presence.h"
 
-PrivateChats::PrivateChats(Peer &peer, QObject *parent) : QObject(parent), m_peer(peer) {}
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+PrivateChats::PrivateChats(Peer &peer, Presence &presence, QObject *parent)
+    : QObject(parent), m_peer(peer), m_presence(presence)
+{
+    Dispatcher &d = peer.dispatcher();
+    d.onLeading(wire::kPrivateLine,
+                [this](const Envelope &e, const SenderContext &c) { onPrivateMessage(e, c); });
+    d.onWord(wire::kTyping, [this](const Envelope &e, const SenderContext &c) { onTyping(e, c); });
+    d.onWord(wire::kLiveType,
+             [this](const Envelope &e, const SenderContext &c) { onLiveType(e, c); });
+    connect(&presence, &Presence::contactNotice, this, &PrivateChats::onContactNotice);
+    // Presence lines land in the transcript, shown or hidden.
+    connect(this, &PrivateChats::privateWindowLine, this,
+            [this](int p, const QString &text, const QColor &color) {
+                if (PrivateSession *s = session(p))
+                    s->appendLine(text, color);
+            });
+}
+
+void PrivateChats::onPrivateMessage(const Envelope &e, const SenderContext &ctx)
+{
+    incoming(ctx.ip, e.data);
+}
+
+void PrivateChats::onTyping(const Envelope &, const SenderContext &ctx)
+{
+    if (PrivateSession *s = session(ctx.privateWin))
+        s->typingReceived(ctx.nickname);
+    m_peer.showActivity(ctx.nickname + QLatin1String(" is typing a message..."));
+}
+
+void PrivateChats::onLiveType(const Envelope &e, const SenderContext &ctx)
+{
+    // "!LIVETYPE" alone carries no text: the box hides rather than show the command.
+    if (PrivateSession *s = session(ctx.privateWin))
+        s->liveTypeReceived(e.pos1 > 0 ? e.data.mid(e.pos1) : QString());
+}
+
+void PrivateChats::onContactNotice(const SenderContext &ctx, const QString &when,
+                                   const QString &text, const QColor &color)
+{
+    // Only outside a scan, where every contact answers at once.
+    if (ctx.privateWin > 0 && m_peer.settings.ShowStatusOnPrivate == 1 &&
+        !m_presence.ScanInProgress)
+        Q_EMIT privateWindowLine(ctx.privateWin,
+                                 QLatin1Char('[') + when + QLatin1String("] ") + text + kCrLf,
+                                 color);
+}
 
 PrivateChats::~PrivateChats() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -7,10 +8,15 @@
 #include <vector>
 
 class Peer;
+class Presence;
 class PrivateSession;
+struct Envelope;
+struct SenderContext;
 
 // PrivateWindows: the table of private conversations, indexed from 1. It only grows; a
-// slot is never reused, and a destroyed conversation leaves its slot empty.
+// slot is never reused, and a destroyed conversation leaves its slot empty. It takes the
+// private lines, the typing notices and LiveType, and writes a contact's comings and
+// goings into that contact's conversation.
 class PrivateChats : public QObject
 {
     Q_OBJECT
@@ -25,7 +31,7 @@ public:
     };
     Q_ENUM(Show)
 
-    explicit PrivateChats(Peer &peer, QObject *parent = nullptr);
+    PrivateChats(Peer &peer, Presence &presence, QObject *parent = nullptr);
     ~PrivateChats() override;
 
     int PrivateWindowCount() const { return int(m_slots.size()); }
@@ -46,10 +52,18 @@ Q_SIGNALS:
     void sessionCreated(PrivateSession *session);
     void showWanted(PrivateSession *session, PrivateChats::Show how);
     void sessionDestroyed(int slot);
+    // A presence line for the transcript of private window privateWin.
+    void privateWindowLine(int privateWin, const QString &text, const QColor &color);
 
 private:
     PrivateSession *create(const QString &ip);
+    void onPrivateMessage(const Envelope &e, const SenderContext &ctx);
+    void onTyping(const Envelope &e, const SenderContext &ctx);
+    void onLiveType(const Envelope &e, const SenderContext &ctx);
+    void onContactNotice(const SenderContext &ctx, const QString &when, const QString &text,
+                         const QColor &color);
 
     Peer &m_peer;
+    Presence &m_presence;
     std::vector<std::unique_ptr<PrivateSession>> m_slots;
 };

@@ -1,9 +1,10 @@
-#include "privatesession.h"
+#include "chat/privatesession.h"
 
-#include "clock.h"
-#include "emoticons.h"
-#include "peer.h"
-#include "timetext.h"
+#include "chat/emoticons.h"
+#include "core/clock.h"
+#include "core/timetext.h"
+#include "net/wire.h"
+#include "peer/peer.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -103,7 +104,7 @@ QString PrivateSession::entryChanged(const QString &text)
         TypedAtLastNotice = 0;
     if (m_entry.size() > TypedAtLastNotice + 12) {
         TypedAtLastNotice = int(m_entry.size());
-        m_peer.sendTo(m_ip, QStringLiteral("!TYPING"));
+        m_peer.sendTo(m_ip, wire::kTyping);
     }
     if (livetypeChecked)
         LiveTypePending = true;
@@ -117,7 +118,7 @@ bool PrivateSession::sendbtnClick(const QString &entry)
     QString t = entry.left(zovi::kMaxMessage);
     TrimTrailingBreaks(t);
     TrimLeadingBreaks(t);
-    m_peer.sendTo(m_ip, QLatin1Char('-') + t);
+    m_peer.sendTo(m_ip, wire::kPrivateLine + t);
     QTextCursor block(m_doc);
     block.beginEditBlock(); // one layout pass per line, not per piece
     transcript::appendText(m_doc, m_peer.MyNickName + QLatin1String("> "), ownTextColor);
@@ -129,14 +130,6 @@ bool PrivateSession::sendbtnClick(const QString &entry)
     TypedAtLastNotice = 0;
     LiveTypePending = false;
     return true;
-}
-
-void PrivateSession::sendBuzz()
-{
-    m_peer.sendTo(m_ip, QStringLiteral("!BUZZ"));
-    if (!m_peer.buzzMuted && m_peer.settings.BuzzLocal == 1)
-        m_peer.playAlarm();
-    transcript::appendText(m_doc, QStringLiteral("BUZZ!") + kCrLf, zovi::kBuzzSentGrey);
 }
 
 void PrivateSession::timerLiveTypeTick()
@@ -153,7 +146,7 @@ void PrivateSession::timerLiveTypeTick()
         ++a;
     while (b > a && t.at(b - 1) == QLatin1Char(' '))
         --b;
-    m_peer.sendTo(m_ip, QStringLiteral("!LIVETYPE ") + t.mid(a, b - a));
+    m_peer.sendTo(m_ip, wire::kLiveType + QLatin1Char(' ') + t.mid(a, b - a));
     LiveTypePending = false;
 }
 
@@ -174,11 +167,11 @@ void PrivateSession::MessageReceived(const QString &nik, QString &msg)
     const QString state = m_peer.MyState.toUpper();
     const AppSettings &s = m_peer.settings;
     if (state == QLatin1String("BUSY") && s.AutoReplyonBusyActive && !AutoReplyTimer->isActive()) {
-        m_peer.sendTo(m_ip, QStringLiteral("-[AutoReply] ") + s.AutoReplyonBusyText);
+        m_peer.sendTo(m_ip, wire::kAutoReply + s.AutoReplyonBusyText);
         AutoReplyTimer->start();
     }
     if (state == QLatin1String("AWAY") && s.AutoReplyonAwayActive && !AutoReplyTimer->isActive()) {
-        m_peer.sendTo(m_ip, QStringLiteral("-[AutoReply] ") + s.AutoReplyonawayText);
+        m_peer.sendTo(m_ip, wire::kAutoReply + s.AutoReplyonawayText);
         AutoReplyTimer->start();
     }
 }

@@ -46,7 +46,6 @@ public:
     QString entryChanged(const QString &text);
     // sendbtn: false when the entry was empty (nothing sent).
     bool sendbtnClick(const QString &entry);
-    void sendBuzz();
     void timerLiveTypeTick();
 
     // --- receiving side

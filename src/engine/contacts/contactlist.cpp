@@ -1,7 +1,7 @@
-#include "contactlist.h"
+#include "contacts/contactlist.h"
 
-#include "appsettings.h"
-#include "settingsstore.h"
+#include "core/appsettings.h"
+#include "core/settingsstore.h"
 
 #include <algorithm>
 
@@ -17,17 +17,9 @@ int Contact::privateWindowIndex() const
     return ok && v > 0 ? v : 0;
 }
 
-QString ContactList::prefixFor(const QString &icon)
+QString ContactList::stateKey(PresenceMark mark, const QString &nickname)
 {
-    if (icon == QLatin1String("green"))
-        return QStringLiteral("A_");
-    if (icon == QLatin1String("busy"))
-        return QStringLiteral("Ab");
-    if (icon == QLatin1String("away"))
-        return QStringLiteral("Aw");
-    if (icon == QLatin1String("yellow"))
-        return QStringLiteral("B_");
-    return QStringLiteral("C_");
+    return marks::sortPrefix(mark) + nickname.toUpper();
 }
 
 ContactList::ContactList(QObject *parent) : QAbstractTableModel(parent) {}
@@ -62,13 +54,13 @@ QVariant ContactList::data(const QModelIndex &index, int role) const
         }
     case Qt::DecorationRole:
         if (index.column() == ColNickname && m_iconProvider)
-            return m_iconProvider(c.icon);
+            return m_iconProvider(c.mark);
         return {};
     case Qt::ToolTipRole:
         return c.stateMessage.isEmpty() ? c.nickname
                                         : c.nickname + QLatin1String(": ") + c.stateMessage;
     case IconKeyRole:
-        return c.icon;
+        return c.iconName();
     default:
         return {};
     }
@@ -84,7 +76,7 @@ QVariant ContactList::headerData(int section, Qt::Orientation o, int role) const
                                                  : QVariant();
 }
 
-void ContactList::setIconProvider(std::function<QVariant(const QString &)> provider)
+void ContactList::setIconProvider(std::function<QVariant(PresenceMark)> provider)
 {
     m_iconProvider = std::move(provider);
 }
@@ -123,7 +115,7 @@ void ContactList::reindex(int from, int to)
         m_rows[size_t(i)]->row = i;
 }
 
-int ContactList::add(const QString &key, const QString &nickname, const QString &icon,
+int ContactList::add(const QString &key, const QString &nickname, PresenceMark mark,
                      const QString &tag, const QString &workstation, const QString &address,
                      const QString &state)
 {
@@ -132,7 +124,7 @@ int ContactList::add(const QString &key, const QString &nickname, const QString 
     auto e = std::make_unique<Entry>();
     e->c.key = key;
     e->c.nickname = nickname;
-    e->c.icon = icon;
+    e->c.mark = mark;
     e->c.tag = tag;
     e->c.workstation = workstation;
     e->c.address = address;
@@ -190,15 +182,21 @@ bool ContactList::setIdentity(const QString &ip, const QString &nickname,
     return true;
 }
 
-bool ContactList::setPresence(const QString &ip, const QString &icon, const QString &state)
+bool ContactList::setPresence(const QString &ip, PresenceMark mark)
+{
+    const Entry *e = entryOf(ip);
+    return e && setPresence(ip, mark, stateKey(mark, e->c.nickname));
+}
+
+bool ContactList::setPresence(const QString &ip, PresenceMark mark, const QString &state)
 {
     Entry *e = entryOf(ip);
     if (!e)
         return false;
-    if (e->c.icon == icon && e->c.state == state)
+    if (e->c.mark == mark && e->c.state == state)
         return true;
     const bool keyChanged = e->c.state != state;
-    e->c.icon = icon;
+    e->c.mark = mark;
     e->c.state = state;
     if (keyChanged)
         e->folded = state.toLower();
@@ -304,8 +302,9 @@ void ContactList::loadFrom(const SettingsStore &store)
         // A second slot with the same address (a hand-edited store) is skipped.
         if (entryOf(address))
             continue;
-        add(QLatin1String("IP") + address, nick, QStringLiteral("yellow"), address, ws, address,
-            QLatin1String("B_") + nick);
+        // The stored nickname as it is, not in capitals: the key is compared without case.
+        add(QLatin1String("IP") + address, nick, PresenceMark::Unknown, address, ws, address,
+            marks::sortPrefix(PresenceMark::Unknown) + nick);
     }
     resort();
 }

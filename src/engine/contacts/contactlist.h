@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contacts/presencemark.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QString>
@@ -17,7 +19,7 @@ struct Contact
     QString key;          // "IP" + address
     QString nickname;     // column 1, the row's text
     QString tag;          // the address datagrams go to, and the lookup field
-    QString icon;         // "green", "yellow", "red", "busy", "away"
+    PresenceMark mark = PresenceMark::Unknown;
     QString workstation;  // column 2
     QString address;      // column 3
     QString state;        // column 4, the hidden sort key
@@ -26,6 +28,8 @@ struct Contact
     QString stateMessage; // column 7
 
     int privateWindowIndex() const;
+    // The picture's name, as the list draws it.
+    QString iconName() const { return marks::iconName(mark); }
 };
 
 // The contact list, kept in ascending order of "State" ignoring case. Changes to a row
@@ -46,7 +50,8 @@ public:
     };
     enum Role { IconKeyRole = Qt::UserRole + 1 };
 
-    static QString prefixFor(const QString &icon);
+    // The "State" of a row: the sort prefix of its mark and the nickname in capitals.
+    static QString stateKey(PresenceMark mark, const QString &nickname);
 
     explicit ContactList(QObject *parent = nullptr);
     ~ContactList() override;
@@ -56,8 +61,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
-    // The picture for an icon key; set by whoever shows the list.
-    void setIconProvider(std::function<QVariant(const QString &)> provider);
+    // The picture for a mark; set by whoever shows the list.
+    void setIconProvider(std::function<QVariant(PresenceMark)> provider);
 
     int count() const { return int(m_rows.size()); }
     const Contact &at(int row) const { return m_rows[size_t(row)]->c; }
@@ -68,14 +73,16 @@ public:
 
     // Adds a row with the sub-items that follow the address empty. Refuses a key that
     // is taken and returns its row instead.
-    int add(const QString &key, const QString &nickname, const QString &icon, const QString &tag,
+    int add(const QString &key, const QString &nickname, PresenceMark mark, const QString &tag,
             const QString &workstation, const QString &address, const QString &state);
     bool remove(const QString &ip);
 
     // The row is given by address; false when there is none.
     bool setIdentity(const QString &ip, const QString &nickname, const QString &workstation,
                      const QString &address);
-    bool setPresence(const QString &ip, const QString &icon, const QString &state);
+    bool setPresence(const QString &ip, PresenceMark mark, const QString &state);
+    // The same with the state key made from the row's nickname.
+    bool setPresence(const QString &ip, PresenceMark mark);
     bool setStateMessage(const QString &ip, const QString &message);
     bool setPrivateWin(const QString &ip, const QString &value);
     bool setAvatarNum(const QString &ip, const QString &value);
@@ -112,5 +119,5 @@ private:
     QHash<QString, Entry *> m_byAddress;
     std::vector<Entry *> m_dirty;
     quint64 m_nextSeq = 0;
-    std::function<QVariant(const QString &)> m_iconProvider;
+    std::function<QVariant(PresenceMark)> m_iconProvider;
 };

@@ -1,13 +1,7 @@
-#include "ownstatus.h"
+#include "contacts/ownstatus.h"
 
-#include "appsettings.h"
-#include "settingsstore.h"
-
-const QStringList &OwnStatus::imageKeys()
-{
-    static const QStringList keys{"green", "yellow", "red", "busy", "away", "invisible"};
-    return keys;
-}
+#include "core/appsettings.h"
+#include "core/settingsstore.h"
 
 const QStringList &OwnStatus::stateNames()
 {
@@ -18,11 +12,11 @@ const QStringList &OwnStatus::stateNames()
 OwnStatus::OwnStatus()
 {
     m_entries = {
-        {"Online", "Online", "green"},
-        {"Busy", "Busy", "busy"},
-        {"Away", "Away", "away"},
-        {"Invisible", "Invisible", "invisible"},
-        {"_personalized", " ... add a personalized state...", ""},
+        {"Online", "Online", PresenceMark::Online},
+        {"Busy", "Busy", PresenceMark::Busy},
+        {"Away", "Away", PresenceMark::Away},
+        {"Invisible", "Invisible", PresenceMark::Invisible},
+        {"_personalized", " ... add a personalized state...", std::nullopt},
     };
 }
 
@@ -33,9 +27,11 @@ bool OwnStatus::addStored(int slot, const QString &value)
     // Only an ASCII digit names an image; digitValue() reads other scripts' digits too.
     const char16_t first = value.at(0).unicode();
     const int image = first >= u'0' && first <= u'9' ? int(first - u'0') : 0;
-    if (image < 1 || image > imageKeys().size())
+    const std::optional<PresenceMark> mark = marks::fromImageIndex(image);
+    if (!mark)
         return false; // not an image of the list: only a hand-edited store does this
-    const QString icon = imageKeys().at(image - 1);
+    // The entry is named after its picture: "Busy", "Red", ..., but "Online" for green.
+    const QString icon = marks::iconName(*mark);
     QString word = icon.at(0).toUpper() + icon.mid(1);
     if (word.toUpper() == QLatin1String("GREEN"))
         word = QStringLiteral("Online");
@@ -46,11 +42,11 @@ bool OwnStatus::addStored(int slot, const QString &value)
             break;
         }
     }
-    m_entries.push_back({key, word + QLatin1String(" - ") + value.mid(1), icon});
+    m_entries.push_back({key, word + QLatin1String(" - ") + value.mid(1), mark});
     return true;
 }
 
-int OwnStatus::addPersonalized(const QString &stateText, const QString &icon,
+int OwnStatus::addPersonalized(const QString &stateText, PresenceMark mark,
                                const QString &message)
 {
     auto taken = [this](const QString &k) {
@@ -63,7 +59,7 @@ int OwnStatus::addPersonalized(const QString &stateText, const QString &icon,
     while (taken(QStringLiteral("Personalized%1").arg(n)))
         ++n;
     m_entries.push_back(
-        {QStringLiteral("Personalized%1").arg(n), stateText + QLatin1String(" - ") + message, icon});
+        {QStringLiteral("Personalized%1").arg(n), stateText + QLatin1String(" - ") + message, mark});
     return count() - 1;
 }
 
@@ -77,7 +73,7 @@ QStringList OwnStatus::storedValues() const
     QStringList out;
     for (int j = start; j <= c; ++j) {
         const StatusEntry &e = m_entries.at(j - 1);
-        const int image = int(imageKeys().indexOf(e.icon)) + 1;
+        const int image = e.mark ? marks::imageIndex(*e.mark) : 0;
         const int sep = e.text.indexOf(QLatin1String(" - "));
         out << QString::number(image) + (sep >= 0 ? e.text.mid(sep + 3) : QString());
     }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "contacts/presencemark.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <optional>
 
 class SettingsStore;
 
@@ -11,7 +15,10 @@ struct StatusEntry
 {
     QString key;
     QString text;
-    QString icon; // "" for " ... add a personalized state..."
+    std::optional<PresenceMark> mark; // none for " ... add a personalized state..."
+
+    // The picture's name as it is drawn, "" for none.
+    QString iconName() const { return mark ? marks::iconName(*mark) : QString(); }
 };
 
 // What the main window shows after an entry of the status combo was chosen.
@@ -30,8 +37,6 @@ struct StatusPanels
 class OwnStatus
 {
 public:
-    // The image list ImageListZovi, in order; a personalized state stores its 1-based index.
-    static const QStringList &imageKeys();
     static const QStringList &stateNames(); // "Online", "Busy", "Away", "Invisible"
 
     OwnStatus();
@@ -43,7 +48,7 @@ public:
     // less, and those whose digit names no image, are skipped.
     bool addStored(int slot, const QString &value);
     // PersonalizedOkbtn: appends the entry and returns its 0-based index.
-    int addPersonalized(const QString &stateText, const QString &icon, const QString &message);
+    int addPersonalized(const QString &stateText, PresenceMark mark, const QString &message);
 
     // Stored values for the slots 1, 2, ... (the last eight personalized entries).
     QStringList storedValues() const;

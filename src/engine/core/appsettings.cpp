@@ -1,6 +1,6 @@
-#include "appsettings.h"
+#include "core/appsettings.h"
 
-#include "settingsstore.h"
+#include "core/settingsstore.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "identity.h"
+#include "core/identity.h"
 
 #include <QHostInfo>
 #include <QNetworkInterface>

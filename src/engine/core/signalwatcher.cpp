@@ -1,4 +1,4 @@
-#include "signalwatcher.h"
+#include "core/signalwatcher.h"
 
 #include <QSocketNotifier>
 

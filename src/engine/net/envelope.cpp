@@ -1,4 +1,4 @@
-#include "envelope.h"
+#include "net/envelope.h"
 
 namespace {
 // InStr(start, data, " "): 1-based, 0 when not found.

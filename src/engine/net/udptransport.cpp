@@ -1,4 +1,4 @@
-#include "udptransport.h"
+#include "net/udptransport.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport.h"
+#include "net/transport.h"
 
 #include <QHostAddress>
 

@@ -1,13 +1,13 @@
-#include "privatewindow.h"
+#include "chat/privatewindow.h"
 
-#include "clock.h"
-#include "emoticons.h"
-#include "peer.h"
-#include "privatechats.h"
-#include "privatesession.h"
-#include "services.h"
-#include "timetext.h"
-#include "twips.h"
+#include "chat/emoticons.h"
+#include "chat/privatechats.h"
+#include "chat/privatesession.h"
+#include "core/clock.h"
+#include "core/services.h"
+#include "core/timetext.h"
+#include "core/twips.h"
+#include "peer/peer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,9 +55,10 @@ int textButtonWidth(const QWidget *w, const QString &caption, int extraPx)
 }
 } // namespace
 
-PrivateWindow::PrivateWindow(Peer &peer, PrivateSession *session, UrlOpener *opener,
-                             QWidget *parent)
-    : QWidget(parent, Qt::Window), m_peer(peer), m_session(session), m_opener(opener),
+PrivateWindow::PrivateWindow(Peer &peer, PrivateChats &chats, PrivateSession *session,
+                             UrlOpener *opener, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_peer(peer), m_chats(chats), m_session(session),
+      m_opener(opener),
       m_slot(session->slot())
 {
     setObjectName(QStringLiteral("frmPrivate"));
@@ -314,7 +315,7 @@ void PrivateWindow::onPickerItemClicked(QListWidgetItem *item)
 void PrivateWindow::BuzzBtnClick()
 {
     if (m_session)
-        m_session->sendBuzz();
+        Q_EMIT buzzWanted(m_session);
     focusEntryAtEnd();
 }
 
@@ -428,7 +429,7 @@ void PrivateWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    m_peer.privateChats().destroy(m_slot);
+    m_chats.destroy(m_slot);
 }
 
 void PrivateWindow::hideEvent(QHideEvent *event)

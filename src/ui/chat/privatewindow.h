@@ -1,6 +1,6 @@
 #pragma once
 
-#include "privatesession.h"
+#include "chat/privatesession.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class Peer;
+class PrivateChats;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -28,8 +29,8 @@ class PrivateWindow : public QWidget
 {
     Q_OBJECT
 public:
-    PrivateWindow(Peer &peer, PrivateSession *session, UrlOpener *opener = nullptr,
-                  QWidget *parent = nullptr);
+    PrivateWindow(Peer &peer, PrivateChats &chats, PrivateSession *session,
+                  UrlOpener *opener = nullptr, QWidget *parent = nullptr);
     ~PrivateWindow() override;
 
     PrivateSession *session() const { return m_session; }
@@ -84,6 +85,10 @@ public:
     QLabel *StatusPanel2 = nullptr;
     QTimer *WebCamTimer = nullptr;
 
+Q_SIGNALS:
+    // BuzzBtn or Ctrl+G: whoever handles buzz sends it.
+    void buzzWanted(PrivateSession *session);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -106,6 +111,7 @@ private:
     void place(QWidget *w, int left, int top, int width, int height);
 
     Peer &m_peer;
+    PrivateChats &m_chats;
     QPointer<PrivateSession> m_session;
     UrlOpener *m_opener;
     int m_slot;

@@ -1,13 +1,14 @@
-#include "privatewindows.h"
+#include "chat/privatewindows.h"
 
-#include "peer.h"
-#include "privatesession.h"
-#include "privatewindow.h"
+#include "chat/privatesession.h"
+#include "chat/privatewindow.h"
+#include "contacts/mainwindow.h"
+#include "peer/peer.h"
 
-PrivateWindows::PrivateWindows(Peer &peer, UrlOpener *opener, QObject *parent)
-    : QObject(parent), m_peer(peer), m_opener(opener)
+PrivateWindows::PrivateWindows(Peer &peer, PrivateChats &chats, UrlOpener *opener,
+                               QObject *parent)
+    : QObject(parent), m_peer(peer), m_chats(chats), m_opener(opener)
 {
-    PrivateChats &chats = peer.privateChats();
     connect(&chats, &PrivateChats::sessionCreated, this, &PrivateWindows::onSessionCreated);
     connect(&chats, &PrivateChats::showWanted, this, &PrivateWindows::onShowWanted);
     connect(&chats, &PrivateChats::sessionDestroyed, this, &PrivateWindows::onSessionDestroyed);
@@ -17,6 +18,22 @@ PrivateWindows::~PrivateWindows()
 {
     for (auto &entry : m_windows)
         delete entry.second.data();
+}
+
+void PrivateWindows::attach(MainWindow &main)
+{
+    connect(&main, &MainWindow::privateChatRequested, this, &PrivateWindows::openPrivateChat);
+    main.addUnloadStep([this] {
+        closeAll();
+        return true;
+    });
+}
+
+void PrivateWindows::openPrivateChat(const QString &ip)
+{
+    const Contact *c = m_peer.contacts().find(ip);
+    if (c && c->mark != PresenceMark::Unknown)
+        m_chats.open(ip);
 }
 
 PrivateWindow *PrivateWindows::window(int slot) const
@@ -38,7 +55,9 @@ void PrivateWindows::closeAll()
 
 void PrivateWindows::onSessionCreated(PrivateSession *session)
 {
-    m_windows[session->slot()] = new PrivateWindow(m_peer, session, m_opener);
+    auto *w = new PrivateWindow(m_peer, m_chats, session, m_opener);
+    m_windows[session->slot()] = w;
+    Q_EMIT windowCreated(w);
 }
 
 void PrivateWindows::onShowWanted(PrivateSession *session, PrivateChats::Show how)

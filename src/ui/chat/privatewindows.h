@@ -1,12 +1,13 @@
 #pragma once
 
-#include "privatechats.h"
+#include "chat/privatechats.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <map>
 
+class MainWindow;
 class Peer;
 class PrivateSession;
 class PrivateWindow;
@@ -18,13 +19,23 @@ class PrivateWindows : public QObject
 {
     Q_OBJECT
 public:
-    explicit PrivateWindows(Peer &peer, UrlOpener *opener = nullptr, QObject *parent = nullptr);
+    // opener: how transcript links open (the desktop's handler in the program).
+    PrivateWindows(Peer &peer, PrivateChats &chats, UrlOpener *opener = nullptr,
+                   QObject *parent = nullptr);
     ~PrivateWindows() override;
+
+    // The main window's contact commands open chats; its unload closes the windows first.
+    void attach(MainWindow &main);
+    // OpenPrivateWindow for the contact, unless it has not answered yet.
+    void openPrivateChat(const QString &ip);
 
     // The window of slot p, or null.
     PrivateWindow *window(int slot) const;
     // Shutdown: every window closes without hiding or destroying its slot.
     void closeAll();
+
+Q_SIGNALS:
+    void windowCreated(PrivateWindow *window);
 
 private:
     void onSessionCreated(PrivateSession *session);
@@ -32,6 +43,7 @@ private:
     void onSessionDestroyed(int slot);
 
     Peer &m_peer;
+    PrivateChats &m_chats;
     UrlOpener *m_opener;
     std::map<int, QPointer<PrivateWindow>> m_windows;
 };

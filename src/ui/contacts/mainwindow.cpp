@@ -1,11 +1,12 @@
-#include "mainwindow.h"
+#include "contacts/mainwindow.h"
 
-#include "contactlist.h"
-#include "peer.h"
-#include "privatechats.h"
-#include "privatewindows.h"
-#include "statusicons.h"
-#include "twips.h"
+#include "contacts/contactlist.h"
+#include "contacts/logpane.h"
+#include "contacts/statusicons.h"
+#include "core/twips.h"
+#include "peer/peer.h"
+#include "presence/ownstatuschooser.h"
+#include "presence/presence.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,13 +20,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -37,10 +34,6 @@ constexpr int kMinHeightTwips = 4500;
 constexpr int kMarginTwips = 60;
 constexpr int kTabTopTwips = 120;
 constexpr int kTabHeightTwips = 300; // the log pane reaches this much above the list
-// Lines end with a break, so the last block is the empty one the next line goes into.
-constexpr int kLogLines = 10000;
-constexpr int kLogLinesPerTurn = 32;
-
 const QColor kHeaderGrey(128, 128, 128);
 
 // Tabs as low as the list's own header, so the list starts near the top.
@@ -70,15 +63,13 @@ QString q(const char *text)
 }
 } // namespace
 
-MainWindow::MainWindow(Peer &peer, UrlOpener *opener, QWidget *parent)
-    : QMainWindow(parent), m_peer(peer), m_privateWindows(new PrivateWindows(peer, opener, this))
+MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStatus,
+                       QWidget *parent)
+    : QMainWindow(parent), m_peer(peer), m_presence(presence), m_ownStatus(ownStatus)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(Peer::designTitle());
     ImageListZovi = new ImageList(this);
-    connect(this, &MainWindow::privateChatRequested, this, &MainWindow::openPrivateChat);
-    connect(this, &MainWindow::buzzRequested, this,
-            [this](const QString &ip) { m_peer.buzzContact(ip); });
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -102,14 +93,7 @@ MainWindow::MainWindow(Peer &peer, UrlOpener *opener, QWidget *parent)
     buildContactList();
     buildContactMenu();
 
-    // Coloured lines only, no pictures: the plain layout drops the oldest line without
-    // laying out the other ten thousand again, which the rich one does on every line.
-    outtext = new QPlainTextEdit(m_body);
-    outtext->setObjectName(QStringLiteral("outtext"));
-    outtext->setReadOnly(true);
-    outtext->setUndoRedoEnabled(false);
-    outtext->document()->setMaximumBlockCount(kLogLines + 1);
-    outtext->installEventFilter(this);
+    outtext = new LogPane(m_body);
     outtext->hide();
     clearbtn = new QPushButton(QStringLiteral("Clear"), m_body);
     clearbtn->setObjectName(QStringLiteral("clearbtn"));
@@ -118,11 +102,10 @@ MainWindow::MainWindow(Peer &peer, UrlOpener *opener, QWidget *parent)
 
     buzzmute = new QCheckBox(QStringLiteral("Mute Buzz"), m_body);
     buzzmute->setObjectName(QStringLiteral("buzzmute"));
-    connect(buzzmute, &QCheckBox::toggled, this, [this](bool on) { m_peer.buzzMuted = on; });
     RescanBtn = new QPushButton(QStringLiteral("&Rescan"), m_body);
     RescanBtn->setObjectName(QStringLiteral("RescanBtn"));
-    RescanBtn->setEnabled(m_peer.rescanEnabled());
-    connect(RescanBtn, &QPushButton::clicked, &m_peer, &Peer::rescanClick);
+    RescanBtn->setEnabled(m_presence.rescanEnabled());
+    connect(RescanBtn, &QPushButton::clicked, &m_presence, &Presence::rescanClick);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -142,11 +125,11 @@ MainWindow::MainWindow(Peer &peer, UrlOpener *opener, QWidget *parent)
     StatusBar->addPermanentWidget(AutoReplyOn);
     StatusBar->addPermanentWidget(Autoreplybtn);
 
-    connect(&m_peer, &Peer::logAppended, this, &MainWindow::appendLog);
+    connect(&m_peer, &Peer::logAppended, outtext, &LogPane::appendLog);
     connect(&m_peer, &Peer::statusTextChanged, statusPanel, &QLabel::setText);
     connect(&m_peer, &Peer::activityTextChanged, activityPanel, &QLabel::setText);
-    connect(&m_peer, &Peer::rescanEnabledChanged, RescanBtn, &QPushButton::setEnabled);
-    connect(&m_peer, &Peer::contactMenuUpdateWanted, this, [this] {
+    connect(&m_presence, &Presence::rescanEnabledChanged, RescanBtn, &QPushButton::setEnabled);
+    connect(&m_presence, &Presence::contactMenuUpdateWanted, this, [this] {
         const int row = m_peer.contacts().rowOfAddress(m_peer.contacts().selectedAddress);
         if (row >= 0)
             prepareContactMenu(row);
@@ -201,7 +184,7 @@ void MainWindow::buildStatusControls()
     AutoReplyOn = new QCheckBox(QStringLiteral("Autoreply"), this);
     AutoReplyOn->setObjectName(QStringLiteral("AutoReplyOn"));
     AutoReplyOn->hide();
-    connect(AutoReplyOn, &QCheckBox::clicked, &m_peer, &Peer::autoReplyOnClicked);
+    connect(AutoReplyOn, &QCheckBox::clicked, &m_ownStatus, &OwnStatusChooser::autoReplyOnClicked);
     Autoreplybtn = new QPushButton(QStringLiteral("Set"), this);
     Autoreplybtn->setObjectName(QStringLiteral("Autoreplybtn"));
     Autoreplybtn->setFixedWidth(
@@ -235,8 +218,8 @@ void MainWindow::buildStatusControls()
 void MainWindow::buildContactList()
 {
     ContactList &model = m_peer.contacts();
-    model.setIconProvider([this](const QString &key) -> QVariant {
-        const QIcon icon = ImageListZovi->icon(key);
+    model.setIconProvider([this](PresenceMark mark) -> QVariant {
+        const QIcon icon = ImageListZovi->icon(mark);
         return icon.isNull() ? QVariant() : QVariant(icon);
     });
 
@@ -321,13 +304,6 @@ void MainWindow::buildContactMenu()
             [this] { emitForSelected(&MainWindow::inviteRequested); });
 }
 
-void MainWindow::openPrivateChat(const QString &ip)
-{
-    const Contact *c = m_peer.contacts().find(ip);
-    if (c && c->icon != QLatin1String("yellow"))
-        m_peer.privateChats().open(ip);
-}
-
 void MainWindow::emitForSelected(void (MainWindow::*signal)(const QString &))
 {
     const QString ip = m_peer.contacts().selectedAddress;
@@ -339,14 +315,20 @@ void MainWindow::fillCombos()
 {
     ImageCombo1->clear();
     for (const StatusEntry &e : m_peer.ownStatus().entries())
-        ImageCombo1->addItem(ImageListZovi->icon(e.icon), e.text, e.key);
+        ImageCombo1->addItem(ImageListZovi->icon(e.mark), e.text, e.key);
     ImageCombo1->setCurrentIndex(0);
 
     ImageComboPers->clear();
-    static const char *const pers[][2] = {{"Online", "green"}, {"Busy", "busy"}, {"Away", "away"}};
+    static const struct
+    {
+        const char *word;
+        PresenceMark mark;
+    } pers[] = {{"Online", PresenceMark::Online},
+                {"Busy", PresenceMark::Busy},
+                {"Away", PresenceMark::Away}};
     for (const auto &p : pers)
-        ImageComboPers->addItem(ImageListZovi->icon(QLatin1String(p[1])), QLatin1String(p[0]),
-                                QLatin1String(p[0]));
+        ImageComboPers->addItem(ImageListZovi->icon(p.mark), QLatin1String(p.word),
+                                QLatin1String(p.word));
     ImageComboPers->setCurrentIndex(0);
 }
 
@@ -373,7 +355,7 @@ void MainWindow::formLoad()
     m_peer.startNetwork();
     m_peer.writeLogHeader();
     m_peer.loadContacts();
-    m_peer.presenceScan();
+    m_presence.presenceScan();
 }
 
 void MainWindow::applyGeometry(const MainGeometry &g)
@@ -451,14 +433,25 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MainWindow::addUnloadStep(UnloadStep step)
+{
+    m_unloadSteps.push_back(std::move(step));
+}
+
 bool MainWindow::formUnload()
 {
     if (m_unloading)
         return m_unloaded;
     m_unloading = true;
-    // Private windows close first; then every contact hears that we leave and its row
-    // is stored, then the settings.
-    m_privateWindows->closeAll();
+    // The windows of the features close first, in the order they registered; then every
+    // contact hears that we leave and its row is stored, then the settings.
+    for (const UnloadStep &step : m_unloadSteps) {
+        if (!step()) {
+            m_unloading = false;
+            m_exitRequested = false;
+            return false;
+        }
+    }
     m_peer.storeOnShutdown(geometryTwips());
     m_unloaded = true;
     Q_EMIT unloaded();
@@ -540,16 +533,16 @@ void MainWindow::layoutControls()
 
 void MainWindow::imageCombo1Click(int index)
 {
-    applyPanels(m_peer.selectStatus(index));
+    applyPanels(m_ownStatus.selectStatus(index));
 }
 
 void MainWindow::personalizedOkbtnClick()
 {
     StatusPanels p;
-    const int idx = m_peer.confirmPersonalized(ImageComboPers->currentIndex(),
-                                               PersonalizedMessageText->text(), &p);
+    const int idx = m_ownStatus.confirmPersonalized(ImageComboPers->currentIndex(),
+                                                    PersonalizedMessageText->text(), &p);
     const StatusEntry &e = m_peer.ownStatus().entries().at(idx);
-    ImageCombo1->addItem(ImageListZovi->icon(e.icon), e.text, e.key);
+    ImageCombo1->addItem(ImageListZovi->icon(e.mark), e.text, e.key);
     ImageCombo1->setCurrentIndex(idx);
     applyPanels(p);
 }
@@ -626,7 +619,7 @@ void MainWindow::prepareContactMenu(int row)
         return;
     const Contact &c = list.at(row);
     const QString &nick = c.nickname;
-    const bool offline = c.icon == QLatin1String("red");
+    const bool offline = c.mark == PresenceMark::Offline;
     mnuRemoveUser->setEnabled(offline);
     mnuinviteuser->setText(offline ? q("I&nvite user '") + nick + q("'")
                                    : q("&Net send message to '") + nick + q("'"));
@@ -652,18 +645,13 @@ void MainWindow::listDoubleClicked()
 {
     const ContactList &list = m_peer.contacts();
     const int row = list.rowOfAddress(list.selectedAddress);
-    if (ListMouseButton != 1 || row < 0 || list.at(row).icon == QLatin1String("yellow"))
+    if (ListMouseButton != 1 || row < 0 || list.at(row).mark == PresenceMark::Unknown)
         return;
     Q_EMIT privateChatRequested(list.at(row).tag);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == outtext) {
-        if (event->type() == QEvent::Show && m_logRebuild)
-            flushLog(); // what arrived while the pane was hidden
-        return QMainWindow::eventFilter(watched, event);
-    }
     if (watched == AutoReplyTxt) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             const bool in = event->type() == QEvent::FocusIn;
@@ -672,7 +660,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                          in ? QApplication::palette().color(QPalette::Text) : kHeaderGrey);
             AutoReplyTxt->setPalette(pal);
             if (!in)
-                m_peer.autoReplyTextLeft(AutoReplyTxt->text());
+                m_ownStatus.autoReplyTextLeft(AutoReplyTxt->text());
         }
         return QMainWindow::eventFilter(watched, event);
     }
@@ -752,81 +740,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::appendLog(const QString &text, const QColor &color)
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const int lines = int(plain.count(QLatin1Char('\n')));
-    m_logLines.push_back({plain, color});
-    m_logLineCount += lines;
-    // The pane keeps the newest lines only; so does what it is built from.
-    while (m_logLineCount > kLogLines && m_logLines.size() > 1) {
-        m_logLineCount -= int(m_logLines.front().first.count(QLatin1Char('\n')));
-        m_logLines.pop_front();
-        if (m_logPending > 0)
-            --m_logPending;
-        else
-            m_logRebuild = true; // a line already in the pane is gone
-    }
-    // Laying out text costs far more than receiving it: a hidden pane is built when it
-    // is shown, and a burst (a flood of datagrams) goes in as one edit at the next turn
-    // of the event loop.
-    if (!outtext->isVisible()) {
-        m_logRebuild = true;
-        m_logPending = 0;
-        return;
-    }
-    ++m_logPending;
-    if (++m_logThisTurn <= kLogLinesPerTurn) {
-        flushLog();
-    } else if (!m_logFlushQueued) {
-        m_logFlushQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_logFlushQueued = false;
-            flushLog();
-        });
-    }
-    if (!m_logTurnReset) {
-        m_logTurnReset = true;
-        QTimer::singleShot(0, this, [this] {
-            m_logTurnReset = false;
-            m_logThisTurn = 0;
-        });
-    }
+    outtext->appendLog(text, color);
 }
 
 void MainWindow::flushLog()
 {
-    if (!m_logRebuild && m_logPending == 0)
-        return;
-    QTextDocument *doc = outtext->document();
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    size_t from = m_logLines.size() - size_t(m_logPending);
-    if (m_logRebuild) {
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-        from = 0;
-    }
-    for (size_t i = from; i < m_logLines.size(); ++i) {
-        cursor.movePosition(QTextCursor::End);
-        QTextCharFormat format;
-        format.setForeground(m_logLines[i].second);
-        cursor.insertText(m_logLines[i].first, format);
-    }
-    cursor.endEditBlock();
-    m_logPending = 0;
-    m_logRebuild = false;
-    cursor.movePosition(QTextCursor::End);
-    outtext->setTextCursor(cursor);
-    outtext->ensureCursorVisible();
+    outtext->flushLog();
 }
 
 void MainWindow::clearbtnClick()
 {
-    m_logLines.clear();
-    m_logLineCount = 0;
-    m_logPending = 0;
-    m_logRebuild = false;
-    outtext->clear();
+    outtext->clearLog();
     m_peer.writeLogHeader();
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "appsettings.h"
-#include "ownstatus.h"
+#include "contacts/ownstatus.h"
+#include "core/appsettings.h"
 
 #include <QColor>
 #include <QMainWindow>
 
-#include <deque>
+#include <functional>
 #include <optional>
-#include <utility>
+#include <vector>
 
 class ImageList;
 class QAction;
@@ -18,27 +18,36 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTabBar;
 class QTreeView;
+class LogPane;
+class OwnStatusChooser;
 class Peer;
-class PrivateWindows;
-class UrlOpener;
+class Presence;
 
-// frmMain: the program's one permanent window; its unload is the orderly shutdown.
+// frmMain: the program's one permanent window; its unload is the orderly shutdown. It
+// hosts the contact list, the own status and the log; the windows of the features attach
+// themselves to its signals and actions and register their steps of the unload.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // opener: how transcript links open (the desktop's handler in the program).
-    explicit MainWindow(Peer &peer, UrlOpener *opener = nullptr, QWidget *parent = nullptr);
+    MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStatus,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    Peer &peer() const { return m_peer; }
+
+    // A step of the unload, run in the order of registration before the goodbyes and
+    // the store. A step that returns false cancels the shutdown.
+    using UnloadStep = std::function<bool()>;
+    void addUnloadStep(UnloadStep step);
 
     // Form_Load: settings, combos, geometry, title, endpoint, log header, contacts, scan.
     void formLoad();
-    // Form_Unload. False when it was cancelled; it runs at most once.
+    // Form_Unload. False when it was cancelled; once done it is not done again.
     bool formUnload();
     bool isUnloaded() const { return m_unloaded; }
 
@@ -59,9 +68,6 @@ public:
     void flushLog();
     // Adapts the contact menu to a row of the contact list.
     void prepareContactMenu(int row);
-    // OpenPrivateWindow for the contact, unless it has not answered yet.
-    void openPrivateChat(const QString &ip);
-    PrivateWindows *privateWindows() const { return m_privateWindows; }
 
     // What the pointer last showed over the list, "" away from any row.
     QString listToolTip() const { return m_listToolTip; }
@@ -100,7 +106,7 @@ public:
     QTabBar *TabStrip1 = nullptr;
     QTreeView *ListView1 = nullptr;
     QCheckBox *ListDetails = nullptr;
-    QPlainTextEdit *outtext = nullptr;
+    LogPane *outtext = nullptr;
     QPushButton *clearbtn = nullptr;
     QCheckBox *buzzmute = nullptr;
     QPushButton *RescanBtn = nullptr;
@@ -147,19 +153,13 @@ private:
     int pxX(int twipsX) const;
 
     Peer &m_peer;
-    PrivateWindows *m_privateWindows = nullptr;
+    Presence &m_presence;
+    OwnStatusChooser &m_ownStatus;
+    std::vector<UnloadStep> m_unloadSteps;
     QWidget *m_body = nullptr;
     MainGeometry m_loadedTwips;
     QRect m_loadedPixels;
     QString m_listToolTip;
-    // The log's newest lines; the pane shows them (built lazily while it is hidden).
-    std::deque<std::pair<QString, QColor>> m_logLines;
-    int m_logLineCount = 0;
-    int m_logPending = 0; // the last entries, not yet in the pane
-    bool m_logRebuild = false;
-    int m_logThisTurn = 0;
-    bool m_logFlushQueued = false;
-    bool m_logTurnReset = false;
     int m_pressedRow = -1;
     bool m_hiddenMinimized = false;
     bool m_exitRequested = false;

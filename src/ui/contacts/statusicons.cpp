@@ -1,6 +1,4 @@
-#include "statusicons.h"
-
-#include "ownstatus.h"
+#include "contacts/statusicons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -34,12 +32,23 @@ ImageList::ImageList(QObject *parent) : QObject(parent)
 
 const QStringList &ImageList::keys()
 {
-    return OwnStatus::imageKeys();
+    static const QStringList keys = [] {
+        QStringList k;
+        for (int i = 1; i <= marks::kCount; ++i)
+            k << marks::iconName(*marks::fromImageIndex(i));
+        return k;
+    }();
+    return keys;
 }
 
 QIcon ImageList::icon(const QString &key) const
 {
     return m_icons.value(key);
+}
+
+QIcon ImageList::icon(std::optional<PresenceMark> mark) const
+{
+    return mark ? icon(marks::iconName(*mark)) : QIcon();
 }
 
 QPixmap ImageList::paint(const QString &key, int side, qreal dpr)

@@ -1,8 +1,8 @@
-#include "loginwindow.h"
+#include "core/loginwindow.h"
 
-#include "appsettings.h"
-#include "peer.h"
-#include "settingsstore.h"
+#include "core/appsettings.h"
+#include "peer/peer.h"
+#include "core/settingsstore.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity.h"
+#include "core/identity.h"
 
 #include <QDialog>
 

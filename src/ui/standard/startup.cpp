@@ -1,11 +1,13 @@
-#include "startup.h"
+#include "standard/startup.h"
 
-#include "loginwindow.h"
-#include "mainwindow.h"
-#include "peer.h"
+#include "contacts/mainwindow.h"
+#include "core/loginwindow.h"
+#include "peer/peer.h"
+#include "standard/standardwindows.h"
 
-Startup::Startup(Peer &peer, HostIdentity host, UrlOpener *opener)
-    : m_peer(peer), m_host(std::move(host)), m_opener(opener)
+Startup::Startup(Peer &peer, const StandardFeatures &features, HostIdentity host,
+                 UrlOpener *opener)
+    : m_peer(peer), m_features(features), m_host(std::move(host)), m_opener(opener)
 {
 }
 
@@ -24,7 +26,7 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
         else
             login.exec();
         if (!m_peer.MyNickName.isEmpty()) {
-            main = std::make_unique<MainWindow>(m_peer, m_opener);
+            main = zovi::buildMainWindow(m_peer, m_features, m_opener);
             main->formLoad();
         }
         login.close();
@@ -39,7 +41,7 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
         login.close();
     }
     m_peer.MyNickName = commandLineNickname;
-    main = std::make_unique<MainWindow>(m_peer, m_opener);
+    main = zovi::buildMainWindow(m_peer, m_features, m_opener);
     main->formLoad();
     main->show();
     main->showMinimized();

@@ -1,7 +1,7 @@
-#include "logmirror.h"
+#include "peer/logmirror.h"
 
-#include "clock.h"
-#include "peer.h"
+#include "core/clock.h"
+#include "peer/peer.h"
 
 LogMirror::LogMirror(Peer &peer, const QString &path, QObject *parent)
     : QObject(parent), m_clock(peer.clock()), m_file(path)

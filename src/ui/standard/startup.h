@@ -1,6 +1,7 @@
 #pragma once
 
-#include "identity.h"
+#include "core/identity.h"
+#include "standard/standardfeatures.h"
 
 #include <QString>
 
@@ -20,7 +21,8 @@ public:
     // How the prompt is run; the program shows it modally, tests answer it.
     using PromptRunner = std::function<void(LoginWindow &)>;
 
-    Startup(Peer &peer, HostIdentity host, UrlOpener *opener = nullptr);
+    Startup(Peer &peer, const StandardFeatures &features, HostIdentity host,
+            UrlOpener *opener = nullptr);
 
     // The main window, loaded and shown (minimised when the nickname came from the
     // command line), or null when the prompt was closed without a nickname.
@@ -29,6 +31,7 @@ public:
 
 private:
     Peer &m_peer;
+    StandardFeatures m_features;
     HostIdentity m_host;
     UrlOpener *m_opener;
 };

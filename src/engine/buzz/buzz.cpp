@@ -1,0 +1,54 @@
+#include "buzz/buzz.h"
+
+#include "chat/privatechats.h"
+#include "chat/privatesession.h"
+#include "core/services.h"
+#include "net/wire.h"
+#include "peer/peer.h"
+
+Buzz::Buzz(Peer &peer, PrivateChats &chats, QObject *parent)
+    : QObject(parent), m_peer(peer), m_chats(chats)
+{
+    peer.dispatcher().onWord(wire::kBuzz,
+                             [this](const Envelope &e, const SenderContext &c) { onBuzz(e, c); });
+}
+
+void Buzz::setSoundPlayer(SoundPlayer *player, const QString &alarmPath)
+{
+    m_sound = player;
+    m_alarmPath = alarmPath;
+}
+
+void Buzz::playAlarm()
+{
+    if (m_sound && !m_alarmPath.isEmpty())
+        m_sound->play(m_alarmPath);
+}
+
+void Buzz::send(const QString &ip)
+{
+    m_peer.sendTo(ip, wire::kBuzz);
+    if (!buzzMuted && m_peer.settings.BuzzLocal == 1)
+        playAlarm();
+}
+
+void Buzz::buzzContact(const QString &ip)
+{
+    if (const Contact *c = m_peer.contacts().find(ip))
+        send(c->tag);
+}
+
+void Buzz::buzzFrom(PrivateSession &session)
+{
+    send(session.rIP());
+    session.appendLine(QStringLiteral("BUZZ!\r\n"), zovi::kBuzzSentGrey);
+}
+
+void Buzz::onBuzz(const Envelope &, const SenderContext &ctx)
+{
+    if (m_peer.settings.BuzzRemote == 1 && !buzzMuted)
+        playAlarm();
+    m_peer.showActivity(ctx.nickname + QLatin1String(" is buzzing you..."));
+    if (PrivateSession *s = m_chats.session(ctx.privateWin))
+        s->buzzReceived(ctx.nickname);
+}

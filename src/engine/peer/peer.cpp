@@ -1,0 +1,149 @@
+#include "peer/peer.h"
+
+#include "core/clock.h"
+#include "core/settingsstore.h"
+#include "core/timetext.h"
+#include "net/wire.h"
+#include "net/transport.h"
+
+#include <QTimer>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+Peer::Peer(SettingsStore &store, Clock &clock, DatagramTransport *transport, QObject *parent)
+    : QObject(parent), m_store(store), m_clock(clock), m_transport(transport),
+      m_dispatcher(
+          m_contacts, [this] { return MyIP; },
+          [this](const QString &text, const QColor &color) { appendLog(text, color); }),
+      m_timer2(new QTimer(this))
+{
+    m_timer2->setObjectName(QStringLiteral("Timer2"));
+    m_timer2->setInterval(2500);
+    connect(m_timer2, &QTimer::timeout, this, &Peer::timer2Tick);
+    if (m_transport)
+        connect(m_transport, &DatagramTransport::datagramReceived, this, &Peer::handleDatagram);
+}
+
+Peer::~Peer()
+{
+    // Newest first: a feature may hold on to one that was added before it.
+    while (!m_features.empty())
+        m_features.pop_back();
+}
+
+// ---------------------------------------------------------------- start and end
+
+void Peer::loadSettings()
+{
+    MyState = OwnStatus::stateNames().at(0);
+    MyStateText.clear();
+    m_ownStatus = OwnStatus();
+    settings = zovi::loadAppSettings(m_store);
+    m_ownStatus.loadFrom(m_store);
+    Q_EMIT settingsLoaded();
+}
+
+bool Peer::startNetwork()
+{
+    if (!m_transport)
+        return false;
+    const int port = settings.UDPPort;
+    if (port < 1 || port > 65535 || !m_transport->bind(bindAddress, quint16(port))) {
+        const QString where = (bindAddress.isEmpty() ? QStringLiteral("*") : bindAddress) +
+                              QLatin1Char(':') + QString::number(port);
+        // Nobody can reach us; say so rather than look on line.
+        appendLog(QStringLiteral("--- cannot listen on %1: %2 ---").arg(where, m_transport->errorText()) + kCrLf,
+                  zovi::kOfflineRed);
+        return false;
+    }
+    return true;
+}
+
+void Peer::writeLogHeader()
+{
+    const QDateTime now = m_clock.now();
+    appendLog(QStringLiteral("« ZOVI-Chat [today:") + timetext::shortDate(now.date()) +
+                  QStringLiteral(" - now:") + timetext::timeWithSeconds(now.time()) +
+                  QStringLiteral("] Ready »") + kCrLf,
+              zovi::kGrey);
+}
+
+void Peer::loadContacts()
+{
+    m_contacts.loadFrom(m_store);
+}
+
+bool Peer::storeOnShutdown(const std::optional<MainGeometry> &geometry)
+{
+    // Every contact hears that we leave, whatever its state or ours; no pause between.
+    const QString goodbye = presenceMessage(wire::kOffline);
+    for (int i = 0; i < m_contacts.count(); ++i) {
+        sendTo(m_contacts.at(i).tag, goodbye);
+        m_contacts.storeRow(m_store, i);
+    }
+    m_contacts.storeEndMarker(m_store);
+    zovi::storeAppSettings(m_store, settings, geometry);
+    m_ownStatus.storeTo(m_store);
+    return m_store.sync();
+}
+
+// ---------------------------------------------------------------- own state
+
+void Peer::setOwnState(const QString &state, const QString &text)
+{
+    MyState = state;
+    MyStateText = text;
+    Q_EMIT statusTextChanged(statusText());
+}
+
+void Peer::setOwnState(const QString &state)
+{
+    MyState = state;
+    Q_EMIT statusTextChanged(statusText());
+}
+
+// ---------------------------------------------------------------- log and activity
+
+void Peer::appendLog(const QString &text, const QColor &color)
+{
+    Q_EMIT logAppended(text, color);
+}
+
+void Peer::showActivity(const QString &text)
+{
+    Q_EMIT activityTextChanged(text);
+    m_timer2->start(); // a new notice gets its full 2.5 s
+}
+
+void Peer::timer2Tick()
+{
+    Q_EMIT activityTextChanged(QString());
+    m_timer2->stop();
+}
+
+// ---------------------------------------------------------------- wire
+
+QString Peer::presenceMessage(const QString &command) const
+{
+    return command + QLatin1Char(' ') + MyIP + QLatin1Char(' ') + MyHostName + QLatin1Char(' ') +
+           MyNickName;
+}
+
+void Peer::sendTo(const QString &host, const QString &text)
+{
+    // One byte per character; what Latin-1 cannot hold travels as '?'.
+    if (m_transport)
+        m_transport->send(host, text.toLatin1());
+}
+
+void Peer::handleDatagram(const QString &sourceIp, const QByteArray &datagram)
+{
+    m_dispatcher.dispatch(sourceIp, datagram);
+}
+
+void Peer::pauseMs(int ms)
+{
+    m_clock.sleepMs(ms);
+}

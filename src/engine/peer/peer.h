@@ -1,0 +1,110 @@
+#pragma once
+
+#include "contacts/contactlist.h"
+#include "contacts/ownstatus.h"
+#include "core/appsettings.h"
+#include "core/colors.h"
+#include "net/dispatcher.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Clock;
+class DatagramTransport;
+class QTimer;
+class SettingsStore;
+
+// One running copy of the program: identity, settings, contacts, own status, the
+// endpoint it talks through and the dispatcher that hands datagrams to the features.
+// No globals: tests run several of these in one process.
+class Peer : public QObject
+{
+    Q_OBJECT
+public:
+    Peer(SettingsStore &store, Clock &clock, DatagramTransport *transport = nullptr,
+         QObject *parent = nullptr);
+    ~Peer() override;
+
+    SettingsStore &store() { return m_store; }
+    Clock &clock() { return m_clock; }
+    ContactList &contacts() { return m_contacts; }
+    const ContactList &contacts() const { return m_contacts; }
+    OwnStatus &ownStatus() { return m_ownStatus; }
+    Dispatcher &dispatcher() { return m_dispatcher; }
+
+    // A feature lives as long as the peer and goes before the peer's own parts do.
+    template <class T>
+    T &adopt(std::unique_ptr<T> feature)
+    {
+        T &f = *feature;
+        m_features.push_back(std::move(feature));
+        return f;
+    }
+
+    static QString designTitle() { return QStringLiteral("ZOVI-Chat 1.2"); }
+    QString mainTitle() const { return designTitle() + QLatin1String(" - ") + MyNickName; }
+
+    // --- start and end
+    // The settings load of the main window, engine side, with the status combo.
+    void loadSettings();
+    // Binds the endpoint to BindAddress (empty: all interfaces) and UDPPort.
+    bool startNetwork();
+    void writeLogHeader();
+    void loadContacts();
+    // The storing steps of the main window's unload, in their order, then one write to
+    // disk: goodbye and row for each contact, end marker, settings, personalized states.
+    // geometry is nullopt while the window is minimized.
+    bool storeOnShutdown(const std::optional<MainGeometry> &geometry);
+
+    // --- own state
+    void setOwnState(const QString &state, const QString &text);
+    void setOwnState(const QString &state);
+    QString statusText() const { return QLatin1String("Status: ") + MyState; }
+
+    // --- log pane and the activity panel of the status bar
+    void appendLog(const QString &text, const QColor &color);
+    void showActivity(const QString &text);
+    void timer2Tick();
+    QTimer *activityTimer() const { return m_timer2; }
+
+    // --- wire
+    QString presenceMessage(const QString &command) const;
+    void sendTo(const QString &host, const QString &text);
+    void handleDatagram(const QString &sourceIp, const QByteArray &datagram);
+    // The short pause between two sends to one contact.
+    void pauseMs(int ms);
+
+    // Identity for this run.
+    QString MyNickName;
+    QString MyHostName;
+    QString MyIP;
+    bool CanFlashWindow = true;
+    // The address bound, "" for all interfaces; from the option or "BindAddress".
+    QString bindAddress;
+
+    QString MyState = QStringLiteral("Online");
+    QString MyStateText;
+
+    AppSettings settings;
+
+Q_SIGNALS:
+    void settingsLoaded();
+    void logAppended(const QString &text, const QColor &color);
+    void statusTextChanged(const QString &text);
+    void activityTextChanged(const QString &text);
+
+private:
+    SettingsStore &m_store;
+    Clock &m_clock;
+    DatagramTransport *m_transport;
+    ContactList m_contacts;
+    OwnStatus m_ownStatus;
+    Dispatcher m_dispatcher;
+    QTimer *m_timer2;
+    std::vector<std::unique_ptr<QObject>> m_features;
+};

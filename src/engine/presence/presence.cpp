@@ -1,0 +1,232 @@
+#include "presence/presence.h"
+
+#include "contacts/contactlist.h"
+#include "contacts/ownstatus.h"
+#include "core/clock.h"
+#include "core/colors.h"
+#include "core/timetext.h"
+#include "net/envelope.h"
+#include "net/wire.h"
+#include "peer/peer.h"
+
+#include <QTimer>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool rankedAsAbsent(PresenceMark m)
+{
+    return m == PresenceMark::Offline || m == PresenceMark::Unknown;
+}
+
+// The marks that sort first, as "A..." keys.
+bool onLine(PresenceMark m)
+{
+    return m == PresenceMark::Online || m == PresenceMark::Busy || m == PresenceMark::Away;
+}
+} // namespace
+
+Presence::Presence(Peer &peer, QObject *parent)
+    : QObject(parent), m_peer(peer), m_timer1(new QTimer(this))
+{
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(1000);
+    connect(m_timer1, &QTimer::timeout, this, &Presence::timer1Tick);
+
+    Dispatcher &d = peer.dispatcher();
+    auto announcement = [this](const Envelope &e, const SenderContext &c) {
+        onPresenceAnnouncement(e, c);
+    };
+    d.onWord(wire::kAskOnline, announcement);
+    d.onWord(wire::kOnline, announcement);
+    d.onWord(wire::kOffline, [this](const Envelope &e, const SenderContext &c) { onDeparture(e, c); });
+    d.onWord(wire::kStatus, [this](const Envelope &e, const SenderContext &c) { onStateChange(e, c); });
+}
+
+QString Presence::stamp() const
+{
+    // The text changes once a minute; formatting it per datagram is most of a flood's cost.
+    const QDateTime now = m_peer.clock().now();
+    const qint64 minute = now.toSecsSinceEpoch() / 60;
+    if (minute != m_stampMinute || m_stampText.isEmpty()) {
+        m_stampMinute = minute;
+        m_stampText = timetext::stamp(now);
+    }
+    return m_stampText;
+}
+
+void Presence::setRescanEnabled(bool on)
+{
+    if (m_rescanEnabled == on)
+        return;
+    m_rescanEnabled = on;
+    Q_EMIT rescanEnabledChanged(on);
+}
+
+void Presence::sendStatusIfNotPlain(const QString &host)
+{
+    if (m_peer.MyState.toUpper() == wire::kStateOnline && m_peer.MyStateText.isEmpty())
+        return;
+    m_peer.pauseMs(3);
+    QString msg = wire::kStatus + QLatin1Char(' ') + m_peer.MyState.toUpper();
+    if (!m_peer.MyStateText.isEmpty())
+        msg += QLatin1Char(' ') + m_peer.MyStateText;
+    m_peer.sendTo(host, msg);
+}
+
+void Presence::presenceScan()
+{
+    ScanInProgress = true;
+    setRescanEnabled(false);
+    ContactList &contacts = m_peer.contacts();
+    const QString ask = m_peer.presenceMessage(wire::kAskOnline);
+    for (int i = 0; i < contacts.count(); ++i) {
+        const QString ip = contacts.at(i).tag;
+        contacts.setPresence(ip, PresenceMark::Unknown);
+        contacts.setStateMessage(ip, QString());
+        m_peer.sendTo(ip, ask);
+        sendStatusIfNotPlain(ip);
+    }
+    m_timer1->start();
+    contacts.resort();
+}
+
+void Presence::timer1Tick()
+{
+    m_timer1->stop();
+    ContactList &contacts = m_peer.contacts();
+    for (int i = 0; i < contacts.count(); ++i) {
+        const Contact &c = contacts.at(i);
+        if (c.mark == PresenceMark::Unknown)
+            contacts.setPresence(c.tag, PresenceMark::Offline);
+    }
+    Q_EMIT contactMenuUpdateWanted();
+    contacts.resort();
+    setRescanEnabled(true);
+    ScanInProgress = false;
+}
+
+void Presence::rescanClick()
+{
+    presenceScan();
+    Q_EMIT contactMenuUpdateWanted();
+}
+
+void Presence::goInvisible()
+{
+    m_peer.setOwnState(OwnStatus::stateNames().at(3));
+    const ContactList &contacts = m_peer.contacts();
+    const QString goodbye = m_peer.presenceMessage(wire::kOffline);
+    for (int i = 0; i < contacts.count(); ++i) {
+        const Contact &c = contacts.at(i);
+        if (rankedAsAbsent(c.mark))
+            continue;
+        m_peer.sendTo(c.tag, goodbye);
+        m_peer.pauseMs(3);
+    }
+    setRescanEnabled(false);
+}
+
+void Presence::changeState(const QString &state, const QString &text, bool wasInvisible)
+{
+    m_peer.setOwnState(state, text);
+    if (wasInvisible) {
+        // Ask everybody again; our state follows the answers.
+        setRescanEnabled(true);
+        rescanClick();
+        return;
+    }
+    QString msg = wire::kStatus + QLatin1Char(' ') + state;
+    if (!text.isEmpty())
+        msg += QLatin1Char(' ') + text;
+    const ContactList &contacts = m_peer.contacts();
+    for (int i = 0; i < contacts.count(); ++i) {
+        const Contact &c = contacts.at(i);
+        if (rankedAsAbsent(c.mark))
+            continue;
+        m_peer.sendTo(c.tag, msg);
+        m_peer.pauseMs(3);
+    }
+}
+
+void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx)
+{
+    ContactList &contacts = m_peer.contacts();
+    const QString ws = e.workstationField();
+    const QString nick = e.nicknameField();
+    const Contact *row = contacts.find(ctx.ip);
+    const bool wasAway = !onLine(row->mark);
+    contacts.setIdentity(ctx.ip, nick, ws, ctx.ip);
+    if (wasAway && !ScanInProgress)
+        Q_EMIT notificationEntry(nick + QLatin1String(" is online"), PresenceMark::Online);
+    contacts.setPresence(ctx.ip, PresenceMark::Online);
+    contacts.resort();
+    const QString when = stamp();
+    m_peer.appendLog(QLatin1String("--- ") + when + QLatin1String(" - ") + nick +
+                         QLatin1String(" went online ---") + kCrLf,
+                     zovi::kGrey);
+    Q_EMIT contactNotice(ctx, when, nick + QLatin1String(" is online"), zovi::kOnlineGreen);
+    if (e.command == wire::kAskOnline &&
+        m_peer.MyState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0) {
+        m_peer.sendTo(ctx.ip, m_peer.presenceMessage(wire::kOnline));
+        sendStatusIfNotPlain(ctx.ip);
+    }
+}
+
+void Presence::onDeparture(const Envelope &, const SenderContext &ctx)
+{
+    ContactList &contacts = m_peer.contacts();
+    const QString nick = ctx.nickname;
+    contacts.setPresence(ctx.ip, PresenceMark::Offline);
+    contacts.setStateMessage(ctx.ip, QString());
+    contacts.resort();
+    const QString when = stamp();
+    m_peer.appendLog(QLatin1String("--- ") + when + QLatin1String(" - ") + nick +
+                         QLatin1String(" has gone offline ---") + kCrLf,
+                     zovi::kGrey);
+    Q_EMIT contactNotice(ctx, when, nick + QLatin1String(" has gone offline"), zovi::kOfflineRed);
+    if (!ScanInProgress)
+        Q_EMIT notificationEntry(nick + QLatin1String(" is offline"), PresenceMark::Offline);
+}
+
+void Presence::onStateChange(const Envelope &e, const SenderContext &ctx)
+{
+    ContactList &contacts = m_peer.contacts();
+    const Contact *row = contacts.find(ctx.ip);
+    const QString oldKey = row->state;
+    const PresenceMark oldMark = row->mark;
+    const QString oldMessage = row->stateMessage;
+    const QString nick = row->nickname;
+    const QString rest = e.afterCommand();
+    static const struct
+    {
+        const QString &word;
+        PresenceMark mark;
+    } states[] = {{wire::kStateOnline, PresenceMark::Online},
+                  {wire::kStateBusy, PresenceMark::Busy},
+                  {wire::kStateAway, PresenceMark::Away}};
+    for (const auto &s : states) {
+        if (rest.left(s.word.size()) != s.word)
+            continue;
+        contacts.setPresence(ctx.ip, s.mark);
+        contacts.setStateMessage(ctx.ip, rest.mid(s.word.size() + 1));
+        break;
+    }
+    contacts.resort();
+
+    row = contacts.find(ctx.ip);
+    const bool changed = row->state != oldKey || row->stateMessage != oldMessage;
+    if (!changed || oldKey.isEmpty() || oldMark == PresenceMark::Unknown)
+        return;
+    const QString when = stamp();
+    // The picture's name in capitals: "GREEN", "BUSY", "AWAY".
+    const QString icon = marks::iconName(row->mark).toUpper();
+    m_peer.appendLog(QLatin1String("--- ") + when + QLatin1String(" - ") + nick +
+                         QLatin1String(" changed his state to '") + icon +
+                         QLatin1String("'  ---") + kCrLf,
+                     zovi::kGrey);
+    QString line = nick + QLatin1String(" changed his state to '") + icon;
+    if (!row->stateMessage.isEmpty())
+        line += QLatin1String(" - ") + row->stateMessage;
+    Q_EMIT contactNotice(ctx, when, line + QLatin1Char('\''), zovi::kStateBlue);
+}

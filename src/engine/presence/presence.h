@@ -1,0 +1,58 @@
+#pragma once
+
+#include "contacts/presencemark.h"
+#include "net/dispatcher.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+class Peer;
+class QTimer;
+struct Envelope;
+
+// Who is on line: the asks and answers of a scan with its timer, departures, state
+// changes of contacts, and our own state as the contacts hear it, invisibility included.
+class Presence : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Presence(Peer &peer, QObject *parent = nullptr);
+
+    void presenceScan();
+    void timer1Tick();
+    void rescanClick();
+    void goInvisible();
+    void changeState(const QString &state, const QString &text, bool wasInvisible);
+
+    bool rescanEnabled() const { return m_rescanEnabled; }
+    QTimer *scanTimer() const { return m_timer1; }
+    // The "date @ time" of presence lines; its text changes once a minute.
+    QString stamp() const;
+
+    bool ScanInProgress = false;
+
+Q_SIGNALS:
+    void rescanEnabledChanged(bool enabled);
+    // The selected contact's menu should follow its row.
+    void contactMenuUpdateWanted();
+    // For the pop-up notification window.
+    void notificationEntry(const QString &text, PresenceMark picture);
+    // A contact came, went or changed its state, outside a scan or in one: "when" is the
+    // stamp of the log line, text the words for a private window.
+    void contactNotice(const SenderContext &contact, const QString &when, const QString &text,
+                       const QColor &color);
+
+private:
+    void setRescanEnabled(bool on);
+    void sendStatusIfNotPlain(const QString &host);
+    void onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx);
+    void onDeparture(const Envelope &e, const SenderContext &ctx);
+    void onStateChange(const Envelope &e, const SenderContext &ctx);
+
+    Peer &m_peer;
+    QTimer *m_timer1;
+    bool m_rescanEnabled = true;
+    mutable qint64 m_stampMinute = -1;
+    mutable QString m_stampText;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+class Buzz;
+class OwnStatusChooser;
+class Peer;
+class Presence;
+class PrivateChats;
+
+// The features every copy of the program runs, owned by their peer.
+struct StandardFeatures
+{
+    Presence &presence;
+    OwnStatusChooser &ownStatus;
+    PrivateChats &chats;
+    Buzz &buzz;
+};
+
+namespace zovi {
+// Adds the standard features to a peer, each registering its datagram families. The
+// program, the tests, the benchmarks and the fuzzer all build their peers with this.
+StandardFeatures addStandardFeatures(Peer &peer);
+} // namespace zovi

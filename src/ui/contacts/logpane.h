@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <deque>
+#include <utility>
+
+// outtext of frmMain: the log of who came and went, newest lines only, as plain text.
+// Laying out text costs far more than receiving it, so a hidden pane is built when it
+// is shown, and a burst goes in as one edit at the next turn of the event loop.
+class LogPane : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    static constexpr int kLogLines = 10000;
+
+    explicit LogPane(QWidget *parent = nullptr);
+
+    // The pane's one write: at the end, in that colour, as plain text.
+    void appendLog(const QString &text, const QColor &color);
+    // Puts lines that wait (a burst, or a hidden pane) into the pane now.
+    void flushLog();
+    // Empties the pane and what it is built from.
+    void clearLog();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The log's newest lines; the pane shows them (built lazily while it is hidden).
+    std::deque<std::pair<QString, QColor>> m_lines;
+    int m_lineCount = 0;
+    int m_pending = 0; // the last entries, not yet in the pane
+    bool m_rebuild = false;
+    int m_thisTurn = 0;
+    bool m_flushQueued = false;
+    bool m_turnReset = false;
+};

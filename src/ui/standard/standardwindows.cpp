@@ -1,0 +1,26 @@
+#include "standard/standardwindows.h"
+
+#include "buzz/buzzcontrols.h"
+#include "chat/privatewindows.h"
+#include "contacts/mainwindow.h"
+#include "standard/standardfeatures.h"
+
+namespace zovi {
+std::unique_ptr<MainWindow> buildMainWindow(Peer &peer, const StandardFeatures &features,
+                                            UrlOpener *opener)
+{
+    auto main = std::make_unique<MainWindow>(peer, features.presence, features.ownStatus);
+    attachStandardWindows(*main, features, opener);
+    return main;
+}
+
+void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpener *opener)
+{
+    // A new feature's windows: one line here. Unload steps run in this order.
+    auto *chats = new PrivateWindows(main.peer(), f.chats, opener, &main);
+    chats->attach(main);
+    auto *buzz = new BuzzControls(f.buzz, &main);
+    buzz->attach(main);
+    buzz->attach(*chats);
+}
+} // namespace zovi
