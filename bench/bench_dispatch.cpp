@@ -1,9 +1,9 @@
 // Dispatcher throughput for a mix of presence, status and garbage datagrams from known
 // contacts, beside the rate at which a bare UDP socket receives on this machine.
 #include "core/clock.h"
+#include "core/settingsstore.h"
 #include "peer/peer.h"
 #include "standard/standardfeatures.h"
-#include "core/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

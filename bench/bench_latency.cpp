@@ -7,13 +7,13 @@
 //   (--view shows each transcript in a QTextBrowser, so repaints run as in the program)
 //
 // The program starts itself with --child for peer B and the echoing socket.
-#include "core/clock.h"
-#include "peer/peer.h"
-#include "standard/standardfeatures.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
+#include "core/clock.h"
 #include "core/settingsstore.h"
 #include "net/udptransport.h"
+#include "peer/peer.h"
+#include "standard/standardfeatures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

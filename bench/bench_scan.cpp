@@ -4,13 +4,13 @@
 // Prints the median over several scans for 100 and 1,000 contacts and their ratio.
 //
 //   bench_scan [--rounds R]
-#include "core/clock.h"
 #include "contacts/mainwindow.h"
+#include "core/clock.h"
+#include "core/settingsstore.h"
 #include "peer/peer.h"
 #include "presence/presence.h"
 #include "standard/standardfeatures.h"
 #include "standard/standardwindows.h"
-#include "core/settingsstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,12 +4,12 @@
 // ratio and the resident memory before and after.
 //
 //   bench_transcript [--lines N] [--every K]   (events processed after every K lines)
-#include "core/clock.h"
-#include "peer/peer.h"
-#include "standard/standardfeatures.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
+#include "core/clock.h"
 #include "core/settingsstore.h"
+#include "peer/peer.h"
+#include "standard/standardfeatures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

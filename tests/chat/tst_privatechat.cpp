@@ -1,8 +1,8 @@
-#include "docdump.h"
-#include "memorynetwork.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "core/services.h"
+#include "docdump.h"
+#include "memorynetwork.h"
 
 #include <QGuiApplication>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "docdump.h"
 #include "chat/emoticons.h"
 #include "chat/privatesession.h"
+#include "docdump.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -1,5 +1,5 @@
-#include "programrunner.h"
 #include "core/settingsstore.h"
+#include "programrunner.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "core/clock.h"
 #include "contacts/contactlist.h"
-#include "peer/peer.h"
+#include "core/clock.h"
 #include "core/settingsstore.h"
+#include "peer/peer.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>

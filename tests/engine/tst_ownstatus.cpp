@@ -1,5 +1,5 @@
-#include "memorynetwork.h"
 #include "contacts/ownstatus.h"
+#include "memorynetwork.h"
 
 #include <QSet>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "core/appsettings.h"
 #include "core/clock.h"
-#include "peer/peer.h"
 #include "core/settingsstore.h"
+#include "peer/peer.h"
 #include "testenv.h"
 
 #include <QFile>

@@ -1,15 +1,15 @@
-#include "chat/privatewindows.h"
-#include "standard/standardwindows.h"
-#include "contacts/mainwindow.h"
 #include "chat/privatechats.h"
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
+#include "chat/privatewindows.h"
+#include "contacts/mainwindow.h"
+#include "contacts/statusicons.h"
 #include "core/services.h"
+#include "core/twips.h"
 #include "memorynetwork.h"
 #include "peer/peer.h"
-#include "contacts/statusicons.h"
+#include "standard/standardwindows.h"
 #include "testenv.h"
-#include "core/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,6 +137,7 @@ private Q_SLOTS:
     void resizeSnaps_data();
     void resizeSnaps();
     void minimizeHidesAndKeepsStoredGeometry();
+    void unloadStepsRunInOrderAndMayCancel();
 
     void tabsSwitchColumns_data();
     void tabsSwitchColumns();
@@ -511,6 +512,40 @@ void TestMainWindow::minimizeHidesAndKeepsStoredGeometry()
     QVERIFY(!d.me.store.contains("Settings", "MainLeft"));
     QVERIFY(!d.me.store.contains("Settings", "MainHeight"));
     QVERIFY(d.me.store.contains("Settings", "UDPPort"));
+}
+
+void TestMainWindow::unloadStepsRunInOrderAndMayCancel()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    QStringList ran;
+    bool allow = false;
+    w.addUnloadStep([&] {
+        ran << "first";
+        return true;
+    });
+    w.addUnloadStep([&] {
+        // What the goodbyes will have said is not out yet.
+        ran << (d.sentTo(kBob).isEmpty() ? "second" : "second, too late");
+        return allow;
+    });
+    QSignalSpy unloaded(&w, &MainWindow::unloaded);
+
+    w.mnuFileExit->trigger(); // cancelled: nobody is told, nothing is stored
+    QCOMPARE(ran, QStringList({"first", "second"}));
+    QVERIFY(w.isVisible());
+    QCOMPARE(unloaded.count(), 0);
+    QVERIFY(!w.isUnloaded());
+    QVERIFY(d.sentTo(kBob).isEmpty());
+    QCOMPARE(d.me.store.syncCount(), 0);
+
+    allow = true;
+    w.mnuFileExit->trigger();
+    QCOMPARE(ran, QStringList({"first", "second", "first", "second"}));
+    QCOMPARE(unloaded.count(), 1);
+    QCOMPARE(d.sentTo(kBob), QStringList({"!OFFLINE 10.0.0.1 ws-alice alice"}));
+    QCOMPARE(d.me.store.syncCount(), 1);
 }
 
 void TestMainWindow::tabsSwitchColumns_data()

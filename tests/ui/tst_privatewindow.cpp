@@ -1,14 +1,14 @@
 #include "buzz/buzzcontrols.h"
-#include "memorynetwork.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
 #include "core/services.h"
 #include "core/sound.h"
-#include "testenv.h"
 #include "core/timetext.h"
 #include "core/twips.h"
+#include "memorynetwork.h"
+#include "testenv.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/settingsstore.h"
 #include "core/timetext.h"
-#include "net/wire.h"
 #include "net/transport.h"
+#include "net/wire.h"
 
 #include <QTimer>
 

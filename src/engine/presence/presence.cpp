@@ -115,15 +115,7 @@ void Presence::rescanClick()
 void Presence::goInvisible()
 {
     m_peer.setOwnState(OwnStatus::stateNames().at(3));
-    const ContactList &contacts = m_peer.contacts();
-    const QString goodbye = m_peer.presenceMessage(wire::kOffline);
-    for (int i = 0; i < contacts.count(); ++i) {
-        const Contact &c = contacts.at(i);
-        if (rankedAsAbsent(c.mark))
-            continue;
-        m_peer.sendTo(c.tag, goodbye);
-        m_peer.pauseMs(3);
-    }
+    tellPresentContacts(m_peer.presenceMessage(wire::kOffline));
     setRescanEnabled(false);
 }
 
@@ -139,12 +131,18 @@ void Presence::changeState(const QString &state, const QString &text, bool wasIn
     QString msg = wire::kStatus + QLatin1Char(' ') + state;
     if (!text.isEmpty())
         msg += QLatin1Char(' ') + text;
+    tellPresentContacts(msg);
+}
+
+void Presence::tellPresentContacts(const QString &text)
+{
+    // Only those who answered; 3 ms after each send.
     const ContactList &contacts = m_peer.contacts();
     for (int i = 0; i < contacts.count(); ++i) {
         const Contact &c = contacts.at(i);
         if (rankedAsAbsent(c.mark))
             continue;
-        m_peer.sendTo(c.tag, msg);
+        m_peer.sendTo(c.tag, text);
         m_peer.pauseMs(3);
     }
 }

@@ -46,6 +46,7 @@ Q_SIGNALS:
 private:
     void setRescanEnabled(bool on);
     void sendStatusIfNotPlain(const QString &host);
+    void tellPresentContacts(const QString &text);
     void onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx);
     void onDeparture(const Envelope &e, const SenderContext &ctx);
     void onStateChange(const Envelope &e, const SenderContext &ctx);

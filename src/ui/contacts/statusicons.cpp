@@ -53,6 +53,11 @@ QIcon ImageList::icon(std::optional<PresenceMark> mark) const
 
 QPixmap ImageList::paint(const QString &key, int side, qreal dpr)
 {
+    return paint(marks::fromIconName(key), side, dpr);
+}
+
+QPixmap ImageList::paint(std::optional<PresenceMark> mark, int side, qreal dpr)
+{
     QPixmap pm(QSize(side, side) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
@@ -60,19 +65,23 @@ QPixmap ImageList::paint(const QString &key, int side, qreal dpr)
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(side / 16.0, side / 16.0); // drawn on a 16 x 16 grid
 
-    if (key == QLatin1String("green")) {
+    using M = PresenceMark;
+    const M m = mark.value_or(M::Offline);
+    if (!mark) {
+        // Nothing to draw: a transparent square.
+    } else if (m == M::Online) {
         disc(p, QColor(46, 178, 64), QColor(24, 110, 36));
-    } else if (key == QLatin1String("yellow")) {
+    } else if (m == M::Unknown) {
         disc(p, QColor(240, 196, 20), QColor(150, 115, 0));
-    } else if (key == QLatin1String("red")) {
+    } else if (m == M::Offline) {
         disc(p, QColor(214, 48, 40), QColor(130, 20, 16));
-    } else if (key == QLatin1String("busy")) {
+    } else if (m == M::Busy) {
         // The no-entry sign: do not disturb.
         disc(p, QColor(230, 80, 30), QColor(145, 40, 10));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(4.0, 6.75, 8.0, 2.5), 1.0, 1.0);
-    } else if (key == QLatin1String("away")) {
+    } else if (m == M::Away) {
         // A clock face: back soon.
         disc(p, QColor(50, 140, 215), QColor(25, 85, 145));
         QPen hand(Qt::white, 1.5);
@@ -80,7 +89,7 @@ QPixmap ImageList::paint(const QString &key, int side, qreal dpr)
         p.setPen(hand);
         p.drawLine(QPointF(8.0, 8.0), QPointF(8.0, 4.2));
         p.drawLine(QPointF(8.0, 8.0), QPointF(10.8, 9.6));
-    } else if (key == QLatin1String("invisible")) {
+    } else if (m == M::Invisible) {
         // Only an outline: there, but not to be seen.
         p.setBrush(QColor(255, 255, 255, 90));
         p.setPen(QPen(QColor(128, 128, 128), 2.0));

@@ -11,8 +11,7 @@
 #include <optional>
 
 // ImageListZovi: the presence pictures, drawn here rather than shipped as files, so they
-// stay crisp at any scale. Keys in order: "green", "yellow", "red", "busy", "away",
-// "invisible".
+// stay crisp at any scale. Keyed by the marks' icon names, in the marks' order.
 class ImageList : public QObject
 {
     Q_OBJECT
@@ -27,6 +26,7 @@ public:
 
     // One picture of side x side logical pixels at the given device pixel ratio.
     static QPixmap paint(const QString &key, int side, qreal dpr = 1.0);
+    static QPixmap paint(std::optional<PresenceMark> mark, int side, qreal dpr = 1.0);
 
 private:
     QHash<QString, QIcon> m_icons;

@@ -1,8 +1,8 @@
 #include "core/loginwindow.h"
 
 #include "core/appsettings.h"
-#include "peer/peer.h"
 #include "core/settingsstore.h"
+#include "peer/peer.h"
 
 #include <QGridLayout>
 #include <QLabel>
