@@ -2,6 +2,7 @@
 
 #include "contacts/mainwindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
@@ -53,6 +54,10 @@ void TestControl::run(const QByteArray &line)
     } else if (line == "rescan") {
         if (m_window.RescanBtn->isEnabled())
             m_window.RescanBtn->click();
+    } else if (line == "show") {
+        m_window.showIfTitled(m_window.windowTitle());
+    } else if (line == "log on") {
+        m_window.mnuLogWindow->setChecked(true);
     } else if (line == "exit") {
         m_window.mnuFileExitClick();
     }

@@ -10,6 +10,8 @@ class QSocketNotifier;
 // and carries them out through the main window's own controls, as a user would.
 //   status N   choose entry N (0-based) of the status combo
 //   rescan     press "Rescan"
+//   show       bring the main window back, normal and active
+//   log on     "Show Log Window"
 //   exit       "E&xit"
 class TestControl : public QObject
 {
