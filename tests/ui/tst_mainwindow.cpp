@@ -2,8 +2,10 @@
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
 #include "chat/privatewindows.h"
+#include "contacts/logpane.h"
 #include "contacts/mainwindow.h"
 #include "contacts/statusicons.h"
+#include "core/limits.h"
 #include "core/services.h"
 #include "core/twips.h"
 #include "memorynetwork.h"
@@ -132,7 +134,9 @@ private Q_SLOTS:
     void appendLandsAtTheEnd();
     void coloursStayApartAndTextStaysPlain();
     void hiddenPaneShowsItsLinesWhenShown();
+    void keepsTheNewestLines_data();
     void keepsTheNewestLines();
+    void longEntriesAreCut();
 
     void resizeSnaps_data();
     void resizeSnaps();
@@ -438,18 +442,73 @@ void TestMainWindow::hiddenPaneShowsItsLinesWhenShown()
     QTRY_VERIFY(pane->toPlainText().endsWith("burst 100\n"));
 }
 
+void TestMainWindow::keepsTheNewestLines_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("perTurn"); // lines between two turns of the event loop
+    QTest::newRow("hidden") << false << 10050;
+    QTest::newRow("shown, one burst") << true << 10050;
+    QTest::newRow("shown, line by line") << true << 1;
+    QTest::newRow("shown, bursts across the limit") << true << 40;
+}
+
 void TestMainWindow::keepsTheNewestLines()
 {
+    QFETCH(bool, shown);
+    QFETCH(int, perTurn);
     Desk d;
     MainWindow &w = *d.win;
     auto *pane = control<QPlainTextEdit>(&w, "outtext");
-    pane->clear();
-    for (int i = 1; i <= 10050; ++i)
+    if (shown) {
+        d.show();
+        w.mnuLogWindow->trigger();
+    }
+    int widestChange = 0;
+    for (int i = 1; i <= 10050; ++i) {
         w.appendLog(QStringLiteral("line %1\r\n").arg(i), kLogGrey);
+        if (i == 10000) {
+            QCoreApplication::processEvents();
+            // From here on the oldest lines leave: from the front, never by emptying the
+            // pane and filling it again, nor in one change that spans the whole pane.
+            connect(pane->document(), &QTextDocument::contentsChange, pane,
+                    [&](int, int removed, int) { widestChange = qMax(widestChange, removed); });
+        }
+        // The lines before the limit go in at once; only the pace across it matters.
+        if (i > 9990 ? i % perTurn == 0 : i == 9990)
+            QCoreApplication::processEvents();
+    }
     const QStringList lines = logLines(pane);
+    QVERIFY2(widestChange < 1000, qPrintable(QString::number(widestChange)));
     QCOMPARE(lines.size(), 10000);
-    QCOMPARE(lines.first(), QString("line 51"));
-    QCOMPARE(lines.last(), QString("line 10050"));
+    for (int k = 0; k < lines.size(); ++k)
+        QCOMPARE(lines.at(k), QStringLiteral("line %1").arg(k + 51));
+}
+
+void TestMainWindow::longEntriesAreCut()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    w.mnuLogWindow->trigger();
+    auto *pane = control<QPlainTextEdit>(&w, "outtext");
+    const QString longest = QString(zovi::kMaxShownLine - 1, QLatin1Char('o')) + "\r\n";
+    w.appendLog(longest, kLogGrey); // as long as a line may be: untouched
+    w.appendLog("--- garbage received  (" + QString(60000, 'g') + ") ---\r\n", kLogGrey);
+    QStringList lines = logLines(pane);
+    // Compared as booleans: a failure would print two pages of letters.
+    QVERIFY(lines.at(lines.size() - 2) == longest.trimmed());
+    QCOMPARE(lines.last().size(), zovi::kMaxShownLine + 6);
+    QVERIFY(lines.last() ==
+            "--- garbage received  (" + QString(zovi::kMaxShownLine - 23, 'g') + " [...]");
+    // Many such entries: the pane holds a bounded amount of text, the newest last.
+    for (int i = 0; i < 600; ++i)
+        w.appendLog(QStringLiteral("%1 ").arg(i) + QString(60000, 'g') + "\r\n", kLogGrey);
+    w.appendLog("last\r\n", kLogGrey);
+    lines = logLines(pane);
+    QVERIFY(pane->document()->characterCount() <= LogPane::kLogChars + 1);
+    QVERIFY2(lines.last() == QLatin1String("last"), qPrintable(lines.last().left(40)));
+    QVERIFY(lines.at(lines.size() - 2).startsWith(QLatin1String("599 ggg")));
+    QCOMPARE(lines.at(lines.size() - 2).size(), zovi::kMaxShownLine + 6);
 }
 
 void TestMainWindow::resizeSnaps_data()

@@ -1,11 +1,33 @@
 #include "contacts/logpane.h"
 
+#include "core/limits.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
 namespace {
 constexpr int kLogLinesPerTurn = 32;
+
+// What the pane shows of an entry: line breaks as the pane has them, and no more than
+// one received line may carry.
+QString shownEntry(const QString &text)
+{
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (plain.size() <= zovi::kMaxShownLine)
+        return plain;
+    const bool broken = plain.endsWith(QLatin1Char('\n'));
+    qsizetype cut = zovi::kMaxShownLine;
+    if (plain.at(cut - 1).isHighSurrogate())
+        --cut;
+    plain.truncate(cut);
+    plain += QLatin1String(" [...]");
+    if (broken)
+        plain += QLatin1Char('\n');
+    return plain;
+}
 } // namespace
 
 LogPane::LogPane(QWidget *parent) : QPlainTextEdit(parent)
@@ -15,8 +37,6 @@ LogPane::LogPane(QWidget *parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
     // Coloured lines only, no pictures: the plain layout drops the oldest line without
     // laying out the other ten thousand again, which the rich one does on every line.
-    // Lines end with a break, so the last block is the empty one the next line goes into.
-    document()->setMaximumBlockCount(kLogLines + 1);
 }
 
 void LogPane::showEvent(QShowEvent *event)
@@ -28,27 +48,32 @@ void LogPane::showEvent(QShowEvent *event)
 
 void LogPane::appendLog(const QString &text, const QColor &color)
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const int lines = int(plain.count(QLatin1Char('\n')));
+    const QString plain = shownEntry(text);
     m_lines.push_back({plain, color});
-    m_lineCount += lines;
-    // The pane keeps the newest lines only; so does what it is built from.
-    while (m_lineCount > kLogLines && m_lines.size() > 1) {
-        m_lineCount -= int(m_lines.front().first.count(QLatin1Char('\n')));
-        m_lines.pop_front();
-        if (m_pending > 0)
-            --m_pending;
+    m_lineCount += int(plain.count(QLatin1Char('\n')));
+    m_charCount += plain.size();
+    const bool shown = isVisible();
+    if (shown)
+        ++m_pending;
+    // The pane keeps the newest entries only; so does what it is built from. Entries
+    // already in a shown pane leave it from the front at the next flush, never by a
+    // rebuild, which would cost as much as everything in it.
+    while ((m_lineCount > kLogLines || m_charCount > kLogChars) && m_lines.size() > 1) {
+        const QString &oldest = m_lines.front().first;
+        m_lineCount -= int(oldest.count(QLatin1Char('\n')));
+        m_charCount -= oldest.size();
+        if (m_pending >= int(m_lines.size()))
+            --m_pending; // it never reached the pane
         else
-            m_rebuild = true; // a line already in the pane is gone
+            m_dropped += oldest.size();
+        m_lines.pop_front();
     }
-    if (!isVisible()) {
+    if (!shown) {
         m_rebuild = true;
         m_pending = 0;
+        m_dropped = 0;
         return;
     }
-    ++m_pending;
     if (++m_thisTurn <= kLogLinesPerTurn) {
         flushLog();
     } else if (!m_flushQueued) {
@@ -69,17 +94,25 @@ void LogPane::appendLog(const QString &text, const QColor &color)
 
 void LogPane::flushLog()
 {
-    if (!m_rebuild && m_pending == 0)
+    if (!m_rebuild && m_pending == 0 && m_dropped == 0)
         return;
     QTextDocument *doc = document();
     QTextCursor cursor(doc);
-    cursor.beginEditBlock();
     size_t from = m_lines.size() - size_t(m_pending);
     if (m_rebuild) {
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
         from = 0;
+    } else if (m_dropped > 0) {
+        // The pane holds the entries' text exactly, a break for each line end. Apart
+        // from the insertion below: one edit spanning both ends would have the whole
+        // pane laid out again.
+        cursor.setPosition(0);
+        cursor.setPosition(int(qMin<qint64>(m_dropped, doc->characterCount() - 1)),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
+    cursor.beginEditBlock();
     for (size_t i = from; i < m_lines.size(); ++i) {
         cursor.movePosition(QTextCursor::End);
         QTextCharFormat format;
@@ -88,6 +121,7 @@ void LogPane::flushLog()
     }
     cursor.endEditBlock();
     m_pending = 0;
+    m_dropped = 0;
     m_rebuild = false;
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
@@ -98,7 +132,9 @@ void LogPane::clearLog()
 {
     m_lines.clear();
     m_lineCount = 0;
+    m_charCount = 0;
     m_pending = 0;
+    m_dropped = 0;
     m_rebuild = false;
     clear();
 }

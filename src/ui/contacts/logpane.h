@@ -14,7 +14,10 @@ class LogPane : public QPlainTextEdit
 {
     Q_OBJECT
 public:
+    // The pane keeps the newest lines, at most this many and this many characters; an
+    // entry longer than zovi::kMaxShownLine is cut.
     static constexpr int kLogLines = 10000;
+    static constexpr int kLogChars = 1000000;
 
     explicit LogPane(QWidget *parent = nullptr);
 
@@ -29,10 +32,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The log's newest lines; the pane shows them (built lazily while it is hidden).
+    // The log's newest entries; the pane shows them (built lazily while it is hidden).
     std::deque<std::pair<QString, QColor>> m_lines;
     int m_lineCount = 0;
+    qint64 m_charCount = 0;
     int m_pending = 0; // the last entries, not yet in the pane
+    // Characters at the front of the pane whose entries are gone; removed at the next flush.
+    qint64 m_dropped = 0;
     bool m_rebuild = false;
     int m_thisTurn = 0;
     bool m_flushQueued = false;
