@@ -122,6 +122,7 @@ private Q_SLOTS:
     void privateWindowLines();
     void changeStateTellsOnlineContactsOnly();
     void goInvisibleSaysGoodbyeToOnlineContactsOnly();
+    void stateChangesArePacedAndTheLastOneWins();
     void shutdownSaysGoodbyeToEveryRowAndStoresThem_data();
     void shutdownSaysGoodbyeToEveryRowAndStoresThem();
 };
@@ -457,6 +458,7 @@ void TestPresence::changeStateTellsOnlineContactsOnly()
     QSignalSpy status(&p, &Peer::statusTextChanged);
     const qint64 t = f.lan.clock.elapsedMs();
     f.alice.presence.changeState("AWAY", "lunch", false);
+    f.alice.drainPaced();
     QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t, kBob, "!STATUS AWAY lunch"},
                                                          {t + 3, kCarol, "!STATUS AWAY lunch"},
                                                          {t + 6, kDan, "!STATUS AWAY lunch"}}));
@@ -467,6 +469,49 @@ void TestPresence::changeStateTellsOnlineContactsOnly()
     QVERIFY(!f.alice.presence.ScanInProgress);
 }
 
+void TestPresence::stateChangesArePacedAndTheLastOneWins()
+{
+    AliceWithFive f;
+    Presence &pr = f.alice.presence;
+    const qint64 t = f.lan.clock.elapsedMs();
+    pr.changeState("AWAY", "lunch", false);
+    // Only the first went out; the program is free to answer meanwhile, at once.
+    QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t, kBob, "!STATUS AWAY lunch"}}));
+    f.alice.peer.handleDatagram(kEve, "?ONLINE 127.0.0.14 ws-eve eve");
+    QCOMPARE(f.lan.sentFrom(kAlice).size(), 3); // "!ONLINE" and its "!STATUS AWAY lunch"
+    f.lan.net.clearLog();
+    // A second change before the first is through: everyone ends with the second.
+    pr.changeState("BUSY", "", false);
+    f.alice.drainPaced();
+    // In the list's order, where eve now sorts before the busy and away contacts.
+    QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t + 6, kBob, "!STATUS BUSY"},
+                                                         {t + 9, kEve, "!STATUS BUSY"},
+                                                         {t + 12, kCarol, "!STATUS BUSY"},
+                                                         {t + 15, kDan, "!STATUS BUSY"}}));
+    f.lan.net.clearLog();
+
+    // Invisible and straight back: the goodbyes still waiting never follow the new asks.
+    pr.goInvisible();
+    pr.changeState("ONLINE", "", true);
+    f.alice.drainPaced();
+    QStringList texts = f.lan.net.textsFrom(kAlice);
+    QCOMPARE(texts.first(), QString("!OFFLINE 127.0.0.10 ws-alice alice"));
+    QCOMPARE(texts.count("!OFFLINE 127.0.0.10 ws-alice alice"), 1);
+    QCOMPARE(texts.last(), QString("?ONLINE 127.0.0.10 ws-alice alice"));
+    pr.timer1Tick();
+    f.lan.net.clearLog();
+
+    // Nothing of a state change follows the goodbyes of the shutdown.
+    f.alice.peer.handleDatagram(kBob, "!ONLINE 127.0.0.11 ws-bob bob");
+    f.alice.peer.handleDatagram(kCarol, "!ONLINE 127.0.0.12 ws-carol carol");
+    pr.changeState("AWAY", "", false);
+    f.alice.peer.storeOnShutdown(std::nullopt);
+    f.alice.drainPaced();
+    texts = f.lan.net.textsFrom(kAlice);
+    QCOMPARE(texts.last(), QString("!OFFLINE 127.0.0.10 ws-alice alice"));
+    QCOMPARE(texts.count("!STATUS AWAY"), 1);
+}
+
 void TestPresence::goInvisibleSaysGoodbyeToOnlineContactsOnly()
 {
     AliceWithFive f;
@@ -475,6 +520,7 @@ void TestPresence::goInvisibleSaysGoodbyeToOnlineContactsOnly()
     QSignalSpy status(&p, &Peer::statusTextChanged);
     const qint64 t = f.lan.clock.elapsedMs();
     f.alice.presence.goInvisible();
+    f.alice.drainPaced();
     const QString bye = "!OFFLINE 127.0.0.10 ws-alice alice";
     QCOMPARE(f.lan.sentFrom(kAlice),
              (QVector<Lan::Sent>{{t, kBob, bye}, {t + 3, kCarol, bye}, {t + 6, kDan, bye}}));

@@ -116,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (PrivateSession *s = f.chats.session(1))
             s->timerLiveTypeTick();
         break;
+    case 5: f.presence.paceTick(); break;
     default: break;
     }
     peer.handleDatagram(source, datagram);

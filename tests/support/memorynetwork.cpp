@@ -1,5 +1,7 @@
 #include "memorynetwork.h"
 
+#include <QTimer>
+
 #include <QHostAddress>
 
 FakeTransport::FakeTransport(InMemoryNetwork &net, QString ip) : m_net(net), m_ip(std::move(ip))
@@ -77,9 +79,17 @@ QStringList InMemoryNetwork::textsFrom(const QString &ip) const
     return out;
 }
 
+void NetPeer::drainPaced()
+{
+    while (presence.paceTimer()->isActive()) {
+        clock.advance(3);
+        presence.paceTick();
+    }
+}
+
 NetPeer::NetPeer(InMemoryNetwork &net, const QString &ip, const QString &nick,
                  const QString &host)
-    : transport(net.createTransport(ip)), peer(store, net.clock(), transport),
+    : clock(net.clock()), transport(net.createTransport(ip)), peer(store, net.clock(), transport),
       features(zovi::addStandardFeatures(peer)), presence(features.presence),
       ownStatus(features.ownStatus), chats(features.chats), buzz(features.buzz)
 {

@@ -92,7 +92,10 @@ struct NetPeer
     // What the main window's load does in the engine: settings, log header, contacts,
     // first scan.
     void load(bool scan = true);
+    // Lets the paced sends of a state change go out, 3 ms of the clock apart.
+    void drainPaced();
 
+    ManualClock &clock;
     MemorySettingsStore store;
     FakeTransport *transport;
     Peer peer;

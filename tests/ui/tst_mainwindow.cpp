@@ -249,10 +249,12 @@ void TestMainWindow::busyAwayOnlineSwitchAutoReply()
     QCOMPARE(frame->title(), QString("AutoReply text (when Busy)"));
     QCOMPARE(status->text(), QString("Status: BUSY"));
     QCOMPARE(d.sentTo(kBob), QStringList({"!STATUS BUSY"}));
+    d.me.drainPaced(); // the user takes longer than 3 ms to choose again
 
     QTest::mouseClick(set, Qt::LeftButton);
     QVERIFY(!frame->isHidden());
     choose(combo, 2);
+    d.me.drainPaced();
     QVERIFY(!on->isChecked());
     QCOMPARE(text->text(), QString("out for lunch"));
     QCOMPARE(frame->title(), QString("AutoReply text (when Away)"));

@@ -77,6 +77,7 @@ void Peer::loadContacts()
 
 bool Peer::storeOnShutdown(const std::optional<MainGeometry> &geometry)
 {
+    Q_EMIT shuttingDown();
     // Every contact hears that we leave, whatever its state or ours; no pause between.
     const QString goodbye = presenceMessage(wire::kOffline);
     for (int i = 0; i < m_contacts.count(); ++i) {

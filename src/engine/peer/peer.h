@@ -94,6 +94,8 @@ public:
 
 Q_SIGNALS:
     void settingsLoaded();
+    // The orderly shutdown begins: the goodbyes follow at once.
+    void shuttingDown();
     void logAppended(const QString &text, const QColor &color);
     void statusTextChanged(const QString &text);
     void activityTextChanged(const QString &text);

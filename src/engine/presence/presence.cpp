@@ -27,11 +27,17 @@ bool onLine(PresenceMark m)
 } // namespace
 
 Presence::Presence(Peer &peer, QObject *parent)
-    : QObject(parent), m_peer(peer), m_timer1(new QTimer(this))
+    : QObject(parent), m_peer(peer), m_timer1(new QTimer(this)), m_pace(new QTimer(this))
 {
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(1000);
     connect(m_timer1, &QTimer::timeout, this, &Presence::timer1Tick);
+    m_pace->setObjectName(QStringLiteral("PaceTimer"));
+    m_pace->setInterval(3);
+    m_pace->setTimerType(Qt::PreciseTimer);
+    connect(m_pace, &QTimer::timeout, this, &Presence::paceTick);
+    // Nothing of an old state may follow the goodbyes.
+    connect(&peer, &Peer::shuttingDown, this, &Presence::dropWaiting);
 
     Dispatcher &d = peer.dispatcher();
     auto announcement = [this](const Envelope &e, const SenderContext &c) {
@@ -123,6 +129,7 @@ void Presence::changeState(const QString &state, const QString &text, bool wasIn
 {
     m_peer.setOwnState(state, text);
     if (wasInvisible) {
+        dropWaiting(); // goodbyes not sent yet would undo the new scan
         // Ask everybody again; our state follows the answers.
         setRescanEnabled(true);
         rescanClick();
@@ -136,15 +143,37 @@ void Presence::changeState(const QString &state, const QString &text, bool wasIn
 
 void Presence::tellPresentContacts(const QString &text)
 {
-    // Only those who answered; 3 ms after each send.
+    // Only those who answered, in the list's order. A newer state replaces what is still
+    // waiting: whoever heard the old one hears the new one after it, the others only the
+    // new one, so the last word each contact gets is our current state.
+    m_outbox.clear();
     const ContactList &contacts = m_peer.contacts();
     for (int i = 0; i < contacts.count(); ++i) {
         const Contact &c = contacts.at(i);
-        if (rankedAsAbsent(c.mark))
-            continue;
-        m_peer.sendTo(c.tag, text);
-        m_peer.pauseMs(3);
+        if (!rankedAsAbsent(c.mark))
+            m_outbox.emplace_back(c.tag, text);
     }
+    // The timer still runs for 3 ms after a send; then the next one waits for its tick.
+    if (!m_pace->isActive())
+        paceTick();
+}
+
+void Presence::paceTick()
+{
+    if (m_outbox.empty()) {
+        m_pace->stop();
+        return;
+    }
+    const auto next = std::move(m_outbox.front());
+    m_outbox.pop_front();
+    m_peer.sendTo(next.first, next.second);
+    if (!m_pace->isActive())
+        m_pace->start();
+}
+
+void Presence::dropWaiting()
+{
+    m_outbox.clear();
 }
 
 void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx)

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
+#include <utility>
+
 class Peer;
 class QTimer;
 struct Envelope;
@@ -27,6 +30,12 @@ public:
 
     bool rescanEnabled() const { return m_rescanEnabled; }
     QTimer *scanTimer() const { return m_timer1; }
+    // Our state goes to the contacts one datagram per tick, 3 ms apart, so that the
+    // program keeps answering while it tells thousands.
+    QTimer *paceTimer() const { return m_pace; }
+    void paceTick();
+    // Datagrams of the last state change not sent yet.
+    int waitingToSend() const { return int(m_outbox.size()); }
     // The "date @ time" of presence lines; its text changes once a minute.
     QString stamp() const;
 
@@ -47,12 +56,15 @@ private:
     void setRescanEnabled(bool on);
     void sendStatusIfNotPlain(const QString &host);
     void tellPresentContacts(const QString &text);
+    void dropWaiting();
     void onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx);
     void onDeparture(const Envelope &e, const SenderContext &ctx);
     void onStateChange(const Envelope &e, const SenderContext &ctx);
 
     Peer &m_peer;
     QTimer *m_timer1;
+    QTimer *m_pace;
+    std::deque<std::pair<QString, QString>> m_outbox; // address, text
     bool m_rescanEnabled = true;
     mutable qint64 m_stampMinute = -1;
     mutable QString m_stampText;
