@@ -140,6 +140,7 @@ private Q_SLOTS:
     void hiddenWindowComesBackWithItsTranscript();
     void destroyingCloseTakesANewSlot();
     void shutdownClosesWithoutDestroying();
+    void sendersOpenABoundedNumberOfWindows();
     void entrySends_data();
     void entrySends();
     void entryIsCutAt2000();
@@ -487,6 +488,58 @@ void TestPrivateWindow::peerMarkupShowsLiterally()
     QVERIFY(at.x() >= 0);
     QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(c.bobOpener.opened, QStringList{"http://example.org/x"});
+}
+
+void TestPrivateWindow::sendersOpenABoundedNumberOfWindows()
+{
+    Chat c;
+    const int bound = PrivateChats::kMaxOpenedBySenders;
+    QSignalSpy log(&c.ann.peer, &Peer::logAppended);
+    auto sender = [](int i) { return QStringLiteral("127.0.9.%1").arg(i + 1); };
+    auto writes = [&](int i) {
+        const QString ip = sender(i);
+        c.ann.peer.handleDatagram(ip, "!ONLINE " + ip.toLatin1() + " ws" +
+                                          QByteArray::number(i) + " user" + QByteArray::number(i));
+        c.ann.peer.handleDatagram(ip, "-hi");
+        return c.ann.chats.sessionOf(ip);
+    };
+    for (int i = 0; i < bound; ++i) {
+        PrivateSession *s = writes(i);
+        QVERIFY(c.annWindows->window(s->slot()) && c.annWindows->window(s->slot())->isVisible());
+    }
+    auto heldLines = [&] {
+        QStringList out;
+        for (const auto &args : log)
+            if (args.at(0).toString().contains("sent a private message"))
+                out << args.at(0).toString();
+        return out;
+    };
+    QVERIFY(heldLines().isEmpty());
+    PrivateSession *held = writes(bound);
+    QVERIFY(held);
+    QVERIFY(!c.annWindows->window(held->slot())); // kept, not shown
+    QCOMPARE(heldLines(),
+             QStringList(QStringLiteral(
+                             "--- user%1 sent a private message; its window stays hidden while "
+                             "%2 windows opened by others are open: double-click user%1 to "
+                             "read it ---\r\n")
+                             .arg(bound)
+                             .arg(bound)));
+    writes(bound); // more from the same sender: still hidden, no second line
+    QVERIFY(!c.annWindows->window(held->slot()));
+    QCOMPARE(heldLines().size(), 1);
+
+    // The user opens it: shown with all it received.
+    c.ann.chats.open(sender(bound));
+    PrivateWindow *w = c.annWindows->window(held->slot());
+    QVERIFY(w && w->isVisible() && !w->isMinimized());
+    QCOMPARE(outText(w).count("user50> hi"), 2);
+
+    // Once the user closes one of the first windows, the next sender's shows again.
+    c.annWindows->window(1)->close();
+    PrivateSession *next = writes(bound + 1);
+    QVERIFY(c.annWindows->window(next->slot()) && c.annWindows->window(next->slot())->isVisible());
+    QCOMPARE(c.ann.chats.openedBySenders(), bound);
 }
 
 void TestPrivateWindow::linkClicks_data()

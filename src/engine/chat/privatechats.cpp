@@ -1,6 +1,7 @@
 #include "chat/privatechats.h"
 
 #include "chat/privatesession.h"
+#include "core/colors.h"
 #include "net/envelope.h"
 #include "net/wire.h"
 #include "peer/peer.h"
@@ -84,6 +85,7 @@ PrivateSession *PrivateChats::create(const QString &ip)
         m_peer, p, row->tag, row->nickname + QLatin1String(" - ZOVI-Chat - Private Chat Window"));
     s->preparewindow();
     m_slots.push_back(std::move(s));
+    m_origins.push_back(Origin::User);
     PrivateSession *session = m_slots.back().get();
     Q_EMIT sessionCreated(session);
     return session;
@@ -97,8 +99,10 @@ PrivateSession *PrivateChats::open(const QString &ip)
     PrivateSession *s = session(row->privateWindowIndex());
     if (!s)
         s = create(ip);
-    if (s)
-        Q_EMIT showWanted(s, Show::NormalActive);
+    if (!s)
+        return nullptr;
+    acknowledge(s->slot());
+    Q_EMIT showWanted(s, Show::NormalActive);
     return s;
 }
 
@@ -110,12 +114,27 @@ void PrivateChats::incoming(const QString &ip, const QString &payload)
     const bool onTop = m_peer.settings.PrivateBehaviour == 1;
     PrivateSession *s = session(row->privateWindowIndex());
     if (s) {
-        Q_EMIT showWanted(s, onTop ? Show::RestoreIfHidden : Show::MinimizedIfHidden);
+        if (!isHeldBack(s->slot()))
+            Q_EMIT showWanted(s, onTop ? Show::RestoreIfHidden : Show::MinimizedIfHidden);
     } else {
+        const QString nick = row->nickname;
         s = create(ip);
         if (!s)
             return;
-        Q_EMIT showWanted(s, onTop ? Show::NewNormalActive : Show::NewMinimized);
+        if (m_openedBySenders >= kMaxOpenedBySenders) {
+            m_origins.back() = Origin::HeldBack;
+            m_peer.appendLog(QLatin1String("--- ") + nick +
+                                 QStringLiteral(" sent a private message; its window stays "
+                                                "hidden while %1 windows opened by others are "
+                                                "open: double-click ")
+                                     .arg(kMaxOpenedBySenders) +
+                                 nick + QLatin1String(" to read it ---") + kCrLf,
+                             zovi::kGrey);
+        } else {
+            m_origins.back() = Origin::Sender;
+            ++m_openedBySenders;
+            Q_EMIT showWanted(s, onTop ? Show::NewNormalActive : Show::NewMinimized);
+        }
     }
     row = m_peer.contacts().find(ip); // a window may have changed the list meanwhile
     if (!row)
@@ -124,11 +143,27 @@ void PrivateChats::incoming(const QString &ip, const QString &payload)
     s->MessageReceived(row->nickname, msg);
 }
 
+bool PrivateChats::isHeldBack(int p) const
+{
+    return session(p) && m_origins[size_t(p - 1)] == Origin::HeldBack;
+}
+
+void PrivateChats::acknowledge(int p)
+{
+    if (!session(p))
+        return;
+    Origin &o = m_origins[size_t(p - 1)];
+    if (o == Origin::Sender)
+        --m_openedBySenders;
+    o = Origin::User;
+}
+
 void PrivateChats::destroy(int p)
 {
     PrivateSession *s = session(p);
     if (!s)
         return;
+    acknowledge(p);
     const QString ip = s->rIP();
     if (const Contact *row = m_peer.contacts().find(ip);
         row && row->privateWindowIndex() == p)

@@ -34,6 +34,10 @@ public:
     PrivateChats(Peer &peer, Presence &presence, QObject *parent = nullptr);
     ~PrivateChats() override;
 
+    // How many windows senders may open without the user's action; a newer one is kept
+    // hidden until the user opens it, so that a crowd cannot bury the desktop.
+    static constexpr int kMaxOpenedBySenders = 50;
+
     int PrivateWindowCount() const { return int(m_slots.size()); }
     // The session of slot p (1-based), or null when the slot is empty or out of range.
     PrivateSession *session(int p) const;
@@ -45,6 +49,12 @@ public:
     void incoming(const QString &ip, const QString &payload);
     // The user closed the window of slot p with "DontDestroyWindow" 1.
     void destroy(int p);
+    // The user has dealt with the window of slot p (closed it): it no longer counts
+    // against the bound.
+    void acknowledge(int p);
+    // Windows that senders opened and the user has not dealt with yet.
+    int openedBySenders() const { return m_openedBySenders; }
+    bool isHeldBack(int p) const;
     // Every slot, at shutdown.
     void closeAll();
 
@@ -63,7 +73,11 @@ private:
     void onContactNotice(const SenderContext &ctx, const QString &when, const QString &text,
                          const QColor &color);
 
+    enum class Origin : char { User, Sender, HeldBack };
+
     Peer &m_peer;
     Presence &m_presence;
     std::vector<std::unique_ptr<PrivateSession>> m_slots;
+    std::vector<Origin> m_origins; // beside each slot
+    int m_openedBySenders = 0;
 };

@@ -89,13 +89,16 @@ PrivateWindow::PrivateWindow(Peer &peer, PrivateChats &chats, PrivateSession *se
     resize(twips::toPixelsX(this, kDesignWidth), twips::toPixelsY(this, kDesignHeight));
     layoutControls();
 
-    // Ctrl+G must work whichever control has the focus, so keys are seen before them.
-    qApp->installEventFilter(this);
+    // Ctrl+G must work whichever control has the focus, so keys are seen before them:
+    // by a filter on this window's own controls, never on the whole application, where
+    // every event of every window would pass through every window's filter.
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
 }
 
 PrivateWindow::~PrivateWindow()
 {
-    qApp->removeEventFilter(this);
     // The transcript outlives this window: it must not keep our viewport as its device.
     outtext->setDocument(nullptr);
 }
@@ -426,6 +429,7 @@ void PrivateWindow::closeEvent(QCloseEvent *event)
         // Everything stays, ready for the next message or the next open.
         hide();
         event->ignore();
+        m_chats.acknowledge(m_slot);
         return;
     }
     event->accept();

@@ -53,18 +53,19 @@ void PrivateWindows::closeAll()
     m_windows.clear();
 }
 
-void PrivateWindows::onSessionCreated(PrivateSession *session)
+void PrivateWindows::onSessionCreated(PrivateSession *)
 {
-    auto *w = new PrivateWindow(m_peer, m_chats, session, m_opener);
-    m_windows[session->slot()] = w;
-    Q_EMIT windowCreated(w);
+    // The window is made when it is first shown: one kept hidden costs nothing.
 }
 
 void PrivateWindows::onShowWanted(PrivateSession *session, PrivateChats::Show how)
 {
     PrivateWindow *w = window(session->slot());
-    if (!w)
-        return;
+    if (!w) {
+        w = new PrivateWindow(m_peer, m_chats, session, m_opener);
+        m_windows[session->slot()] = w;
+        Q_EMIT windowCreated(w);
+    }
     switch (how) {
     case PrivateChats::Show::NormalActive:
     case PrivateChats::Show::NewNormalActive:
