@@ -44,6 +44,13 @@ void TestTranscript::emoticons_data()
     QTest::newRow("sign at the end") << "wait:" << "wait:";
     QTest::newRow("signs without codes") << ":;:;" << ":;:;";
     QTest::newRow("empty") << "" << "";
+    QTest::newRow("signs of both kinds mixed") << "a;b:c;-)d:)" << "a;b:c[7]d[3]";
+    QTest::newRow("half a code at the end") << "x :-" << "x :-";
+    QTest::newRow("breaks around a code") << "a\r\n:)\r\nb\r" << "a\n[3]\nb\n";
+    QTest::newRow("ten pictures across links")
+        << QString(":)").repeated(6) + " www.x.lan " + QString(":-)").repeated(6)
+        << QString("[3]").repeated(6) + " <www.x.lan|www.x.lan> " + QString("[3]").repeated(4) +
+               ":-):-)";
 }
 
 void TestTranscript::emoticons()
