@@ -56,9 +56,10 @@ void TestLogMirror::entries_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("ordinary") << "--- ben went online ---\r\n" << QByteArray("--- ben went online ---");
+    QTest::newRow("ordinary") << "--- ben went online ---\r\n"
+                              << QByteArray("--- ben went online ---");
     QTest::newRow("breaks inside become blanks") << "a\r\nb\nc\rd\r\n\n" << QByteArray("a b c d");
-    QTest::newRow("terminal escapes") << "\x1b[2J\x1b]0;owned\x07" "done"
+    QTest::newRow("terminal escapes") << "\x1b[2J\x1b]0;owned\adone"
                                       << QByteArray("\\x1b[2J\\x1b]0;owned\\x07done");
     QTest::newRow("other C0, tab and DEL") << QString("a") + QChar(0) + "b\x01\tc\x7f"
                                            << QByteArray("a\\x00b\\x01\\x09c\\x7f");
