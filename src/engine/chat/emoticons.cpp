@@ -238,6 +238,26 @@ const QRegularExpression &addressPattern()
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
+
+// Of a mail address's fields only the subject and the body reach the mail program:
+// others (attach=, cc=, ...) could have it attach a local file or write to someone else.
+void keepSubjectAndBody(QUrl &url)
+{
+    if (url.hasQuery()) {
+        QStringList kept;
+        const QStringList fields = url.query(QUrl::FullyEncoded).split(QLatin1Char('&'));
+        for (const QString &field : fields) {
+            // Compared as ASCII, so that no other letter folds into one of the two.
+            const QByteArray key =
+                QByteArray::fromPercentEncoding(field.section(QLatin1Char('='), 0, 0).toLatin1());
+            if (key.compare("subject", Qt::CaseInsensitive) == 0 ||
+                key.compare("body", Qt::CaseInsensitive) == 0)
+                kept << field;
+        }
+        url.setQuery(kept.isEmpty() ? QString() : kept.join(QLatin1Char('&')));
+    }
+    url.setFragment(QString()); // a mail address has no use for one
+}
 } // namespace
 
 void appendText(QTextDocument *doc, const QString &text, const QColor &color)
@@ -277,12 +297,16 @@ QString openableAddress(const QString &href)
     QString text = href.trimmed();
     if (text.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         text.prepend(QLatin1String("http://"));
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return QString();
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("mailto"))
-        return url.path().isEmpty() ? QString() : url.toString();
+    if (scheme == QLatin1String("mailto")) {
+        if (url.path().isEmpty())
+            return QString();
+        keepSubjectAndBody(url);
+        return url.toString();
+    }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
         scheme != QLatin1String("ftp"))
         return QString();
