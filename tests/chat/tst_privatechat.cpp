@@ -51,6 +51,8 @@ private Q_SLOTS:
     void sendLine_data();
     void sendLine();
     void receivedLine();
+    void longReceivedLineIsCut_data();
+    void longReceivedLineIsCut();
     void busyPeersExchangeTwoReplies();
     void autoReplyOncePerSecond();
     void typingNotices_data();
@@ -165,6 +167,40 @@ void TestPrivateChat::receivedLine()
     QVERIFY(s);
     QVERIFY(dumpDocument(s->transcript()).endsWith("\nbob> \nbob> <b>x</b> [8]\n"));
     QVERIFY(documentColours(s->transcript()).contains(QColor(0, 0, 192)));
+}
+
+void TestPrivateChat::longReceivedLineIsCut_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    const QString a1998(1998, 'a');
+    const QString a1999(1999, 'a');
+    const QString a2000(2000, 'a');
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    QTest::newRow("at the bound, whole") << a2000 << a2000;
+    QTest::newRow("one over") << a2000 + "b" << a2000 + " [...]";
+    QTest::newRow("a datagram's worth") << QString(65000, 'x') << QString(2000, 'x') + " [...]";
+    QTest::newRow("trimmed before the bound") << "   " + a2000 + " \r\n" << a2000;
+    QTest::newRow("CR LF across the bound") << a1999 + "\r\nb" << a1999 + " [...]";
+    QTest::newRow("CR LF just inside") << a1998 + "\r\nb" << a1998 + "\n [...]";
+    QTest::newRow("surrogate pair across the bound") << a1999 + face + "b" << a1999 + " [...]";
+    QTest::newRow("surrogate pair just inside") << a1998 + face + "b" << a1998 + face + " [...]";
+    QTest::newRow("codes past the bound are not read")
+        << QString(":x").repeated(30000) << QString(":x").repeated(1000) + " [...]";
+    QTest::newRow("pictures, then codes as text")
+        << QString(":)").repeated(1001)
+        << QString("[3]").repeated(10) + QString(":)").repeated(990) + " [...]";
+}
+
+void TestPrivateChat::longReceivedLineIsCut()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    Pair p;
+    PrivateSession *s = p.ann.chats.open("127.0.0.3");
+    s->MessageReceived("bob", line);
+    const QString text = dumpDocument(s->transcript());
+    QCOMPARE(text.mid(text.indexOf("\nbob> ") + 6), shown + "\n");
 }
 
 void TestPrivateChat::busyPeersExchangeTwoReplies()
@@ -284,6 +320,8 @@ void TestPrivateChat::liveTypeReceived_data()
     QTest::newRow("tab and break") << QByteArray("!LIVETYPE a\tb\r\nc") << "a b c" << true;
     QTest::newRow("empty hides") << QByteArray("!LIVETYPE ") << "" << false;
     QTest::newRow("bare word hides") << QByteArray("!LIVETYPE") << "" << false;
+    QTest::newRow("long text is cut") << "!LIVETYPE " + QByteArray(5000, 'z')
+                                      << QString(2000, 'z') + " [...]" << true;
 }
 
 void TestPrivateChat::liveTypeReceived()

@@ -44,6 +44,13 @@ void TestTranscript::emoticons_data()
     QTest::newRow("sign at the end") << "wait:" << "wait:";
     QTest::newRow("signs without codes") << ":;:;" << ":;:;";
     QTest::newRow("empty") << "" << "";
+    QTest::newRow("signs of both kinds mixed") << "a;b:c;-)d:)" << "a;b:c[7]d[3]";
+    QTest::newRow("half a code at the end") << "x :-" << "x :-";
+    QTest::newRow("breaks around a code") << "a\r\n:)\r\nb\r" << "a\n[3]\nb\n";
+    QTest::newRow("ten pictures across links")
+        << QString(":)").repeated(6) + " www.x.lan " + QString(":-)").repeated(6)
+        << QString("[3]").repeated(6) + " <www.x.lan|www.x.lan> " + QString("[3]").repeated(4) +
+               ":-):-)";
 }
 
 void TestTranscript::emoticons()
@@ -141,6 +148,25 @@ void TestTranscript::openable_data()
     QTest::newRow("smb") << "smb://server/share" << "";
     QTest::newRow("no host") << "http://" << "";
     QTest::newRow("too long") << "http://h/" + QString(1100, 'x') << "";
+    const QString mail = "mailto:a@b.example";
+    QTest::newRow("mail fields other than subject and body go")
+        << mail + "?attach=/etc/passwd&subject=hi" << mail + "?subject=hi";
+    const QString bodyFirst = mail + "?body=x%26attach%3D/etc/passwd&subject=a";
+    QTest::newRow("subject and body keep their order and values") << bodyFirst << bodyFirst;
+    QTest::newRow("capitals") << "MAILTO:a@b.example?Attach=/etc/passwd&Body=x&SUBJECT=y"
+                              << mail + "?Body=x&SUBJECT=y";
+    QTest::newRow("percent-encoded keys") << mail + "?%61ttach=/etc/passwd&%73ubject=hi"
+                                          << mail + "?subject=hi";
+    QTest::newRow("repeated keys") << mail + "?attach=/a&subject=1&attach=/b&subject=2"
+                                   << mail + "?subject=1&subject=2";
+    QTest::newRow("only other fields: no query left")
+        << mail + "?attach=/etc/passwd&cc=x@y.example&to=z@y.example" << mail;
+    QTest::newRow("empty query") << mail + "?" << mail;
+    QTest::newRow("keys without values") << mail + "?subject&attach&&" << mail + "?subject";
+    QTest::newRow("fragment goes") << mail + "?subject=hi#?attach=/etc/passwd"
+                                   << mail + "?subject=hi";
+    QTest::newRow("web query stays") << "http://intra.lan/x?attach=1#top"
+                                     << "http://intra.lan/x?attach=1#top";
 }
 
 void TestTranscript::openable()

@@ -14,6 +14,7 @@ private Q_SLOTS:
     void usage_data();
     void usage();
     void badStoredBindAddress();
+    void unwritableLogFile();
     void secondCopyRaisesTheFirst();
     void secondCopyEndsWhenNoWindowMatches();
     void ownConfigDirsRunSideBySide();
@@ -75,6 +76,18 @@ void TestProcess::badStoredBindAddress()
     QVERIFY(m_run.runToEnd({"--config-dir", dir, "alice"}, 10000, &rc, &err));
     QCOMPARE(rc, 2);
     QVERIFY(err.contains("my-laptop"));
+}
+
+void TestProcess::unwritableLogFile()
+{
+    const QString dir = m_run.newConfigDir();
+    int rc = -1;
+    QByteArray err;
+    QVERIFY(m_run.runToEnd({"--bind", "127.0.0.2", "--config-dir", dir, "--log-file",
+                            dir + "/no/such/folder/zovi.log", "alice"},
+                           10000, &rc, &err));
+    QCOMPARE(rc, 2);
+    QVERIFY2(err.contains("cannot write the log file"), err.constData());
 }
 
 void TestProcess::secondCopyRaisesTheFirst()

@@ -555,6 +555,9 @@ void TestPrivateWindow::linkClicks_data()
                               << "http://www.example.org";
     QTest::newRow("local file") << "file:///etc/passwd" << int(Qt::LeftButton) << "";
     QTest::newRow("script") << "javascript:alert(1)" << int(Qt::LeftButton) << "";
+    QTest::newRow("mail fields stripped")
+        << "mailto:a@b.example?attach=/etc/passwd&subject=hi" << int(Qt::LeftButton)
+        << "mailto:a@b.example?subject=hi";
 }
 
 void TestPrivateWindow::linkClicks()

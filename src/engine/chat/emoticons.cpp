@@ -157,44 +157,78 @@ void insertPicture(QTextDocument *doc, int number)
     endCursor(doc).insertImage(f);
 }
 
-// The emoticon rule on one piece of text without addresses; count runs across pieces.
-void appendEmoticonRun(QTextDocument *doc, QString s, const QColor &color, int &count)
+// Plain text waits here until a picture or a link follows, so that a run of text goes in
+// as one insertion however many signs it holds.
+class Appender
+{
+public:
+    Appender(QTextDocument *doc, const QColor &color) : m_doc(doc), m_color(color) {}
+    void text(QStringView t) { m_pending += t; }
+    void picture(int number)
+    {
+        flush();
+        insertPicture(m_doc, number);
+    }
+    void link(const QString &href)
+    {
+        flush();
+        QTextCharFormat f = colourFormat(m_color);
+        f.setAnchor(true);
+        f.setAnchorHref(href);
+        f.setFontUnderline(true);
+        endCursor(m_doc).insertText(href, f);
+    }
+    void flush()
+    {
+        appendText(m_doc, m_pending, m_color);
+        m_pending.clear();
+    }
+    int pictures = 0; // across all pieces of one call
+
+private:
+    QTextDocument *m_doc;
+    QColor m_color;
+    QString m_pending;
+};
+
+// The emoticon rule on one piece of text without addresses, in one pass: a sign starts the
+// first code that follows it, exactly or in capitals; anything else stays text.
+void appendEmoticonRun(QStringView s, Appender &out)
 {
     const QStringList &codes = emoticons::codes();
-    for (;;) {
-        const int c = s.indexOf(QLatin1Char(':')) + 1;
-        const int d = s.indexOf(QLatin1Char(';')) + 1;
-        const int p = c == 0 ? d : (d == 0 ? c : qMin(c, d));
-        if (p == 0) {
-            appendText(doc, s, color);
-            return;
+    static const QStringList capitals = [&codes] {
+        QStringList c;
+        for (const QString &code : codes)
+            c << code.toUpper();
+        return c;
+    }();
+    qsizetype plain = 0; // start of the text not yet handed on
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const QChar ch = s.at(i);
+        if (ch != QLatin1Char(':') && ch != QLatin1Char(';')) {
+            ++i;
+            continue;
         }
-        if (p > 1) {
-            appendText(doc, s.left(p - 1), color);
-            s.remove(0, p - 1);
-            continue; // the sign is now first; the next round tests the codes
+        const QStringView rest = s.mid(i);
+        int code = -1;
+        for (int k = 0; k < codes.size() && code < 0; ++k)
+            if (rest.startsWith(codes.at(k)) || rest.startsWith(capitals.at(k)))
+                code = k;
+        if (code < 0) {
+            ++i;
+            continue;
         }
-        bool matched = false;
-        for (int i = 0; i < codes.size(); ++i) {
-            const QString &code = codes.at(i);
-            const QString head = s.left(code.size());
-            if (head == code || head == code.toUpper()) {
-                if (count < kMaxPicturesPerCall) {
-                    insertPicture(doc, emoticons::pictureOf(i));
-                    ++count;
-                } else {
-                    appendText(doc, head, color);
-                }
-                s.remove(0, code.size());
-                matched = true;
-                break;
-            }
+        const qsizetype length = codes.at(code).size();
+        if (out.pictures < kMaxPicturesPerCall) {
+            out.text(s.mid(plain, i - plain));
+            out.picture(emoticons::pictureOf(code));
+            ++out.pictures;
+            plain = i + length;
         }
-        if (!matched) {
-            appendText(doc, s.left(1), color);
-            s.remove(0, 1);
-        }
+        i += length; // past the limit the code stays text, still read as one
     }
+    out.text(s.mid(plain));
 }
 
 const QRegularExpression &addressPattern()
@@ -203,6 +237,26 @@ const QRegularExpression &addressPattern()
         QStringLiteral("(?:\\b(?:https?|ftp)://|\\bmailto:|\\bwww\\.)[^\\s<>\"]+"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
+}
+
+// Of a mail address's fields only the subject and the body reach the mail program:
+// others (attach=, cc=, ...) could have it attach a local file or write to someone else.
+void keepSubjectAndBody(QUrl &url)
+{
+    if (url.hasQuery()) {
+        QStringList kept;
+        const QStringList fields = url.query(QUrl::FullyEncoded).split(QLatin1Char('&'));
+        for (const QString &field : fields) {
+            // Compared as ASCII, so that no other letter folds into one of the two.
+            const QByteArray key =
+                QByteArray::fromPercentEncoding(field.section(QLatin1Char('='), 0, 0).toLatin1());
+            if (key.compare("subject", Qt::CaseInsensitive) == 0 ||
+                key.compare("body", Qt::CaseInsensitive) == 0)
+                kept << field;
+        }
+        url.setQuery(kept.isEmpty() ? QString() : kept.join(QLatin1Char('&')));
+    }
+    url.setFragment(QString()); // a mail address has no use for one
 }
 } // namespace
 
@@ -215,27 +269,25 @@ void appendText(QTextDocument *doc, const QString &text, const QColor &color)
 
 void appendWithEmoticons(QTextDocument *doc, const QString &s, const QColor &color)
 {
-    int count = 0;
-    int from = 0;
+    Appender out(doc, color);
+    const QStringView all(s);
+    qsizetype from = 0;
     auto it = addressPattern().globalMatch(s);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        int start = int(m.capturedStart());
-        QString link = m.captured();
+        const qsizetype start = m.capturedStart();
+        QStringView link = m.capturedView();
         // Closing punctuation belongs to the sentence, not the address.
         while (!link.isEmpty() && QStringLiteral(".,;:!?)]}'").contains(link.back()))
             link.chop(1);
-        if (link.size() > kMaxLinkLength || openableAddress(link).isEmpty())
+        if (link.size() > kMaxLinkLength || openableAddress(link.toString()).isEmpty())
             continue;
-        appendEmoticonRun(doc, s.mid(from, start - from), color, count);
-        QTextCharFormat f = colourFormat(color);
-        f.setAnchor(true);
-        f.setAnchorHref(link);
-        f.setFontUnderline(true);
-        endCursor(doc).insertText(link, f);
-        from = start + int(link.size());
+        appendEmoticonRun(all.mid(from, start - from), out);
+        out.link(link.toString());
+        from = start + link.size();
     }
-    appendEmoticonRun(doc, s.mid(from), color, count);
+    appendEmoticonRun(all.mid(from), out);
+    out.flush();
 }
 
 QString openableAddress(const QString &href)
@@ -245,12 +297,16 @@ QString openableAddress(const QString &href)
     QString text = href.trimmed();
     if (text.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         text.prepend(QLatin1String("http://"));
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return QString();
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("mailto"))
-        return url.path().isEmpty() ? QString() : url.toString();
+    if (scheme == QLatin1String("mailto")) {
+        if (url.path().isEmpty())
+            return QString();
+        keepSubjectAndBody(url);
+        return url.toString();
+    }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
         scheme != QLatin1String("ftp"))
         return QString();

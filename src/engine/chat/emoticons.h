@@ -40,7 +40,8 @@ void appendWithEmoticons(QTextDocument *doc, const QString &s, const QColor &col
 QString pictureResource(int number);
 
 // Addresses that may be opened from a transcript: web and mail only. "www." forms get
-// the web scheme. Anything else (file:, a local program, over-long text) gives an empty
+// the web scheme; a mail address keeps only the subject and body of its query and loses
+// any fragment. Anything else (file:, a local program, over-long text) gives an empty
 // string.
 QString openableAddress(const QString &href);
 } // namespace transcript

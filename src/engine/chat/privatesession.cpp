@@ -2,6 +2,7 @@
 
 #include "chat/emoticons.h"
 #include "core/clock.h"
+#include "core/limits.h"
 #include "core/timetext.h"
 #include "net/wire.h"
 #include "peer/peer.h"
@@ -157,7 +158,7 @@ void PrivateSession::MessageReceived(const QString &nik, QString &msg)
     transcript::appendText(m_doc, nik + QLatin1String("> "), zovi::kReceivedBlue);
     TrimTrailingBreaks(msg);
     TrimLeadingBreaks(msg);
-    transcript::appendWithEmoticons(m_doc, msg, zovi::kReceivedBlue);
+    transcript::appendWithEmoticons(m_doc, zovi::shownLine(msg), zovi::kReceivedBlue);
     transcript::appendText(m_doc, kCrLf, zovi::kReceivedBlue);
     block.endEditBlock();
     m_panel1 = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
@@ -198,7 +199,7 @@ void PrivateSession::liveTypeReceived(const QString &text)
     QString t = text;
     t.replace(kCrLf, QLatin1String(" "));
     t.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    setFuture(t, true);
+    setFuture(zovi::shownLine(t), true);
 }
 
 void PrivateSession::autoReplyTimerTick()
