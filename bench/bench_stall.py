@@ -188,8 +188,11 @@ def case_state(copy, send):
     copy.command("status 1")  # Busy: every on-line contact is told
 
 
+SENDERS = 1000
+
+
 def case_windows(copy, send):
-    for i in range(1000):
+    for i in range(SENDERS):
         a = address(i)
         send.from_address(a, [f"!ONLINE {a} ws{i} user{i}".encode(), b"-hi"])
         if i % 20 == 19:
@@ -213,7 +216,11 @@ def main():
     ap.add_argument("--port", type=int, default=47549)
     ap.add_argument("--settle", type=float, default=2.0,
                     help="seconds of probing after a case's last datagram")
+    ap.add_argument("--senders", type=int, default=SENDERS,
+                    help="how many senders open a window in the 'windows' case")
     args = ap.parse_args()
+    global SENDERS
+    SENDERS = args.senders
     print(f"{'case':<10} {'longest wait':>13} {'memory growth':>14} {'exit':>8}")
     for name in args.cases.split(","):
         copy = Copy(args.program, args.port)

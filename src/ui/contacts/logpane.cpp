@@ -19,11 +19,7 @@ QString shownEntry(const QString &text)
     if (plain.size() <= zovi::kMaxShownLine)
         return plain;
     const bool broken = plain.endsWith(QLatin1Char('\n'));
-    qsizetype cut = zovi::kMaxShownLine;
-    if (plain.at(cut - 1).isHighSurrogate())
-        --cut;
-    plain.truncate(cut);
-    plain += QLatin1String(" [...]");
+    plain = zovi::shownLine(plain);
     if (broken)
         plain += QLatin1Char('\n');
     return plain;
