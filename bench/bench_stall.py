@@ -210,6 +210,7 @@ CASES = {
 
 
 def main():
+    global SENDERS
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--program", required=True)
     ap.add_argument("--cases", default=",".join(CASES))
@@ -219,7 +220,6 @@ def main():
     ap.add_argument("--senders", type=int, default=SENDERS,
                     help="how many senders open a window in the 'windows' case")
     args = ap.parse_args()
-    global SENDERS
     SENDERS = args.senders
     print(f"{'case':<10} {'longest wait':>13} {'memory growth':>14} {'exit':>8}")
     for name in args.cases.split(","):

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QTextDocument>
+#include <QUrl>
 #include <QtTest>
 
 class TestTranscript : public QObject
@@ -167,12 +168,21 @@ void TestTranscript::openable_data()
                                    << mail + "?subject=hi";
     QTest::newRow("web query stays") << "http://intra.lan/x?attach=1#top"
                                      << "http://intra.lan/x?attach=1#top";
+    // What the desktop opener reads back strictly must be the same address.
+    QTest::newRow("an encoded blank stays encoded") << "http://intra.lan/a%20b"
+                                                    << "http://intra.lan/a%20b";
+    QTest::newRow("a letter beyond ASCII") << QString::fromLatin1("http://intra.lan/caf\xe9")
+                                           << "http://intra.lan/caf%C3%A9";
 }
 
 void TestTranscript::openable()
 {
     QFETCH(QString, href);
-    QTEST(transcript::openableAddress(href), "opened");
+    QFETCH(QString, opened);
+    const QString got = transcript::openableAddress(href);
+    QCOMPARE(got, opened);
+    if (!got.isEmpty())
+        QVERIFY(QUrl(got, QUrl::StrictMode).isValid());
 }
 
 void TestTranscript::trims_data()

@@ -305,12 +305,12 @@ QString openableAddress(const QString &href)
         if (url.path().isEmpty())
             return QString();
         keepSubjectAndBody(url);
-        return url.toString();
+        return url.toString(QUrl::FullyEncoded);
     }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
         scheme != QLatin1String("ftp"))
         return QString();
-    return url.host().isEmpty() ? QString() : url.toString();
+    return url.host().isEmpty() ? QString() : url.toString(QUrl::FullyEncoded);
 }
 
 } // namespace transcript

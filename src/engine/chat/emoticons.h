@@ -39,7 +39,8 @@ void appendWithEmoticons(QTextDocument *doc, const QString &s, const QColor &col
 // The resource name a picture is registered under in a document.
 QString pictureResource(int number);
 
-// Addresses that may be opened from a transcript: web and mail only. "www." forms get
+// Addresses that may be opened from a transcript, fully encoded so that they read back
+// as the same address: web and mail only. "www." forms get
 // the web scheme; a mail address keeps only the subject and body of its query and loses
 // any fragment. Anything else (file:, a local program, over-long text) gives an empty
 // string.
