@@ -7,6 +7,7 @@ and log pane shown (offscreen), then a probe at 127.0.0.3, a stored contact, ask
 longest wait for an answer, the growth of resident memory, and the time to exit on SIGTERM.
 
   bench_stall.py --program build/bin/zovi-chat-testbed [--cases log,long,...] [--port N]
+                 [--senders N] [--display :99] [--verbose]
 
 Loopback only: every address is in 127.0.0.0/8.
 """
@@ -42,7 +43,7 @@ def address(i):
 
 
 class Copy:
-    def __init__(self, program, port):
+    def __init__(self, program, port, display=None):
         self.dir = tempfile.TemporaryDirectory(prefix="zovi-stall-")
         root = self.dir.name
         os.makedirs(os.path.join(root, "cfg", "ZOVI-Chat"))
@@ -55,6 +56,8 @@ class Copy:
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
                    ZOVI_TEST_CONTROL=self.fifo)
+        if display:
+            env.update(QT_QPA_PLATFORM="xcb", DISPLAY=display)
         self.proc = subprocess.Popen(
             [program, "--bind", COPY, "--config-dir", os.path.join(root, "cfg"), "bench"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -87,18 +90,33 @@ class Probe:
         self.sock.bind((PROBE, port))
         self.longest = 0.0
         self.running = False
+        self.verbose = False
 
     def ask(self, timeout):
-        self.sock.settimeout(timeout)
+        """Seconds until the first answer; an ask the kernel dropped is asked again."""
         start = time.monotonic()
-        self.sock.sendto(f"?ONLINE {PROBE} ws-probe probe".encode(), (COPY, self.port))
-        while True:
+        while time.monotonic() - start < timeout:
+            self.sock.sendto(f"?ONLINE {PROBE} ws-probe probe".encode(), (COPY, self.port))
+            self.sock.settimeout(min(1.0, timeout))
             try:
-                data, _ = self.sock.recvfrom(70000)
+                while True:
+                    data, _ = self.sock.recvfrom(70000)
+                    if data.startswith(b"!ONLINE"):
+                        waited = time.monotonic() - start
+                        self.drain()
+                        return waited
             except socket.timeout:
-                return None
-            if data.startswith(b"!ONLINE"):
-                return time.monotonic() - start
+                continue
+        return None
+
+    def drain(self):
+        """Answers to the asks repeated during a stall arrive later; they are not new."""
+        self.sock.settimeout(0)
+        try:
+            while True:
+                self.sock.recvfrom(70000)
+        except (BlockingIOError, socket.timeout):
+            pass
 
     def wait_ready(self):
         for _ in range(200):
@@ -112,10 +130,14 @@ class Probe:
             if waited is None:
                 waited = 300.0
             self.longest = max(self.longest, waited)
+            if self.verbose and waited > 0.05:
+                print(f"  {time.monotonic() - self.began:7.2f} s: waited {waited * 1000:.0f} ms",
+                      flush=True)
             time.sleep(0.02)
 
     def start(self):
         self.longest = 0.0
+        self.began = time.monotonic()
         self.running = True
         self.thread = threading.Thread(target=self.loop, daemon=True)
         self.thread.start()
@@ -149,7 +171,7 @@ class Sender:
 
 def case_log(copy, send):
     for i in range(20000):
-        send.send(f"log line {i}".encode(), pace_every=20, pause=0.001)
+        send.send(f"log line {i}".encode(), pace_every=5, pause=0.001)
     for i in range(300):
         send.send(f"late line {i}".encode(), pace_every=0)
         time.sleep(0.002)
@@ -217,14 +239,17 @@ def main():
     ap.add_argument("--port", type=int, default=47549)
     ap.add_argument("--settle", type=float, default=2.0,
                     help="seconds of probing after a case's last datagram")
+    ap.add_argument("--display", help="an X display to show the windows on, not offscreen")
+    ap.add_argument("--verbose", action="store_true", help="print every wait over 50 ms")
     ap.add_argument("--senders", type=int, default=SENDERS,
                     help="how many senders open a window in the 'windows' case")
     args = ap.parse_args()
     SENDERS = args.senders
     print(f"{'case':<10} {'longest wait':>13} {'memory growth':>14} {'exit':>8}")
     for name in args.cases.split(","):
-        copy = Copy(args.program, args.port)
+        copy = Copy(args.program, args.port, args.display)
         probe = Probe(args.port)
+        probe.verbose = args.verbose
         try:
             if not probe.wait_ready():
                 print(f"{name:<10} the copy did not answer", file=sys.stderr)

@@ -141,6 +141,7 @@ private Q_SLOTS:
     void destroyingCloseTakesANewSlot();
     void shutdownClosesWithoutDestroying();
     void sendersOpenABoundedNumberOfWindows();
+    void aCrowdInOneTurnGetsItsWindowsOverSeveralTurns();
     void entrySends_data();
     void entrySends();
     void entryIsCutAt2000();
@@ -497,6 +498,7 @@ void TestPrivateWindow::sendersOpenABoundedNumberOfWindows()
     QSignalSpy log(&c.ann.peer, &Peer::logAppended);
     auto sender = [](int i) { return QStringLiteral("127.0.9.%1").arg(i + 1); };
     auto writes = [&](int i) {
+        QCoreApplication::processEvents(); // each sender in a turn of its own
         const QString ip = sender(i);
         c.ann.peer.handleDatagram(ip, "!ONLINE " + ip.toLatin1() + " ws" +
                                           QByteArray::number(i) + " user" + QByteArray::number(i));
@@ -540,6 +542,34 @@ void TestPrivateWindow::sendersOpenABoundedNumberOfWindows()
     PrivateSession *next = writes(bound + 1);
     QVERIFY(c.annWindows->window(next->slot()) && c.annWindows->window(next->slot())->isVisible());
     QCOMPARE(c.ann.chats.openedBySenders(), bound);
+}
+
+void TestPrivateWindow::aCrowdInOneTurnGetsItsWindowsOverSeveralTurns()
+{
+    Chat c;
+    QCoreApplication::processEvents();
+    QVector<PrivateSession *> sessions;
+    for (int i = 0; i < 10; ++i) {
+        const QString ip = QStringLiteral("127.0.8.%1").arg(i + 1);
+        c.ann.peer.handleDatagram(ip, "!ONLINE " + ip.toLatin1() + " ws u" + QByteArray::number(i));
+        c.ann.peer.handleDatagram(ip, "-hi");
+        sessions << c.ann.chats.sessionOf(ip);
+    }
+    auto made = [&] {
+        int n = 0;
+        for (PrivateSession *s : sessions)
+            n += c.annWindows->window(s->slot()) != nullptr;
+        return n;
+    };
+    QVERIFY(made() < 10); // not all in the turn that brought them
+    QVERIFY(made() > 0);
+    // The user's own open is never put off.
+    c.ann.chats.open("127.0.8.10");
+    QVERIFY(c.annWindows->window(sessions.last()->slot())->isVisible());
+    QTRY_COMPARE(made(), 10);
+    for (PrivateSession *s : sessions.mid(0, 9))
+        QVERIFY(c.annWindows->window(s->slot())->isMinimized());
+    QVERIFY(!c.annWindows->window(sessions.last()->slot())->isMinimized());
 }
 
 void TestPrivateWindow::linkClicks_data()

@@ -5,6 +5,14 @@
 #include "contacts/mainwindow.h"
 #include "peer/peer.h"
 
+#include <QTimer>
+
+namespace {
+// Making a window takes milliseconds; a crowd of senders gets this many per turn of the
+// event loop, so that the program keeps answering between them.
+constexpr int kWindowsPerTurn = 4;
+} // namespace
+
 PrivateWindows::PrivateWindows(Peer &peer, PrivateChats &chats, UrlOpener *opener,
                                QObject *parent)
     : QObject(parent), m_peer(peer), m_chats(chats), m_opener(opener)
@@ -44,6 +52,7 @@ PrivateWindow *PrivateWindows::window(int slot) const
 
 void PrivateWindows::closeAll()
 {
+    m_deferred.clear();
     for (auto &entry : m_windows) {
         if (PrivateWindow *w = entry.second.data()) {
             w->closeForShutdown();
@@ -60,12 +69,51 @@ void PrivateWindows::onSessionCreated(PrivateSession *)
 
 void PrivateWindows::onShowWanted(PrivateSession *session, PrivateChats::Show how)
 {
-    PrivateWindow *w = window(session->slot());
+    const int slot = session->slot();
+    PrivateWindow *w = window(slot);
     if (!w) {
+        if (how != PrivateChats::Show::NormalActive && m_madeThisTurn >= kWindowsPerTurn) {
+            m_deferred.emplace_back(slot, how);
+            if (!m_drainQueued) {
+                m_drainQueued = true;
+                QTimer::singleShot(0, this, &PrivateWindows::makeDeferred);
+            }
+            return;
+        }
+        ++m_madeThisTurn;
+        if (!m_turnReset) {
+            m_turnReset = true;
+            QTimer::singleShot(0, this, [this] {
+                m_turnReset = false;
+                m_madeThisTurn = 0;
+            });
+        }
         w = new PrivateWindow(m_peer, m_chats, session, m_opener);
-        m_windows[session->slot()] = w;
+        m_windows[slot] = w;
         Q_EMIT windowCreated(w);
     }
+    show(w, how);
+}
+
+void PrivateWindows::makeDeferred()
+{
+    m_drainQueued = false;
+    m_madeThisTurn = 0;
+    while (!m_deferred.empty() && m_madeThisTurn < kWindowsPerTurn) {
+        const auto [slot, how] = m_deferred.front();
+        m_deferred.pop_front();
+        // Gone meanwhile, or already shown because the user opened it.
+        if (PrivateSession *s = m_chats.session(slot); s && !window(slot))
+            onShowWanted(s, how);
+    }
+    if (!m_deferred.empty()) {
+        m_drainQueued = true;
+        QTimer::singleShot(0, this, &PrivateWindows::makeDeferred);
+    }
+}
+
+void PrivateWindows::show(PrivateWindow *w, PrivateChats::Show how)
+{
     switch (how) {
     case PrivateChats::Show::NormalActive:
     case PrivateChats::Show::NewNormalActive:

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <deque>
 #include <map>
+#include <utility>
 
 class MainWindow;
 class Peer;
@@ -41,9 +43,16 @@ private:
     void onSessionCreated(PrivateSession *session);
     void onShowWanted(PrivateSession *session, PrivateChats::Show how);
     void onSessionDestroyed(int slot);
+    void show(PrivateWindow *w, PrivateChats::Show how);
+    void makeDeferred();
 
     Peer &m_peer;
     PrivateChats &m_chats;
     UrlOpener *m_opener;
     std::map<int, QPointer<PrivateWindow>> m_windows;
+    // Windows that senders asked for beyond this turn's share, made in later turns.
+    std::deque<std::pair<int, PrivateChats::Show>> m_deferred;
+    int m_madeThisTurn = 0;
+    bool m_turnReset = false;
+    bool m_drainQueued = false;
 };
