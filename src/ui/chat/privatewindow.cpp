@@ -49,6 +49,20 @@ constexpr int kMoodStrip = 300;
 constexpr int kPickerCellWidth = 34;
 constexpr int kPickerCellHeight = 38;
 
+// The picker's faces are drawn once for every window: drawing them was most of the cost
+// of making one.
+const QVector<QIcon> &pickerIcons()
+{
+    static const QVector<QIcon> icons = [] {
+        QVector<QIcon> out;
+        for (int icon = 1; icon <= 9; ++icon)
+            out.push_back(QIcon(QPixmap::fromImage(
+                emoticons::picture(emoticons::pictureOfPickerIcon(icon), 16))));
+        return out;
+    }();
+    return icons;
+}
+
 int textButtonWidth(const QWidget *w, const QString &caption, int extraPx)
 {
     return w->fontMetrics().horizontalAdvance(caption) + extraPx;
@@ -157,9 +171,7 @@ void PrivateWindow::buildControls()
     button(moodbtn, "moodbtn", QStringLiteral("Mood"));
     connect(moodbtn, &QPushButton::clicked, this, &PrivateWindow::moodbtnClick);
 
-    for (int icon = 1; icon <= 9; ++icon)
-        ImageList1.push_back(QIcon(
-            QPixmap::fromImage(emoticons::picture(emoticons::pictureOfPickerIcon(icon), 16))));
+    ImageList1 = pickerIcons();
     ListViewEmot = new QListWidget(this);
     ListViewEmot->setObjectName(QStringLiteral("ListViewEmot"));
     ListViewEmot->setViewMode(QListView::IconMode);
