@@ -7,7 +7,7 @@
 #include <QTimer>
 
 namespace {
-constexpr int kLogLinesPerTurn = 32;
+constexpr int kLogLinesPerTurn = 4;
 
 // What the pane shows of an entry: line breaks as the pane has them, and no more than
 // one received line may carry.
