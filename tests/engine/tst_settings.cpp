@@ -17,6 +17,7 @@ private Q_SLOTS:
     void loadReadsNothingIntoTheStore();
     void badNumbersGiveDefaults_data();
     void badNumbersGiveDefaults();
+    void badPortIsSaidUnderTheHeader();
     void autoReplyFlag_data();
     void autoReplyFlag();
     void avatarBodyKeepsEveryByteThroughTheFile();
@@ -98,6 +99,13 @@ void TestSettings::badNumbersGiveDefaults_data()
     QTest::newRow("port empty") << "Settings" << "UDPPort" << "" << "5549";
     QTest::newRow("port blanks kept") << "Settings" << "UDPPort" << " 6000 " << "6000";
     QTest::newRow("port overflow") << "Settings" << "UDPPort" << "99999999999" << "5549";
+    // A number, but no port: a deaf copy would store it again for every later run.
+    QTest::newRow("port zero") << "Settings" << "UDPPort" << "0" << "5549";
+    QTest::newRow("port above 65535") << "Settings" << "UDPPort" << "99999999" << "5549";
+    QTest::newRow("port 65536") << "Settings" << "UDPPort" << "65536" << "5549";
+    QTest::newRow("port negative") << "Settings" << "UDPPort" << "-1" << "5549";
+    QTest::newRow("port 65535") << "Settings" << "UDPPort" << "65535" << "65535";
+    QTest::newRow("port 1") << "Settings" << "UDPPort" << "1" << "1";
     QTest::newRow("left fraction") << "Settings" << "MainLeft" << "12.5" << "1000";
     QTest::newRow("height negative") << "Settings" << "MainHeight" << "-300" << "-300";
     QTest::newRow("font size 16-bit overflow") << "Settings" << "StandardFontSize" << "40000"
@@ -120,6 +128,23 @@ void TestSettings::badNumbersGiveDefaults()
     // The geometry is stored only when passed, so pass what was loaded.
     peer.storeOnShutdown(peer.settings.main);
     QCOMPARE(store.get(section, key), expected);
+}
+
+void TestSettings::badPortIsSaidUnderTheHeader()
+{
+    MemorySettingsStore store;
+    store.save("Settings", "UDPPort", "0");
+    Peer peer(store, m_clock);
+    QSignalSpy log(&peer, &Peer::logAppended);
+    peer.loadSettings();
+    QCOMPARE(peer.settings.UDPPort, 5549);
+    peer.writeLogHeader();
+    QCOMPARE(log.size(), 2);
+    QVERIFY(log.at(0).at(0).toString().endsWith(QString::fromUtf8("] Ready »\r\n")));
+    QCOMPARE(log.at(1).at(0).toString(),
+             QString("--- UDPPort 0 is not a port (1-65535): using 5549 ---\r\n"));
+    peer.writeLogHeader(); // the pane cleared: a header, not the note again
+    QCOMPARE(log.size(), 3);
 }
 
 void TestSettings::autoReplyFlag_data()

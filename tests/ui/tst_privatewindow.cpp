@@ -232,7 +232,12 @@ void TestPrivateWindow::firstMessageShowsWindow()
     const QStringList lines = outText(w).split('\n');
     QVERIFY2(lines.value(0).startsWith(QString::fromUtf8("« ZOVI-Chat [today:")),
              qPrintable(lines.value(0)));
-    QVERIFY(lines.value(0).endsWith(QString::fromUtf8("] Ready »")));
+    // Hours and minutes, where the log pane's header keeps its seconds.
+    const QDateTime now = c.clock.now();
+    QCOMPARE(lines.value(0), QString::fromUtf8("« ZOVI-Chat [today:") +
+                                 timetext::shortDate(now.date()) + " - now:" +
+                                 timetext::timeNoSeconds(now.time()) +
+                                 QString::fromUtf8("] Ready »"));
     QCOMPARE(lines.value(1), QString("ann> hello"));
     QVERIFY(child<QLabel>(w, "StatusPanel1")->text().startsWith("Last message: "));
 
@@ -637,8 +642,21 @@ void TestPrivateWindow::pickerAndEntryTools()
     QTest::mouseClick(picker->viewport(), Qt::LeftButton, {}, smile);
     QTest::mouseClick(picker->viewport(), Qt::LeftButton, {}, smile);
     QCOMPARE(intext->toPlainText(), QString("hey :D:D"));
+    // Two clicks quick enough to make a double click are still two codes.
+    // As the window system delivers it: press, release, press, double click, release.
+    const QPoint wink = picker->visualItemRect(picker->item(3)).center();
+    const QPoint global = picker->viewport()->mapToGlobal(wink);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                           QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease}) {
+        const bool down = t != QEvent::MouseButtonRelease;
+        QMouseEvent e(t, wink, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(picker->viewport(), &e);
+    }
+    QCOMPARE(intext->toPlainText(), QString("hey :D:D;);)"));
     QVERIFY(picker->isVisible());
-    QCOMPARE(intext->textCursor().position(), 8);
+    QCOMPARE(intext->textCursor().position(), 12);
     w->EmoticbtnClick();
     QVERIFY(picker->isHidden());
 
@@ -651,7 +669,7 @@ void TestPrivateWindow::pickerAndEntryTools()
     QTest::mouseClick(child<QPushButton>(w, "datetimebtn"), Qt::LeftButton);
     const QDateTime now = c.clock.now();
     QCOMPARE(intext->toPlainText(), "at " + timetext::shortDate(now.date()) + ' ' +
-                                        timetext::timeWithSeconds(now.time()) + '!');
+                                        timetext::timeNoSeconds(now.time()) + '!');
 
     // Clear empties the transcript down to a new header.
     c.annSays("gone soon");

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void exitStoresEverySettingOnce();
     void closeBoxOnlyHidesWhenAsked();
     void geometryDoesNotCreep();
+    void heightBelowTheMinimumStoresTheMinimum();
     void secondUnloadDoesNothing();
 
 private:
@@ -184,6 +185,22 @@ void TestStartup::geometryDoesNotCreep()
     QCOMPARE(store.get("Settings", "MainLeft"), QString("1000"));
     QCOMPARE(store.get("Settings", "MainTop"), QString("1111"));
     QCOMPARE(store.get("Settings", "MainHeight"), QString("6200"));
+}
+
+void TestStartup::heightBelowTheMinimumStoresTheMinimum()
+{
+    MemorySettingsStore store;
+    store.save("Settings", "MainHeight", "3000");
+    Peer peer(store, m_clock);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    const auto built = zovi::buildMainWindow(peer, features);
+    MainWindow &main = *built;
+    main.formLoad();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.height(), main.minimumHeight());
+    main.formUnload();
+    QCOMPARE(store.get("Settings", "MainHeight"), QString("4500"));
 }
 
 void TestStartup::secondUnloadDoesNothing()

@@ -88,7 +88,7 @@ void PrivateSession::preparewindow()
     transcript::appendText(m_doc,
                            QStringLiteral("« ZOVI-Chat [today:") +
                                timetext::shortDate(now.date()) + QStringLiteral(" - now:") +
-                               timetext::timeWithSeconds(now.time()) +
+                               timetext::timeNoSeconds(now.time()) +
                                QStringLiteral("] Ready »") + kCrLf,
                            zovi::kGrey);
 }

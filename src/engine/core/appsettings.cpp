@@ -53,7 +53,15 @@ AppSettings loadAppSettings(const SettingsStore &store)
     s.main.left = parseInt32(setting(store, "MainLeft", "1000"), d.main.left);
     s.main.top = parseInt32(setting(store, "MainTop", "1000"), d.main.top);
     s.main.height = parseInt32(setting(store, "MainHeight", "6200"), d.main.height);
-    s.UDPPort = parseInt32(setting(store, "UDPPort", "5549"), d.UDPPort);
+    const QString port = setting(store, "UDPPort", "5549");
+    s.UDPPort = parseInt32(port, d.UDPPort);
+    if (s.UDPPort < 1 || s.UDPPort > 65535) {
+        // A bad port written back would leave every later run deaf as well.
+        s.loadNotes << QStringLiteral("--- UDPPort %1 is not a port (1-65535): using %2 ---")
+                           .arg(port.trimmed())
+                           .arg(d.UDPPort);
+        s.UDPPort = d.UDPPort;
+    }
 
     s.ShowStatusOnPrivate = option(store, "ShowStatusOnPrivate", 1);
     s.BuzzLocal = option(store, "BuzzLocal", 0);

@@ -50,6 +50,9 @@ struct AppSettings
 
     // Our own: the address to bind and announce; empty means all interfaces.
     QString BindAddress;
+
+    // What the load had to put right, one log line each.
+    QStringList loadNotes;
 };
 
 namespace zovi {

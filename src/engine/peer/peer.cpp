@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
@@ -68,6 +70,9 @@ void Peer::writeLogHeader()
                   QStringLiteral(" - now:") + timetext::timeWithSeconds(now.time()) +
                   QStringLiteral("] Ready »") + kCrLf,
               zovi::kGrey);
+    // What the settings load had to put right, once, under the first header.
+    for (const QString &note : std::exchange(settings.loadNotes, {}))
+        appendLog(note + kCrLf, zovi::kOfflineRed);
 }
 
 void Peer::loadContacts()

@@ -194,6 +194,9 @@ void PrivateWindow::buildControls()
                          kPickerCellHeight + frame);
     ListViewEmot->hide();
     connect(ListViewEmot, &QListWidget::itemClicked, this, &PrivateWindow::onPickerItemClicked);
+    // The second click of a double click comes as a double click, not as a click.
+    connect(ListViewEmot, &QListWidget::itemDoubleClicked, this,
+            &PrivateWindow::onPickerItemClicked);
 
     futuretype = new QLineEdit(this);
     futuretype->setObjectName(QStringLiteral("futuretype"));
@@ -306,7 +309,7 @@ void PrivateWindow::datetimebtnClick()
 {
     const QDateTime now = m_peer.clock().now();
     intext->insertPlainText(timetext::shortDate(now.date()) + QLatin1Char(' ') +
-                            timetext::timeWithSeconds(now.time()));
+                            timetext::timeNoSeconds(now.time()));
     intext->setFocus();
 }
 

@@ -366,6 +366,9 @@ void MainWindow::applyGeometry(const MainGeometry &g)
     resize(w, h);
     move(pxX(g.left), px(g.top));
     m_loadedTwips = g;
+    // Raised to the minimum, the window is that high: so is what it stores.
+    if (px(g.height) < minimumHeight())
+        m_loadedTwips.height = kMinHeightTwips;
     m_loadedPixels = QRect(pos(), QSize(w, h));
     layoutControls();
 }
