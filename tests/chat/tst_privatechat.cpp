@@ -50,6 +50,7 @@ private Q_SLOTS:
     void destroyedWindowTakesNewSlot();
     void sendLine_data();
     void sendLine();
+    void unsendableCharactersAreToldOnce();
     void receivedLine();
     void longReceivedLineIsCut_data();
     void longReceivedLineIsCut();
@@ -140,6 +141,9 @@ void TestPrivateChat::sendLine_data()
                                  << "ann> " + QString(2000, 'x');
     QTest::newRow("latin-1") << QString::fromLatin1("caf\xe9") << QString::fromLatin1("-caf\xe9")
                              << QString::fromLatin1("ann> caf\xe9");
+    // The own line shows what went, not what was typed.
+    QTest::newRow("beyond latin-1") << QString::fromUtf8("5 \u20ac \U0001F600 ok")
+                                    << "-5 ? ?? ok" << "ann> 5 ? ?? ok";
 }
 
 void TestPrivateChat::sendLine()
@@ -155,6 +159,23 @@ void TestPrivateChat::sendLine()
     QVERIFY(dumpDocument(s->transcript()).endsWith("\n" + shown + "\n"));
     QVERIFY(!s->sendbtnClick("")); // an empty box sends nothing
     QCOMPARE(p.sentBy(p.ann).size(), 1);
+}
+
+void TestPrivateChat::unsendableCharactersAreToldOnce()
+{
+    Pair p;
+    PrivateSession *s = p.ann.chats.open("127.0.0.3");
+    QSignalSpy panels(s, &PrivateSession::statusPanelChanged);
+    s->sendbtnClick("plain");
+    QVERIFY(panels.isEmpty());
+    s->sendbtnClick(QString::fromUtf8("\u20ac"));
+    QCOMPARE(panels.size(), 1);
+    QCOMPARE(panels.at(0).at(0).toInt(), 2);
+    QCOMPARE(panels.at(0).at(1).toString(), s->statusPanel2());
+    QCOMPARE(s->statusPanel2(),
+             QString("Only Latin-1 characters can be sent: the others went as \"?\""));
+    s->sendbtnClick(QString::fromUtf8("\u20ac again"));
+    QCOMPARE(panels.size(), 1); // once per window
 }
 
 void TestPrivateChat::receivedLine()

@@ -119,6 +119,13 @@ bool PrivateSession::sendbtnClick(const QString &entry)
     QString t = entry.left(zovi::kMaxMessage);
     TrimTrailingBreaks(t);
     TrimLeadingBreaks(t);
+    // The wire carries Latin-1: the own line shows what the other side will read.
+    const QString sent = QString::fromLatin1(t.toLatin1());
+    if (sent != t && !m_toldUnsendable) {
+        m_toldUnsendable = true;
+        setPanel2(QStringLiteral("Only Latin-1 characters can be sent: the others went as \"?\""));
+    }
+    t = sent;
     m_peer.sendTo(m_ip, wire::kPrivateLine + t);
     QTextCursor block(m_doc);
     block.beginEditBlock(); // one layout pass per line, not per piece

@@ -92,4 +92,5 @@ private:
     QString m_panel2;
     QString m_future;
     bool m_futureVisible = false;
+    bool m_toldUnsendable = false;
 };
