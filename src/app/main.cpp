@@ -105,6 +105,14 @@ int main(int argc, char *argv[])
                                  .arg(cl.logFile, mirror->errorString()));
     }
     std::unique_ptr<MainWindow> mainWindow;
+    QObject::connect(&peer, &Peer::networkStateChanged, &app,
+                     [deaf = false](bool up, const QString &why) mutable {
+                         if (!up)
+                             std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(why));
+                         else if (deaf)
+                             std::fprintf(stderr, "zovi-chat: listening now\n");
+                         deaf = !up;
+                     });
 
     instance.listen([&mainWindow](const QString &title) {
         return mainWindow && mainWindow->showIfTitled(title);

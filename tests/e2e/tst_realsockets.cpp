@@ -6,6 +6,7 @@
 #include "standard/standardfeatures.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include "testenv.h"
 
@@ -155,14 +156,45 @@ void TestRealSockets::busyPortIsReported()
 {
     m_b.reset();
     m_a.reset();
-    RealPeer first(kA, "ann", m_port, kB, "ben");
+    auto first = std::make_unique<RealPeer>(kA, "ann", m_port, kB, "ben");
     RealPeer second(kA, "again", m_port, kB, "ben");
-    QVERIFY(first.start());
+    QSignalSpy state(&second.peer, &Peer::networkStateChanged);
+    QVERIFY(first->start());
     QVERIFY(!second.start());
-    QCOMPARE(second.rec.log.size(), 1);
-    QVERIFY2(second.rec.log.at(0).text.startsWith("--- cannot listen on 127.0.0.2:" +
+    QVERIFY(!second.peer.networkUp());
+    QCOMPARE(state.size(), 1);
+    QCOMPARE(state.at(0).at(0).toBool(), false);
+    // The line goes under the header, which comes after the attempt.
+    QVERIFY(second.rec.log.isEmpty());
+    second.peer.writeLogHeader();
+    QCOMPARE(second.rec.log.size(), 2);
+    QVERIFY2(second.rec.log.at(1).text.startsWith("--- cannot listen on 127.0.0.2:" +
                                                   QString::number(m_port)),
-             qPrintable(second.rec.log.at(0).text));
+             qPrintable(second.rec.log.at(1).text));
+
+    // Deaf, it sends nothing: no socket of its own making on another port.
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress(kB), m_port));
+    second.peer.sendTo(kB, "-are you there?");
+    QTest::qWait(100);
+    QVERIFY(!listener.hasPendingDatagrams());
+
+    // Still taken: the retry says nothing new. Freed: the next retry binds and says so.
+    QVERIFY(second.peer.bindRetryTimer()->isActive());
+    second.peer.bindRetryTick();
+    QCOMPARE(second.rec.log.size(), 2);
+    first.reset();
+    second.peer.bindRetryTick();
+    QVERIFY(second.peer.networkUp());
+    QVERIFY(!second.peer.bindRetryTimer()->isActive());
+    QCOMPARE(second.rec.log.size(), 3);
+    QCOMPARE(second.rec.log.at(2).text,
+             "--- listening on 127.0.0.2:" + QString::number(m_port) + " now ---\r\n");
+    QCOMPARE(state.size(), 2);
+    QCOMPARE(state.at(1).at(0).toBool(), true);
+    second.peer.sendTo(kB, "-back");
+    QTRY_VERIFY(listener.hasPendingDatagrams());
+    QCOMPARE(listener.receiveDatagram().data(), QByteArray("-back"));
 }
 
 QTEST_GUILESS_MAIN(TestRealSockets)

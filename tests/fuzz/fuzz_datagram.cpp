@@ -24,6 +24,7 @@ class SinkTransport : public DatagramTransport
 public:
     bool bind(const QString &, quint16) override { return true; }
     void send(const QString &, const QByteArray &d) override { sent += d.size(); }
+    bool isBound() const override { return true; }
     qint64 sent = 0;
 };
 

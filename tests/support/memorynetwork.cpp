@@ -19,7 +19,8 @@ bool FakeTransport::bind(const QString &address, quint16 port)
 
 void FakeTransport::send(const QString &host, const QByteArray &datagram)
 {
-    m_net.post(m_ip, host, datagram);
+    if (m_bound)
+        m_net.post(m_ip, host, datagram);
 }
 
 FakeTransport *InMemoryNetwork::createTransport(const QString &ip)

@@ -27,9 +27,9 @@ class FakeTransport : public DatagramTransport
 public:
     FakeTransport(InMemoryNetwork &net, QString ip);
     bool bind(const QString &address, quint16 port) override;
+    bool isBound() const override { return m_bound; }
     void send(const QString &host, const QByteArray &datagram) override;
     QString ip() const { return m_ip; }
-    bool isBound() const { return m_bound; }
     quint16 port() const { return m_port; }
     void receive(const QString &from, const QByteArray &datagram)
     {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void resizeSnaps();
     void minimizeHidesAndKeepsStoredGeometry();
     void unloadStepsRunInOrderAndMayCancel();
+    void deafSocketIsShownAndRecovers();
 
     void tabsSwitchColumns_data();
     void tabsSwitchColumns();
@@ -607,6 +609,43 @@ void TestMainWindow::unloadStepsRunInOrderAndMayCancel()
     QCOMPARE(unloaded.count(), 1);
     QCOMPARE(d.sentTo(kBob), QStringList({"!OFFLINE 10.0.0.1 ws-alice alice"}));
     QCOMPARE(d.me.store.syncCount(), 1);
+}
+
+void TestMainWindow::deafSocketIsShownAndRecovers()
+{
+    ManualClock clock;
+    InMemoryNetwork net{clock};
+    NetPeer me{net, kMe, "alice"};
+    NetPeer bob{net, kBob, "bob"};
+    me.storeContact(kBob, "ws-bob", "bob");
+    bob.storeContact(kMe, "ws-alice", "alice");
+    bob.load();
+    net.clearLog();
+    me.peer.bindAddress = "10.0.0.99"; // not an address of this machine
+    auto w = zovi::buildMainWindow(me.peer, me.features);
+    w->formLoad();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QString problem = "cannot listen on 10.0.0.99:5549: the address cannot be bound";
+    QCOMPARE(control<QLabel>(w.get(), "status")->text(), "Status: not connected - " + problem);
+    QTRY_VERIFY(w->findChild<QMessageBox *>("NetworkWarning"));
+    QVERIFY(w->findChild<QMessageBox *>("NetworkWarning")->text().contains(problem));
+    const QStringList lines = logLines(control<QPlainTextEdit>(w.get(), "outtext"));
+    QVERIFY(lines.value(0).startsWith(QString::fromUtf8("« ZOVI-Chat [today:")));
+    QCOMPARE(lines.value(1), "--- " + problem + " ---");
+    QVERIFY(net.sentFrom(kMe).isEmpty()); // the scan went nowhere, through no other socket
+
+    // The address comes back: the next retry binds, says so and asks the contacts again.
+    me.peer.bindAddress = kMe;
+    me.peer.bindRetryTick();
+    QCOMPARE(control<QLabel>(w.get(), "status")->text(), QString("Status: ONLINE"));
+    QCOMPARE(logLines(control<QPlainTextEdit>(w.get(), "outtext")).value(2),
+             QString("--- listening on 10.0.0.1:5549 now ---"));
+    QCOMPARE(net.textsFrom(kMe), QStringList{"?ONLINE 10.0.0.1 ws-alice alice"});
+    net.deliverAll();
+    QCOMPARE(me.peer.contacts().find(kBob)->iconName(), QString("green"));
+    w->findChild<QMessageBox *>("NetworkWarning")->close();
+    w->formUnload();
 }
 
 void TestMainWindow::tabsSwitchColumns_data()

@@ -16,6 +16,8 @@ public:
     // does not resolve drops the datagram). Failures are silent.
     virtual void send(const QString &host, const QByteArray &datagram) = 0;
     virtual QString errorText() const { return QString(); }
+    // Sends go out only through the bound endpoint, never through one made on the fly.
+    virtual bool isBound() const = 0;
 
 Q_SIGNALS:
     void datagramReceived(const QString &sourceIp, const QByteArray &datagram);

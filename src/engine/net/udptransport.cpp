@@ -30,8 +30,17 @@ bool UdpTransport::bind(const QString &address, quint16 port)
     return true;
 }
 
+bool UdpTransport::isBound() const
+{
+    return m_socket->state() == QAbstractSocket::BoundState;
+}
+
 void UdpTransport::send(const QString &host, const QByteArray &datagram)
 {
+    // Unbound, Qt would bind an ephemeral port on every interface: the datagram would
+    // announce an address where nobody listens, and what came back would be read.
+    if (!isBound())
+        return;
     QHostAddress addr;
     if (addr.setAddress(host)) {
         m_socket->writeDatagram(datagram, addr, m_port);
@@ -42,7 +51,8 @@ void UdpTransport::send(const QString &host, const QByteArray &datagram)
     QPointer<QUdpSocket> socket(m_socket);
     const quint16 port = m_port;
     QHostInfo::lookupHost(host, this, [socket, port, datagram](const QHostInfo &info) {
-        if (!socket || info.error() != QHostInfo::NoError)
+        if (!socket || socket->state() != QAbstractSocket::BoundState ||
+            info.error() != QHostInfo::NoError)
             return;
         for (const QHostAddress &a : info.addresses()) {
             if (a.protocol() == QAbstractSocket::IPv4Protocol) {

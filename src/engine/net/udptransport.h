@@ -16,6 +16,7 @@ public:
     bool bind(const QString &address, quint16 port) override;
     void send(const QString &host, const QByteArray &datagram) override;
     QString errorText() const override { return m_error; }
+    bool isBound() const override;
 
 private:
     void readPending();

@@ -19,8 +19,11 @@ Peer::Peer(SettingsStore &store, Clock &clock, DatagramTransport *transport, QOb
       m_dispatcher(
           m_contacts, [this] { return MyIP; },
           [this](const QString &text, const QColor &color) { appendLog(text, color); }),
-      m_timer2(new QTimer(this))
+      m_timer2(new QTimer(this)), m_bindRetry(new QTimer(this))
 {
+    m_bindRetry->setObjectName(QStringLiteral("BindRetry"));
+    m_bindRetry->setInterval(5000);
+    connect(m_bindRetry, &QTimer::timeout, this, &Peer::bindRetryTick);
     m_timer2->setObjectName(QStringLiteral("Timer2"));
     m_timer2->setInterval(2500);
     connect(m_timer2, &QTimer::timeout, this, &Peer::timer2Tick);
@@ -52,15 +55,50 @@ bool Peer::startNetwork()
     if (!m_transport)
         return false;
     const int port = settings.UDPPort;
+    const QString where = (bindAddress.isEmpty() ? QStringLiteral("*") : bindAddress) +
+                          QLatin1Char(':') + QString::number(port);
+    const bool retrying = m_bindRetry->isActive();
     if (port < 1 || port > 65535 || !m_transport->bind(bindAddress, quint16(port))) {
-        const QString where = (bindAddress.isEmpty() ? QStringLiteral("*") : bindAddress) +
-                              QLatin1Char(':') + QString::number(port);
-        // Nobody can reach us; say so rather than look on line.
-        appendLog(QStringLiteral("--- cannot listen on %1: %2 ---").arg(where, m_transport->errorText()) + kCrLf,
-                  zovi::kOfflineRed);
+        QString reason = port < 1 || port > 65535 ? QStringLiteral("no such port")
+                                                  : m_transport->errorText();
+        if (reason.isEmpty())
+            reason = QStringLiteral("the address cannot be bound");
+        const QString problem = QStringLiteral("cannot listen on %1: %2").arg(where, reason);
+        m_networkUp = false;
+        m_bindRetry->start();
+        if (retrying && problem == m_networkProblem)
+            return false; // said already
+        // Nobody can reach us; say so rather than look on line, and keep trying.
+        m_networkProblem = problem;
+        appendNotice(QLatin1String("--- ") + problem + QLatin1String(" ---") + kCrLf,
+                     zovi::kOfflineRed);
+        Q_EMIT networkStateChanged(false, problem);
         return false;
     }
+    m_bindRetry->stop();
+    m_networkUp = true;
+    m_networkProblem.clear();
+    if (retrying)
+        appendNotice(QStringLiteral("--- listening on %1 now ---").arg(where) + kCrLf,
+                     zovi::kOnlineGreen);
+    Q_EMIT networkStateChanged(true, QString());
     return true;
+}
+
+void Peer::bindRetryTick()
+{
+    if (m_networkUp)
+        m_bindRetry->stop();
+    else
+        startNetwork();
+}
+
+void Peer::appendNotice(const QString &text, const QColor &color)
+{
+    if (m_headerWritten)
+        appendLog(text, color);
+    else
+        m_afterHeader.emplace_back(text, color);
 }
 
 void Peer::writeLogHeader()
@@ -70,9 +108,12 @@ void Peer::writeLogHeader()
                   QStringLiteral(" - now:") + timetext::timeWithSeconds(now.time()) +
                   QStringLiteral("] Ready »") + kCrLf,
               zovi::kGrey);
-    // What the settings load had to put right, once, under the first header.
+    m_headerWritten = true;
+    // What the settings load had to put right, and what came before, under the header.
     for (const QString &note : std::exchange(settings.loadNotes, {}))
         appendLog(note + kCrLf, zovi::kOfflineRed);
+    for (const auto &line : std::exchange(m_afterHeader, {}))
+        appendLog(line.first, line.second);
 }
 
 void Peer::loadContacts()

@@ -52,9 +52,17 @@ public:
     // --- start and end
     // The settings load of the main window, engine side, with the status combo.
     void loadSettings();
-    // Binds the endpoint to BindAddress (empty: all interfaces) and UDPPort.
+    // Binds the endpoint to BindAddress (empty: all interfaces) and UDPPort. When that
+    // fails, BindRetry tries again every few seconds until it works.
     bool startNetwork();
+    void bindRetryTick();
+    QTimer *bindRetryTimer() const { return m_bindRetry; }
+    bool networkUp() const { return m_networkUp; }
+    // "cannot listen on ADDRESS:PORT: reason" while the endpoint is not bound.
+    QString networkProblem() const { return m_networkProblem; }
     void writeLogHeader();
+    // A line for the log pane, but never above the first header.
+    void appendNotice(const QString &text, const QColor &color);
     void loadContacts();
     // The storing steps of the main window's unload, in their order, then one write to
     // disk: goodbye and row for each contact, end marker, settings, personalized states.
@@ -96,6 +104,8 @@ Q_SIGNALS:
     void settingsLoaded();
     // The orderly shutdown begins: the goodbyes follow at once.
     void shuttingDown();
+    // The endpoint was bound, or could not be: problem says why.
+    void networkStateChanged(bool up, const QString &problem);
     void logAppended(const QString &text, const QColor &color);
     void statusTextChanged(const QString &text);
     void activityTextChanged(const QString &text);
@@ -108,5 +118,11 @@ private:
     OwnStatus m_ownStatus;
     Dispatcher m_dispatcher;
     QTimer *m_timer2;
+    QTimer *m_bindRetry;
+    bool m_networkUp = false;
+    QString m_networkProblem;
+    bool m_headerWritten = false;
+    // Lines that belong under the log header when they come before it.
+    std::vector<std::pair<QString, QColor>> m_afterHeader;
     std::vector<std::unique_ptr<QObject>> m_features;
 };

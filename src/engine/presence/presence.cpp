@@ -38,6 +38,13 @@ Presence::Presence(Peer &peer, QObject *parent)
     connect(m_pace, &QTimer::timeout, this, &Presence::paceTick);
     // Nothing of an old state may follow the goodbyes.
     connect(&peer, &Peer::shuttingDown, this, &Presence::dropWaiting);
+    // Deaf until now: the contacts have not heard of us, nor we of them.
+    connect(&peer, &Peer::networkStateChanged, this, [this](bool up) {
+        if (up && m_bindRecovery &&
+            m_peer.MyState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0)
+            presenceScan();
+        m_bindRecovery = !up;
+    });
 
     Dispatcher &d = peer.dispatcher();
     auto announcement = [this](const Envelope &e, const SenderContext &c) {

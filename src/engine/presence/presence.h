@@ -66,6 +66,7 @@ private:
     QTimer *m_pace;
     std::deque<std::pair<QString, QString>> m_outbox; // address, text
     bool m_rescanEnabled = true;
+    bool m_bindRecovery = false;
     mutable qint64 m_stampMinute = -1;
     mutable QString m_stampText;
 };

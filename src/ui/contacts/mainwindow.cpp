@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -126,7 +127,11 @@ MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStat
     StatusBar->addPermanentWidget(Autoreplybtn);
 
     connect(&m_peer, &Peer::logAppended, outtext, &LogPane::appendLog);
-    connect(&m_peer, &Peer::statusTextChanged, statusPanel, &QLabel::setText);
+    connect(&m_peer, &Peer::statusTextChanged, this, [this](const QString &text) {
+        m_statusText = text;
+        updateStatusPanel();
+    });
+    connect(&m_peer, &Peer::networkStateChanged, this, &MainWindow::updateStatusPanel);
     connect(&m_peer, &Peer::activityTextChanged, activityPanel, &QLabel::setText);
     connect(&m_presence, &Presence::rescanEnabledChanged, RescanBtn, &QPushButton::setEnabled);
     connect(&m_presence, &Presence::contactMenuUpdateWanted, this, [this] {
@@ -483,6 +488,27 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!isMinimized())
         m_hiddenMinimized = false;
+    if (!m_networkWarned && !isMinimized() && !m_peer.networkProblem().isEmpty()) {
+        // Once, when the user first sees the window: the log pane is usually hidden.
+        m_networkWarned = true;
+        auto *box = new QMessageBox(QMessageBox::Warning, Peer::designTitle(),
+                                    QStringLiteral("Nobody can reach you: ZOVI-Chat %1.\n\n"
+                                                   "It tries again every few seconds.")
+                                        .arg(m_peer.networkProblem()),
+                                    QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("NetworkWarning"));
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+}
+
+void MainWindow::updateStatusPanel()
+{
+    const QString problem = m_peer.networkProblem();
+    statusPanel->setText(problem.isEmpty() ? m_statusText
+                                           : QStringLiteral("Status: not connected - ") + problem);
+    statusPanel->setToolTip(problem);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

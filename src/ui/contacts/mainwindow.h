@@ -144,6 +144,8 @@ private:
     void applyWidth();
     void layoutControls();
     void applyPanels(const StatusPanels &p);
+    // The own state, or why nobody can reach us.
+    void updateStatusPanel();
     void setColumnTwips(int column, int twips);
     void listClicked(int row, const QPoint &globalPos);
     void listDoubleClicked();
@@ -162,6 +164,8 @@ private:
     QString m_listToolTip;
     int m_pressedRow = -1;
     bool m_hiddenMinimized = false;
+    bool m_networkWarned = false;
+    QString m_statusText = QStringLiteral("Status: ONLINE");
     bool m_exitRequested = false;
     bool m_unloading = false;
     bool m_unloaded = false;
