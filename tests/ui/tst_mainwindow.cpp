@@ -627,7 +627,8 @@ void TestMainWindow::deafSocketIsShownAndRecovers()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     const QString problem = "cannot listen on 10.0.0.99:5549: the address cannot be bound";
-    QCOMPARE(control<QLabel>(w.get(), "status")->text(), "Status: not connected - " + problem);
+    QCOMPARE(control<QLabel>(w.get(), "status")->text(), QString("Status: not connected"));
+    QCOMPARE(control<QLabel>(w.get(), "status")->toolTip(), problem);
     QTRY_VERIFY(w->findChild<QMessageBox *>("NetworkWarning"));
     QVERIFY(w->findChild<QMessageBox *>("NetworkWarning")->text().contains(problem));
     const QStringList lines = logLines(control<QPlainTextEdit>(w.get(), "outtext"));

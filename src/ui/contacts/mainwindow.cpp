@@ -506,8 +506,8 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::updateStatusPanel()
 {
     const QString problem = m_peer.networkProblem();
-    statusPanel->setText(problem.isEmpty() ? m_statusText
-                                           : QStringLiteral("Status: not connected - ") + problem);
+    // The reason is long for the narrow bar: it is in the tooltip, the log and the box.
+    statusPanel->setText(problem.isEmpty() ? m_statusText : QStringLiteral("Status: not connected"));
     statusPanel->setToolTip(problem);
 }
 
