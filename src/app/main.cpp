@@ -83,6 +83,9 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    if (const QString problem = store.writeProblem(); !problem.isEmpty())
+        std::fprintf(stderr, "zovi-chat: the settings cannot be saved: %s\n", qPrintable(problem));
+
     const QString bind =
         cl.bindGiven ? cl.bindAddress
                      : store.get(zovi::kSecSettings, QStringLiteral("BindAddress")).trimmed();
@@ -152,5 +155,11 @@ int main(int argc, char *argv[])
     const int rc = QApplication::exec();
     if (!mainWindow->isUnloaded())
         mainWindow->formUnload();
+    if (mainWindow->saveFailed()) {
+        std::fprintf(stderr, "zovi-chat: the settings could not be saved to %s; the file there "
+                             "is unchanged\n",
+                     qPrintable(store.location()));
+        return 1;
+    }
     return rc;
 }

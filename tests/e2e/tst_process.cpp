@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QtTest>
 
 #include <csignal>
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void usage();
     void badStoredBindAddress();
     void unwritableLogFile();
+    void unwritableStoreIsSaidAndExitFails();
     void secondCopyRaisesTheFirst();
     void secondCopyEndsWhenNoWindowMatches();
     void ownConfigDirsRunSideBySide();
@@ -88,6 +90,30 @@ void TestProcess::unwritableLogFile()
                            10000, &rc, &err));
     QCOMPARE(rc, 2);
     QVERIFY2(err.contains("cannot write the log file"), err.constData());
+}
+
+void TestProcess::unwritableStoreIsSaidAndExitFails()
+{
+    const QString dir = m_run.newConfigDir();
+    // Where the settings folder should be, a file: nothing can be saved.
+    QDir().mkpath(dir);
+    QFile blocker(ProgramRunner::storeFolder(dir));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.write("in the way\n");
+    blocker.close();
+    auto p = m_run.start({"--bind", "127.0.0.2", "--config-dir", dir, "alice"});
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += p->readAllStandardError()).contains("cannot be saved"),
+                             10000);
+    QTest::qWait(300);
+    ::kill(pid_t(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    err += p->readAllStandardError();
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 1);
+    QVERIFY2(err.contains("the settings could not be saved to"), err.constData());
+    QVERIFY(blocker.open(QIODevice::ReadOnly));
+    QCOMPARE(blocker.readAll(), QByteArray("in the way\n"));
 }
 
 void TestProcess::secondCopyRaisesTheFirst()

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void badNumbersGiveDefaults_data();
     void badNumbersGiveDefaults();
     void badPortIsSaidUnderTheHeader();
+    void unwritableStoreIsFound_data();
+    void unwritableStoreIsFound();
     void autoReplyFlag_data();
     void autoReplyFlag();
     void avatarBodyKeepsEveryByteThroughTheFile();
@@ -128,6 +130,52 @@ void TestSettings::badNumbersGiveDefaults()
     // The geometry is stored only when passed, so pass what was loaded.
     peer.storeOnShutdown(peer.settings.main);
     QCOMPARE(store.get(section, key), expected);
+}
+
+void TestSettings::unwritableStoreIsFound_data()
+{
+    QTest::addColumn<QString>("blocked"); // what stands in the way, under the temporary root
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("writable") << "" << "";
+    QTest::newRow("the folder is a file") << "file:ZOVI-Chat" << "is not a folder";
+    QTest::newRow("the root is a file") << "root-file" << "cannot be made";
+    QTest::newRow("the file is a folder") << "dir:ZOVI-Chat/ZOVI-Chat.ini" << "is not a file";
+}
+
+void TestSettings::unwritableStoreIsFound()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, problem);
+    QTemporaryDir tmp;
+    QString root = tmp.path();
+    if (blocked.startsWith("file:")) {
+        QFile f(tmp.filePath(blocked.mid(5)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (blocked.startsWith("dir:")) {
+        QVERIFY(QDir().mkpath(tmp.filePath(blocked.mid(4))));
+    } else if (blocked == "root-file") {
+        root = tmp.filePath("root");
+        QFile f(root);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    IniSettingsStore store(zovi::settingsFilePath(root));
+    const QString found = store.writeProblem();
+    if (problem.isEmpty()) {
+        QCOMPARE(found, QString());
+        return;
+    }
+    QVERIFY2(found.contains(problem), qPrintable(found));
+    store.save("Users", "IP1", "10.0.0.2");
+    QVERIFY(!store.sync());
+    // The peer says so under its first header.
+    Peer peer(store, m_clock);
+    QSignalSpy log(&peer, &Peer::logAppended);
+    peer.loadSettings();
+    QCOMPARE(peer.storeProblem(), found);
+    peer.writeLogHeader();
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.at(1).at(0).toString(),
+             "--- the settings cannot be saved: " + found + " ---\r\n");
 }
 
 void TestSettings::badPortIsSaidUnderTheHeader()

@@ -144,6 +144,7 @@ private Q_SLOTS:
     void minimizeHidesAndKeepsStoredGeometry();
     void unloadStepsRunInOrderAndMayCancel();
     void deafSocketIsShownAndRecovers();
+    void failedSaveOffersRetryOrQuit();
 
     void tabsSwitchColumns_data();
     void tabsSwitchColumns();
@@ -609,6 +610,55 @@ void TestMainWindow::unloadStepsRunInOrderAndMayCancel()
     QCOMPARE(unloaded.count(), 1);
     QCOMPARE(d.sentTo(kBob), QStringList({"!OFFLINE 10.0.0.1 ws-alice alice"}));
     QCOMPARE(d.me.store.syncCount(), 1);
+}
+
+void TestMainWindow::failedSaveOffersRetryOrQuit()
+{
+    {
+        Desk d;
+        MainWindow &w = *d.win;
+        d.me.store.failWrites = true;
+        int asked = 0;
+        w.setSaveFailurePrompt([&](const QString &) {
+            if (++asked == 2)
+                d.me.store.failWrites = false; // say, the disk has room again
+            return true;                        // "Retry"
+        });
+        QSignalSpy unloaded(&w, &MainWindow::unloaded);
+        w.mnuFileExit->trigger();
+        QCOMPARE(asked, 2);
+        QCOMPARE(d.me.store.syncCount(), 3);
+        QVERIFY(!w.saveFailed());
+        QCOMPARE(unloaded.count(), 1);
+    }
+    Desk d;
+    MainWindow &w = *d.win;
+    d.me.store.failWrites = true;
+    int asked = 0;
+    w.setSaveFailurePrompt([&](const QString &) {
+        ++asked;
+        return false; // "Quit without saving"
+    });
+    w.mnuFileExit->trigger();
+    QCOMPARE(asked, 1);
+    QVERIFY(w.saveFailed());
+    QVERIFY(w.isUnloaded());
+    // Found at start, said at once when the window first shows.
+    Desk warned([](MemorySettingsStore &s) { s.failWrites = true; });
+    warned.show();
+    QTRY_VERIFY(warned.win->findChild<QMessageBox *>("StoreWarning"));
+    QVERIFY(warned.win->findChild<QMessageBox *>("StoreWarning")->text().contains(
+        "cannot save its settings: nothing can be written"));
+    // A signal or the session's end has nobody to ask.
+    Desk quiet;
+    quiet.me.store.failWrites = true;
+    quiet.win->setSaveFailurePrompt([&](const QString &) {
+        ++asked;
+        return true;
+    });
+    QVERIFY(quiet.win->formUnload());
+    QCOMPARE(asked, 1);
+    QVERIFY(quiet.win->saveFailed());
 }
 
 void TestMainWindow::deafSocketIsShownAndRecovers()

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 
 QString MemorySettingsStore::get(const QString &section, const QString &key,
@@ -23,7 +25,12 @@ bool MemorySettingsStore::contains(const QString &section, const QString &key) c
 bool MemorySettingsStore::sync()
 {
     ++m_syncs;
-    return true;
+    return !failWrites;
+}
+
+QString MemorySettingsStore::writeProblem() const
+{
+    return failWrites ? QStringLiteral("nothing can be written") : QString();
 }
 
 IniSettingsStore::IniSettingsStore(const QString &filePath)
@@ -62,6 +69,24 @@ bool IniSettingsStore::sync()
 {
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
+}
+
+QString IniSettingsStore::writeProblem() const
+{
+    const QFileInfo file(filePath());
+    const QString folder = file.absolutePath();
+    const QFileInfo dir(folder);
+    if (dir.exists() && !dir.isDir())
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (!dir.exists() && !QDir().mkpath(folder))
+        return QStringLiteral("the folder %1 cannot be made").arg(folder);
+    if (file.exists() && !file.isFile())
+        return QStringLiteral("%1 is not a file").arg(file.absoluteFilePath());
+    // Permissions do not tell (not for root, not on a full disk): a byte written does.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-test-XXXXXX")));
+    if (!probe.open() || probe.write("x", 1) != 1 || !probe.flush())
+        return QStringLiteral("nothing can be written in %1: %2").arg(folder, probe.errorString());
+    return QString();
 }
 
 QString IniSettingsStore::filePath() const

@@ -19,6 +19,10 @@ public:
     virtual bool contains(const QString &section, const QString &key) const = 0;
     // Puts everything saved so far on disk in one step. False when that failed.
     virtual bool sync() = 0;
+    // Why sync() would fail now ("" when it should work), checked by trying.
+    virtual QString writeProblem() const { return QString(); }
+    // Where the values go, for messages.
+    virtual QString location() const { return QString(); }
 };
 
 // Keeps values in memory only; tests and the fuzzer use it.
@@ -30,8 +34,11 @@ public:
     void save(const QString &section, const QString &key, const QString &value) override;
     bool contains(const QString &section, const QString &key) const override;
     bool sync() override;
+    QString writeProblem() const override;
 
     int syncCount() const { return m_syncs; }
+    // A disk that refuses every write, for the tests of what follows from one.
+    bool failWrites = false;
     QMap<QString, QString> values() const { return m_values; }
 
 private:
@@ -53,6 +60,8 @@ public:
     void save(const QString &section, const QString &key, const QString &value) override;
     bool contains(const QString &section, const QString &key) const override;
     bool sync() override;
+    QString writeProblem() const override;
+    QString location() const override { return filePath(); }
 
     QString filePath() const;
 

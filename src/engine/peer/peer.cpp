@@ -47,6 +47,11 @@ void Peer::loadSettings()
     m_ownStatus = OwnStatus();
     settings = zovi::loadAppSettings(m_store);
     m_ownStatus.loadFrom(m_store);
+    // Said at start, not found out at exit when the run's changes are lost.
+    m_storeProblem = m_store.writeProblem();
+    if (!m_storeProblem.isEmpty())
+        settings.loadNotes << QStringLiteral("--- the settings cannot be saved: %1 ---")
+                                  .arg(m_storeProblem);
     Q_EMIT settingsLoaded();
 }
 

@@ -60,6 +60,8 @@ public:
     bool networkUp() const { return m_networkUp; }
     // "cannot listen on ADDRESS:PORT: reason" while the endpoint is not bound.
     QString networkProblem() const { return m_networkProblem; }
+    // Why the settings cannot be saved, as found when they were loaded; "" when they can.
+    QString storeProblem() const { return m_storeProblem; }
     void writeLogHeader();
     // A line for the log pane, but never above the first header.
     void appendNotice(const QString &text, const QColor &color);
@@ -121,6 +123,7 @@ private:
     QTimer *m_bindRetry;
     bool m_networkUp = false;
     QString m_networkProblem;
+    QString m_storeProblem;
     bool m_headerWritten = false;
     // Lines that belong under the log header when they come before it.
     std::vector<std::pair<QString, QColor>> m_afterHeader;

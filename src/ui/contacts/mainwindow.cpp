@@ -3,6 +3,7 @@
 #include "contacts/contactlist.h"
 #include "contacts/logpane.h"
 #include "contacts/statusicons.h"
+#include "core/settingsstore.h"
 #include "core/twips.h"
 #include "peer/peer.h"
 #include "presence/ownstatuschooser.h"
@@ -434,7 +435,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!formUnload()) {
+    if (!formUnload(true)) {
         event->ignore();
         return;
     }
@@ -446,7 +447,7 @@ void MainWindow::addUnloadStep(UnloadStep step)
     m_unloadSteps.push_back(std::move(step));
 }
 
-bool MainWindow::formUnload()
+bool MainWindow::formUnload(bool askOnSaveFailure)
 {
     if (m_unloading)
         return m_unloaded;
@@ -460,7 +461,16 @@ bool MainWindow::formUnload()
             return false;
         }
     }
-    m_peer.storeOnShutdown(geometryTwips());
+    bool saved = m_peer.storeOnShutdown(geometryTwips());
+    // The file on disk is still the old one; what this run changed is only in memory.
+    while (!saved && askOnSaveFailure) {
+        const QString where = m_peer.store().location();
+        const bool retry = m_saveFailurePrompt ? m_saveFailurePrompt(where) : askRetrySave(where);
+        if (!retry)
+            break;
+        saved = m_peer.store().sync();
+    }
+    m_saveFailed = !saved;
     m_unloaded = true;
     Q_EMIT unloaded();
     return true;
@@ -501,6 +511,37 @@ void MainWindow::showEvent(QShowEvent *event)
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }
+    if (!m_storeWarned && !isMinimized() && !m_peer.storeProblem().isEmpty()) {
+        m_storeWarned = true;
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, Peer::designTitle(),
+            QStringLiteral("ZOVI-Chat cannot save its settings: %1.\n\nWhat changes in this "
+                           "session (new contacts, states, options) is lost at exit unless "
+                           "that is mended first.")
+                .arg(m_peer.storeProblem()),
+            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("StoreWarning"));
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+}
+
+bool MainWindow::askRetrySave(const QString &where)
+{
+    QMessageBox box(QMessageBox::Warning, Peer::designTitle(),
+                    QStringLiteral("The settings and the contact list could not be saved%1.\n\n"
+                                   "The file there is unchanged: this session's changes are "
+                                   "lost unless saving works.")
+                        .arg(where.isEmpty() ? QString() : QStringLiteral(" to ") + where),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("SaveFailed"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *retry = box.addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Quit without saving"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(retry);
+    box.exec();
+    return box.clickedButton() == retry;
 }
 
 void MainWindow::updateStatusPanel()

@@ -47,8 +47,15 @@ public:
 
     // Form_Load: settings, combos, geometry, title, endpoint, log header, contacts, scan.
     void formLoad();
-    // Form_Unload. False when it was cancelled; once done it is not done again.
-    bool formUnload();
+    // Form_Unload. False when it was cancelled; once done it is not done again. When the
+    // settings cannot be written and the user is there to answer (askOnSaveFailure), the
+    // user may retry or quit without saving.
+    bool formUnload(bool askOnSaveFailure = false);
+    // The last unload could not write the settings (the file there is unchanged).
+    bool saveFailed() const { return m_saveFailed; }
+    // Asks "Retry" (true) or "Quit without saving" (false); tests answer it themselves.
+    using SaveFailurePrompt = std::function<bool(const QString &where)>;
+    void setSaveFailurePrompt(SaveFailurePrompt prompt) { m_saveFailurePrompt = std::move(prompt); }
     bool isUnloaded() const { return m_unloaded; }
 
     // The orderly exit that the menu, a signal or the session end ask for.
@@ -146,6 +153,7 @@ private:
     void applyPanels(const StatusPanels &p);
     // The own state, or why nobody can reach us.
     void updateStatusPanel();
+    bool askRetrySave(const QString &where);
     void setColumnTwips(int column, int twips);
     void listClicked(int row, const QPoint &globalPos);
     void listDoubleClicked();
@@ -165,6 +173,9 @@ private:
     int m_pressedRow = -1;
     bool m_hiddenMinimized = false;
     bool m_networkWarned = false;
+    bool m_saveFailed = false;
+    bool m_storeWarned = false;
+    SaveFailurePrompt m_saveFailurePrompt;
     QString m_statusText = QStringLiteral("Status: ONLINE");
     bool m_exitRequested = false;
     bool m_unloading = false;
