@@ -83,6 +83,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    if (const QString damage = store.loadProblem(); !damage.isEmpty())
+        std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(damage));
     if (const QString problem = store.writeProblem(); !problem.isEmpty())
         std::fprintf(stderr, "zovi-chat: the settings cannot be saved: %s\n", qPrintable(problem));
 

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void badNumbersGiveDefaults_data();
     void badNumbersGiveDefaults();
     void badPortIsSaidUnderTheHeader();
+    void damagedFileIsKeptAndReadAsFarAsItCan_data();
+    void damagedFileIsKeptAndReadAsFarAsItCan();
     void unwritableStoreIsFound_data();
     void unwritableStoreIsFound();
     void autoReplyFlag_data();
@@ -130,6 +132,66 @@ void TestSettings::badNumbersGiveDefaults()
     // The geometry is stored only when passed, so pass what was loaded.
     peer.storeOnShutdown(peer.settings.main);
     QCOMPARE(store.get(section, key), expected);
+}
+
+void TestSettings::damagedFileIsKeptAndReadAsFarAsItCan_data()
+{
+    const QByteArray good = "[Settings]\nMyNickName=alice\nAutoReplyonBusyText=in a meeting\n"
+                            "[Users]\nIP1=10.0.0.2\nWs1=ws-bob\nNn1=bob\nIP2=255.255.255.255\n";
+    QByteArray junk(4096, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919 + 13) % 256);
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("clean") << good << false;
+    QTest::newRow("a quote alone first") << "\"\n" + good << true;
+    QByteArray unclosed = good;
+    unclosed.replace("=in a meeting", "=\"in a meeting");
+    QTest::newRow("a quote left open") << unclosed << true;
+    QTest::newRow("binary junk at the head") << junk + "\n" + good << true;
+    QTest::newRow("saved as UTF-16")
+        << QByteArray("\xff\xfe") +
+               QByteArray(reinterpret_cast<const char *>(QString::fromLatin1(good).utf16()),
+                          good.size() * 2)
+        << true;
+    QTest::newRow("a value in binary notation")
+        << good + "[Options]\nNotifyWin=@Variant(\\0\\0\\0\\x2)\n" << true;
+}
+
+void TestSettings::damagedFileIsKeptAndReadAsFarAsItCan()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, damaged);
+    QTemporaryDir tmp;
+    const QString path = zovi::settingsFilePath(tmp.path());
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    {
+        IniSettingsStore store(path);
+        // What can be read is there: the nickname and the contact after the damage.
+        QCOMPARE(store.get("Settings", "MyNickName"), QString("alice"));
+        QCOMPARE(store.get("Users", "Nn1"), QString("bob"));
+        QCOMPARE(store.loadProblem().isEmpty(), !damaged);
+        QCOMPARE(QFile::exists(path + ".bak"), damaged);
+        if (!damaged)
+            return;
+        QVERIFY2(store.loadProblem().contains(path + ".bak"), qPrintable(store.loadProblem()));
+        QFile copy(path + ".bak");
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), file); // the original, byte for byte
+        Peer peer(store, m_clock);
+        peer.loadSettings();
+        peer.loadContacts();
+        QVERIFY(peer.storeOnShutdown(std::nullopt));
+    }
+    // Written back, it keeps what was read, and reads clean.
+    IniSettingsStore again(path);
+    QCOMPARE(again.get("Users", "Nn1"), QString("bob"));
+    QCOMPARE(again.get("Settings", "MyNickName"), QString("alice"));
+    QVERIFY(again.loadProblem().isEmpty());
 }
 
 void TestSettings::unwritableStoreIsFound_data()

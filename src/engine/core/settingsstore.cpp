@@ -1,10 +1,14 @@
 #include "core/settingsstore.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QSettings>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 
 QString MemorySettingsStore::get(const QString &section, const QString &key,
                                  const QString &defaultValue) const
@@ -33,12 +37,108 @@ QString MemorySettingsStore::writeProblem() const
     return failWrites ? QStringLiteral("nothing can be written") : QString();
 }
 
-IniSettingsStore::IniSettingsStore(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+namespace {
+// A line the INI parser cannot take as it stands: control characters (binary junk, a
+// file in another encoding), a quote left open, or a value in the parser's own binary
+// notation, which reads back empty.
+bool unreadableLine(const QString &line)
 {
+    for (const QChar c : line)
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::ReplacementCharacter)
+            return true;
+    int quotes = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == QLatin1Char('\\'))
+            ++i;
+        else if (line.at(i) == QLatin1Char('"'))
+            ++quotes;
+    }
+    if (quotes % 2)
+        return true;
+    static const QRegularExpression notation(QStringLiteral("^[^=]*=\\s*@[A-Za-z]+\\("));
+    return notation.match(line).hasMatch();
+}
+} // namespace
+
+IniSettingsStore::IniSettingsStore(const QString &filePath)
+{
+    repairIfDamaged(filePath);
+    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     // Never write half a file: without this QSettings falls back to writing in place
     // when the folder does not allow a temporary file.
     m_settings->setAtomicSyncRequired(true);
+    if (m_settings->status() == QSettings::FormatError && m_loadProblem.isEmpty()) {
+        m_loadProblem = keepCopy(filePath)
+                            ? QStringLiteral("%1 could not be read; the original is kept as %2")
+                                  .arg(filePath, m_copyPath)
+                            : QStringLiteral("%1 could not be read, nor copied aside")
+                                  .arg(filePath);
+    }
+}
+
+bool IniSettingsStore::keepCopy(const QString &filePath)
+{
+    if (!m_copyPath.isEmpty())
+        return true;
+    QString copy = filePath + QLatin1String(".bak");
+    if (QFile::exists(copy))
+        copy = filePath + QLatin1Char('.') +
+               QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+               QLatin1String(".bak");
+    if (!QFile::copy(filePath, copy))
+        return false;
+    m_copyPath = copy;
+    return true;
+}
+
+void IniSettingsStore::repairIfDamaged(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray raw = file.readAll();
+    file.close();
+    QString text;
+    bool damaged = false;
+    if (raw.startsWith("\xff\xfe") || raw.startsWith("\xfe\xff")) {
+        damaged = true; // the parser reads UTF-8 only
+        QStringDecoder utf16(QStringDecoder::Utf16);
+        text = utf16(raw);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(raw);
+    }
+    QStringList kept;
+    int dropped = 0;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (unreadableLine(line)) {
+            ++dropped;
+            damaged = true;
+        } else {
+            kept << line;
+        }
+    }
+    if (!damaged)
+        return;
+    if (!keepCopy(filePath)) {
+        m_loadProblem = QStringLiteral("%1 is damaged and could not be copied aside; it is read "
+                                       "as it is").arg(filePath);
+        return;
+    }
+    QSaveFile repaired(filePath);
+    if (!repaired.open(QIODevice::WriteOnly) ||
+        repaired.write(kept.join(QLatin1Char('\n')).toUtf8()) < 0 || !repaired.commit()) {
+        m_loadProblem = QStringLiteral("%1 is damaged; the original is kept as %2")
+                            .arg(filePath, m_copyPath);
+        return;
+    }
+    m_loadProblem = QStringLiteral("%1 was damaged: %2 line(s) could not be read and were left "
+                                   "out; the original is kept as %3")
+                        .arg(filePath)
+                        .arg(dropped)
+                        .arg(m_copyPath);
 }
 
 IniSettingsStore::~IniSettingsStore() = default;
@@ -68,7 +168,8 @@ bool IniSettingsStore::contains(const QString &section, const QString &key) cons
 bool IniSettingsStore::sync()
 {
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    // A file that could not be parsed keeps saying so; the write itself is what counts.
+    return m_settings->status() != QSettings::AccessError;
 }
 
 QString IniSettingsStore::writeProblem() const

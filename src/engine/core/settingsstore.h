@@ -23,6 +23,8 @@ public:
     virtual QString writeProblem() const { return QString(); }
     // Where the values go, for messages.
     virtual QString location() const { return QString(); }
+    // What could not be read at load and where the original was kept; "" when all was well.
+    virtual QString loadProblem() const { return QString(); }
 };
 
 // Keeps values in memory only; tests and the fuzzer use it.
@@ -62,11 +64,19 @@ public:
     bool sync() override;
     QString writeProblem() const override;
     QString location() const override { return filePath(); }
+    QString loadProblem() const override { return m_loadProblem; }
 
     QString filePath() const;
 
 private:
+    // A file the parser would misread (a stray quote swallows all that follows) is
+    // copied aside first, then read without its unreadable lines.
+    void repairIfDamaged(const QString &filePath);
+    bool keepCopy(const QString &filePath);
+
     std::unique_ptr<QSettings> m_settings;
+    QString m_loadProblem;
+    QString m_copyPath;
 };
 
 namespace zovi {

@@ -47,6 +47,8 @@ void Peer::loadSettings()
     m_ownStatus = OwnStatus();
     settings = zovi::loadAppSettings(m_store);
     m_ownStatus.loadFrom(m_store);
+    if (const QString damage = m_store.loadProblem(); !damage.isEmpty())
+        settings.loadNotes << QLatin1String("--- ") + damage + QLatin1String(" ---");
     // Said at start, not found out at exit when the run's changes are lost.
     m_storeProblem = m_store.writeProblem();
     if (!m_storeProblem.isEmpty())
