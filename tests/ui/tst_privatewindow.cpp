@@ -142,6 +142,8 @@ private Q_SLOTS:
     void shutdownClosesWithoutDestroying();
     void sendersOpenABoundedNumberOfWindows();
     void aCrowdInOneTurnGetsItsWindowsOverSeveralTurns();
+    void activationPutsTheFocusInTheEntry_data();
+    void activationPutsTheFocusInTheEntry();
     void entrySends_data();
     void entrySends();
     void entryIsCutAt2000();
@@ -575,6 +577,34 @@ void TestPrivateWindow::aCrowdInOneTurnGetsItsWindowsOverSeveralTurns()
     for (PrivateSession *s : sessions.mid(0, 9))
         QVERIFY(c.annWindows->window(s->slot())->isMinimized());
     QVERIFY(!c.annWindows->window(sessions.last()->slot())->isMinimized());
+}
+
+void TestPrivateWindow::activationPutsTheFocusInTheEntry_data()
+{
+    QTest::addColumn<int>("behaviour"); // "PrivateBehaviour" when the message came
+    QTest::newRow("opened minimised by a message") << 0;
+    QTest::newRow("restored quietly") << 1;
+}
+
+void TestPrivateWindow::activationPutsTheFocusInTheEntry()
+{
+    QFETCH(int, behaviour);
+    Chat c;
+    c.bob.peer.settings.PrivateBehaviour = qint16(behaviour);
+    c.annOpens();
+    c.annSays("first");
+    PrivateWindow *w = c.bobWindows->window(1);
+    QVERIFY(w);
+    if (behaviour == 1) { // closed by the user, then brought back by a message
+        w->close();
+        c.annSays("second");
+        QVERIFY(w->isVisible());
+    }
+    child<QTextBrowser>(w, "outtext")->setFocus(); // where a click or the tab order left it
+    w->showNormal();
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->intext));
 }
 
 void TestPrivateWindow::linkClicks_data()

@@ -462,6 +462,10 @@ void PrivateWindow::changeEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::ActivationChange:
         m_activationAsked = false;
+        // Whatever brought the window up, typing goes into the entry, never into the
+        // read-only transcript where it would be lost.
+        if (isActiveWindow() && !intext->hasFocus())
+            intext->setFocus(Qt::ActiveWindowFocusReason);
         break;
     case QEvent::WindowStateChange:
         if (isMinimized())
