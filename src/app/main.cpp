@@ -125,11 +125,14 @@ int main(int argc, char *argv[])
 
     QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [&](int) {
         terminateRequested = true;
+        // A question on screen (the prompt, or Retry after a failed save) gets no answer
+        // now: closing it is "no", and the unload goes on.
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal)
+            modal->close();
         if (mainWindow)
             mainWindow->formUnload();
-        else if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-        else
+        else if (!modal)
             QApplication::quit();
     });
 

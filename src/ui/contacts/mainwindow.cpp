@@ -538,8 +538,10 @@ bool MainWindow::askRetrySave(const QString &where)
     box.setObjectName(QStringLiteral("SaveFailed"));
     box.setTextFormat(Qt::PlainText);
     QPushButton *retry = box.addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Quit without saving"), QMessageBox::DestructiveRole);
+    QPushButton *quit =
+        box.addButton(QStringLiteral("Quit without saving"), QMessageBox::DestructiveRole);
     box.setDefaultButton(retry);
+    box.setEscapeButton(quit); // Escape, the close box and a SIGTERM end without saving
     box.exec();
     return box.clickedButton() == retry;
 }
