@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config git
 qt6-base-dev qt6-multimedia-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth
+xvfb xauth openbox
 python3 iproute2 nftables
 clang libclang-rt-14-dev"
 

@@ -26,6 +26,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <iterator>
@@ -389,9 +390,19 @@ void PrivateWindow::scrollToEnd()
     bar->setValue(bar->maximum());
 }
 
+void PrivateWindow::setShowQuietly(bool quiet)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    // The attribute reaches the window system only when the native window is made, as this
+    // property of it; after that each show must set the property itself, or a window
+    // made quietly never activates and one made normally always does.
+    if (QWindow *native = windowHandle())
+        native->setProperty("_q_showWithoutActivating", quiet);
+}
+
 void PrivateWindow::showActive()
 {
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setShowQuietly(false);
     const bool wasVisible = isVisible();
     showNormal();
     if (wasVisible) // a window being mapped comes up on top anyway
@@ -406,16 +417,16 @@ void PrivateWindow::showActive()
 
 void PrivateWindow::showMinimizedQuietly()
 {
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setShowQuietly(true);
     showMinimized();
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setShowQuietly(false);
 }
 
 void PrivateWindow::showQuietly()
 {
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setShowQuietly(true);
     show(); // in the state it was hidden in
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setShowQuietly(false);
 }
 
 void PrivateWindow::closeForShutdown()

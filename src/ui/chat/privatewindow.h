@@ -98,6 +98,7 @@ protected:
 
 private:
     void buildControls();
+    void setShowQuietly(bool quiet);
     void applyStandardFont();
     void layoutControls();
     void placeFuturetype();

@@ -1,0 +1,163 @@
+// Private windows under a real window manager: a virtual X server and openbox, both
+// started here, so that minimising, activation and focus behave as on a desktop.
+// Skipped (exit code 77) when Xvfb or openbox is not installed.
+#include "buzz/buzzcontrols.h"
+#include "chat/privatewindow.h"
+#include "chat/privatewindows.h"
+#include "memorynetwork.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+// Two peers that have answered each other, bob with the windows of his conversations.
+struct Chat
+{
+    ManualClock clock;
+    InMemoryNetwork net{clock};
+    NetPeer ann{net, "127.0.0.2", "ann"};
+    NetPeer bob{net, "127.0.0.3", "bob"};
+    std::unique_ptr<PrivateWindows> bobWindows;
+
+    Chat()
+    {
+        ann.storeContact("127.0.0.3", "ws-bob", "bob");
+        bob.storeContact("127.0.0.2", "ws-ann", "ann");
+        ann.load();
+        bob.load();
+        net.deliverAll();
+        ann.presence.timer1Tick();
+        bob.presence.timer1Tick();
+        bobWindows = std::make_unique<PrivateWindows>(bob.peer, bob.chats);
+    }
+    void annSays(const QString &text)
+    {
+        PrivateSession *s = ann.chats.sessionOf("127.0.0.3");
+        if (!s)
+            s = ann.chats.open("127.0.0.3");
+        s->sendbtnClick(text);
+        net.deliverAll();
+    }
+    PrivateWindow *window() { return bobWindows->window(1); }
+};
+
+// Something else the user works in, active.
+struct OtherWork
+{
+    QLineEdit edit;
+    OtherWork()
+    {
+        edit.setWindowTitle("elsewhere");
+        edit.resize(300, 40);
+        edit.show();
+        edit.activateWindow();
+    }
+    bool active() const { return edit.isActiveWindow(); }
+};
+} // namespace
+
+class TestWindowManager : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void openingAlwaysBringsTheWindowBackNormalAndActive();
+    void aQuietWindowComesBackWithoutTakingTheFocus();
+    void restoringGivesTheEntryTheKeyboard();
+};
+
+void TestWindowManager::openingAlwaysBringsTheWindowBackNormalAndActive()
+{
+    Chat c;
+    c.annSays("hi"); // opened minimised, without activation
+    PrivateWindow *w = c.window();
+    QTRY_VERIFY(w && w->isMinimized());
+    w->showNormal(); // the user restores it from the task bar
+    QTRY_VERIFY(!w->isMinimized() && w->isActiveWindow());
+    w->close(); // and closes it: hidden
+    QTRY_VERIFY(!w->isVisible());
+    OtherWork other;
+    QTRY_VERIFY(other.active());
+    c.bob.chats.open("127.0.0.2"); // a double-click on the contact
+    QTRY_VERIFY(w->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w->isActiveWindow(), 3000);
+    QVERIFY(!w->isMinimized());
+    QVERIFY(!(w->windowHandle()->windowStates() & Qt::WindowMinimized));
+}
+
+void TestWindowManager::aQuietWindowComesBackWithoutTakingTheFocus()
+{
+    Chat c;
+    c.bob.chats.open("127.0.0.2"); // the user opened it, normal and active
+    PrivateWindow *w = c.window();
+    QTRY_VERIFY(w && w->isActiveWindow());
+    w->close();
+    QTRY_VERIFY(!w->isVisible());
+    c.bob.peer.settings.PrivateBehaviour = 1;
+    OtherWork other;
+    QTRY_VERIFY(other.active());
+    c.annSays("are you there?");
+    QTRY_VERIFY(w->isVisible());
+    QTest::qWait(500); // time for a window manager to hand over the focus, if it would
+    QVERIFY(other.active());
+    QVERIFY(!w->isActiveWindow());
+}
+
+void TestWindowManager::restoringGivesTheEntryTheKeyboard()
+{
+    Chat c;
+    c.annSays("hi");
+    PrivateWindow *w = c.window();
+    QTRY_VERIFY(w && w->isMinimized());
+    w->showNormal();
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->intext));
+}
+
+int main(int argc, char **argv)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString openbox = QStandardPaths::findExecutable("openbox");
+    if (xvfb.isEmpty() || openbox.isEmpty()) {
+        std::printf("SKIP: these tests need Xvfb and openbox (a virtual X server and a window "
+                    "manager); install them to run them\n");
+        return 77;
+    }
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!server.waitForStarted(5000) || !server.waitForReadyRead(10000)) {
+        std::printf("FAIL: Xvfb did not start\n");
+        return 1;
+    }
+    const QByteArray display = ":" + server.readLine().trimmed();
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QProcess wm;
+    wm.start(openbox, {"--sm-disable"});
+    if (!wm.waitForStarted(5000)) {
+        std::printf("FAIL: openbox did not start\n");
+        return 1;
+    }
+    QThread::msleep(700); // until it manages new windows
+    int rc;
+    {
+        QApplication app(argc, argv);
+        TestWindowManager t;
+        rc = QTest::qExec(&t, argc, argv);
+    }
+    wm.terminate();
+    wm.waitForFinished(3000);
+    server.terminate();
+    server.waitForFinished(3000);
+    return rc;
+}
+
+#include "tst_windowmanager.moc"
