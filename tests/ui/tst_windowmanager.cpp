@@ -14,7 +14,10 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -49,6 +52,35 @@ struct Chat
     PrivateWindow *window() { return bobWindows->window(1); }
 };
 
+xcb_atom_t atom(xcb_connection_t *x, const char *name)
+{
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+// What the task bar reads: does the window ask for the user's attention?
+bool demandsAttention(QWidget *w)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *x = x11->connection();
+    const xcb_atom_t state = atom(x, "_NET_WM_STATE");
+    const xcb_atom_t wanted = atom(x, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, xcb_window_t(w->winId()), state, XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool found = false;
+    if (r) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            found = found || atoms[i] == wanted;
+        std::free(r);
+    }
+    return found;
+}
+
 // Something else the user works in, active.
 struct OtherWork
 {
@@ -71,6 +103,7 @@ private Q_SLOTS:
     void openingAlwaysBringsTheWindowBackNormalAndActive();
     void aQuietWindowComesBackWithoutTakingTheFocus();
     void restoringGivesTheEntryTheKeyboard();
+    void everyLineWhileAwayAsksForAttention();
 };
 
 void TestWindowManager::openingAlwaysBringsTheWindowBackNormalAndActive()
@@ -120,6 +153,28 @@ void TestWindowManager::restoringGivesTheEntryTheKeyboard()
     w->activateWindow();
     QTRY_VERIFY(w->isActiveWindow());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->intext));
+}
+
+void TestWindowManager::everyLineWhileAwayAsksForAttention()
+{
+    Chat c;
+    c.annSays("hi");
+    PrivateWindow *w = c.window();
+    QTRY_VERIFY(w && w->isMinimized());
+    QTRY_VERIFY(demandsAttention(w));
+    // The user looks, and turns to other work again.
+    w->showNormal();
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QTRY_VERIFY(!demandsAttention(w));
+    OtherWork other;
+    QTRY_VERIFY(other.active());
+    c.annSays("still there?");
+    QTRY_VERIFY_WITH_TIMEOUT(demandsAttention(w), 3000);
+    w->showMinimized();
+    QTRY_VERIFY(w->isMinimized());
+    c.annSays("one more");
+    QTRY_VERIFY_WITH_TIMEOUT(demandsAttention(w), 3000);
 }
 
 int main(int argc, char **argv)
