@@ -81,6 +81,26 @@ bool demandsAttention(QWidget *w)
     return found;
 }
 
+// What a task bar does when the user clicks a window's button: asks the window manager
+// to bring it back and activate it.
+void restoreFromTaskBar(QWidget *w)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *x = x11->connection();
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = xcb_window_t(w->winId());
+    ev.type = atom(x, "_NET_ACTIVE_WINDOW");
+    ev.data.data32[0] = 2; // from a pager or task bar
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&ev));
+    xcb_flush(x);
+}
+
 // Something else the user works in, active.
 struct OtherWork
 {
@@ -112,7 +132,7 @@ void TestWindowManager::openingAlwaysBringsTheWindowBackNormalAndActive()
     c.annSays("hi"); // opened minimised, without activation
     PrivateWindow *w = c.window();
     QTRY_VERIFY(w && w->isMinimized());
-    w->showNormal(); // the user restores it from the task bar
+    restoreFromTaskBar(w);
     QTRY_VERIFY(!w->isMinimized() && w->isActiveWindow());
     w->close(); // and closes it: hidden
     QTRY_VERIFY(!w->isVisible());
@@ -149,8 +169,7 @@ void TestWindowManager::restoringGivesTheEntryTheKeyboard()
     c.annSays("hi");
     PrivateWindow *w = c.window();
     QTRY_VERIFY(w && w->isMinimized());
-    w->showNormal();
-    w->activateWindow();
+    restoreFromTaskBar(w);
     QTRY_VERIFY(w->isActiveWindow());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->intext));
 }
@@ -163,8 +182,7 @@ void TestWindowManager::everyLineWhileAwayAsksForAttention()
     QTRY_VERIFY(w && w->isMinimized());
     QTRY_VERIFY(demandsAttention(w));
     // The user looks, and turns to other work again.
-    w->showNormal();
-    w->activateWindow();
+    restoreFromTaskBar(w);
     QTRY_VERIFY(w->isActiveWindow());
     QTRY_VERIFY(!demandsAttention(w));
     OtherWork other;

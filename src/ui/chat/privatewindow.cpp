@@ -402,6 +402,12 @@ void PrivateWindow::setShowQuietly(bool quiet)
 
 void PrivateWindow::showActive()
 {
+    // A native window once mapped iconic may be mapped iconic again, whatever Qt believes
+    // its state is: a hidden one is made anew, so that it opens normal and active.
+    if (!isVisible() && m_shownMinimized && testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+        m_shownMinimized = false;
+    }
     setShowQuietly(false);
     const bool wasVisible = isVisible();
     showNormal();
@@ -420,6 +426,7 @@ void PrivateWindow::showMinimizedQuietly()
     setShowQuietly(true);
     showMinimized();
     setShowQuietly(false);
+    m_shownMinimized = true;
 }
 
 void PrivateWindow::showQuietly()

@@ -117,6 +117,7 @@ private:
     UrlOpener *m_opener;
     int m_slot;
     bool m_moodShown = false;
+    bool m_shownMinimized = false; // its native window was once mapped iconic
     bool m_shuttingDown = false;
     // An activation was asked for and the window system has not answered yet.
     bool m_activationAsked = false;
