@@ -498,33 +498,34 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!isMinimized())
         m_hiddenMinimized = false;
-    if (!m_networkWarned && !isMinimized() && !m_peer.networkProblem().isEmpty()) {
-        // Once, when the user first sees the window: the log pane is usually hidden.
+    if (isMinimized())
+        return;
+    // Once each, when the user first sees the window: the log pane is usually hidden.
+    if (!m_networkWarned && !m_peer.networkProblem().isEmpty()) {
         m_networkWarned = true;
-        auto *box = new QMessageBox(QMessageBox::Warning, Peer::designTitle(),
-                                    QStringLiteral("Nobody can reach you: ZOVI-Chat %1.\n\n"
-                                                   "It tries again every few seconds.")
-                                        .arg(m_peer.networkProblem()),
-                                    QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("NetworkWarning"));
-        box->setTextFormat(Qt::PlainText);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        openWarning(QStringLiteral("NetworkWarning"),
+                    QStringLiteral("Nobody can reach you: ZOVI-Chat %1.\n\n"
+                                   "It tries again every few seconds.")
+                        .arg(m_peer.networkProblem()));
     }
-    if (!m_storeWarned && !isMinimized() && !m_peer.storeProblem().isEmpty()) {
+    if (!m_storeWarned && !m_peer.storeProblem().isEmpty()) {
         m_storeWarned = true;
-        auto *box = new QMessageBox(
-            QMessageBox::Warning, Peer::designTitle(),
-            QStringLiteral("ZOVI-Chat cannot save its settings: %1.\n\nWhat changes in this "
-                           "session (new contacts, states, options) is lost at exit unless "
-                           "that is mended first.")
-                .arg(m_peer.storeProblem()),
-            QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("StoreWarning"));
-        box->setTextFormat(Qt::PlainText);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        openWarning(QStringLiteral("StoreWarning"),
+                    QStringLiteral("ZOVI-Chat cannot save its settings: %1.\n\nWhat changes in "
+                                   "this session (new contacts, states, options) is lost at exit "
+                                   "unless that is mended first.")
+                        .arg(m_peer.storeProblem()));
     }
+}
+
+void MainWindow::openWarning(const QString &name, const QString &text)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, Peer::designTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(name);
+    box->setTextFormat(Qt::PlainText); // the reasons name paths and system messages
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 bool MainWindow::askRetrySave(const QString &where)

@@ -154,6 +154,7 @@ private:
     // The own state, or why nobody can reach us.
     void updateStatusPanel();
     bool askRetrySave(const QString &where);
+    void openWarning(const QString &name, const QString &text);
     void setColumnTwips(int column, int twips);
     void listClicked(int row, const QPoint &globalPos);
     void listDoubleClicked();
