@@ -292,8 +292,9 @@ void TestPrivateWindow::destroyingCloseTakesANewSlot()
     c.annSays("two");
     PrivateChats &chats = c.bob.chats;
     QCOMPARE(chats.PrivateWindowCount(), 2);
+    // A second window opened by a sender in the same turn comes in the next one.
+    QTRY_VERIFY(c.bobWindows->window(2));
     PrivateWindow *second = c.bobWindows->window(2);
-    QVERIFY(second);
     const QStringList lines = outText(second).split('\n');
     QCOMPARE(lines.size(), 3); // header, the line, the empty block after its CR LF
     QVERIFY(lines.at(0).startsWith(QString::fromUtf8("« ZOVI-Chat")));

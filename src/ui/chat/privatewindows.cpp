@@ -8,9 +8,9 @@
 #include <QTimer>
 
 namespace {
-// Making a window takes milliseconds; a crowd of senders gets this many per turn of the
+// Making a window takes milliseconds; a crowd of senders gets one per turn of the
 // event loop, so that the program keeps answering between them.
-constexpr int kWindowsPerTurn = 4;
+constexpr int kWindowsPerTurn = 1;
 } // namespace
 
 PrivateWindows::PrivateWindows(Peer &peer, PrivateChats &chats, UrlOpener *opener,
