@@ -210,6 +210,16 @@ def case_state(copy, send):
     copy.command("status 1")  # Busy: every on-line contact is told
 
 
+def case_asks(copy, send):
+    copy.command("status 1")  # Busy: every answer owes the state after it
+    time.sleep(0.2)
+    for i in range(5000):
+        a = address(i % 1000)
+        send.from_address(a, [f"?ONLINE {a} ws{i} user{i}".encode()])
+        if i % 50 == 49:
+            time.sleep(0.002)
+
+
 SENDERS = 1000
 
 
@@ -227,6 +237,7 @@ CASES = {
     "emoticons": case_emoticons,
     "random": case_random,
     "state": case_state,
+    "asks": case_asks,
     "windows": case_windows,
 }
 

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void shutdownShowsRedOnTheOther();
     void emptyDatagramDoesNotStallTheSocket();
     void busyPortIsReported();
+    void slowHandlingLetsTheLoopRun();
 
 private:
     // Both started and scanned, each green at the other.
@@ -195,6 +196,30 @@ void TestRealSockets::busyPortIsReported()
     second.peer.sendTo(kB, "-back");
     QTRY_VERIFY(listener.hasPendingDatagrams());
     QCOMPARE(listener.receiveDatagram().data(), QByteArray("-back"));
+}
+
+void TestRealSockets::slowHandlingLetsTheLoopRun()
+{
+    // However many wait, one read takes a few milliseconds at most: timers and what the
+    // datagrams posted run between the rest.
+    m_b.reset();
+    m_a.reset();
+    UdpTransport transport;
+    QVERIFY(transport.bind(kA, m_port));
+    int handled = 0;
+    int handledWhenTheLoopRan = -1;
+    connect(&transport, &DatagramTransport::datagramReceived, this, [&] {
+        if (handled++ == 0)
+            QTimer::singleShot(0, this, [&] { handledWhenTheLoopRan = handled; });
+        QThread::msleep(3);
+    });
+    QUdpSocket raw;
+    QVERIFY(raw.bind(QHostAddress(kB), 0));
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(raw.writeDatagram(QByteArray("-x"), QHostAddress(kA), m_port), qint64(2));
+    QTRY_VERIFY_WITH_TIMEOUT(handled == 10 && handledWhenTheLoopRan != -1, 2000);
+    QVERIFY2(handledWhenTheLoopRan > 0 && handledWhenTheLoopRan <= 4,
+             qPrintable(QString::number(handledWhenTheLoopRan)));
 }
 
 QTEST_GUILESS_MAIN(TestRealSockets)

@@ -196,6 +196,7 @@ void TestOwnStatus::wasInvisible()
         f.net.clearLog();
     }
     f.alice.ownStatus.selectStatus(entry);
+    f.alice.drainPaced();
     QCOMPARE(f.sentToBob(), sent);
     QCOMPARE(f.alice.presence.ScanInProgress, fromInvisible);
     // Leaving Invisible hands the button back once the scan it started is over.

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void changeStateTellsOnlineContactsOnly();
     void goInvisibleSaysGoodbyeToOnlineContactsOnly();
     void stateChangesArePacedAndTheLastOneWins();
+    void questionsWhileBusyNeverBlock();
     void shutdownSaysGoodbyeToEveryRowAndStoresThem_data();
     void shutdownSaysGoodbyeToEveryRowAndStoresThem();
 };
@@ -151,6 +152,8 @@ void TestPresence::busyPeerAnswersScanWithStatusThreeMsLater()
     QCOMPARE(lan.sentFrom(kAlice),
              (QVector<Lan::Sent>{{100, kBob, "?ONLINE 127.0.0.10 ws-alice alice"}}));
     lan.rec(alice).clear();
+    lan.net.deliverAll();
+    bob.drainPaced();
     lan.net.deliverAll();
 
     QCOMPARE(lan.sentFrom(kBob), (QVector<Lan::Sent>{{100, kAlice, "!ONLINE 127.0.0.11 ws-bob bob"},
@@ -284,17 +287,13 @@ void TestPresence::leavingInvisibleRescans()
     QCOMPARE(bob.peer.MyStateText, text);
     QVERIFY(bob.presence.ScanInProgress);
 
-    // Asks in list order (alice on line first, carol unconfirmed next), no direct state.
+    // Asks in list order (alice on line first, carol unconfirmed next) at once, then
+    // the state to each, 3 ms apart.
     const QString ask = "?ONLINE 127.0.0.11 ws-bob bob";
-    QVector<Lan::Sent> expected;
-    qint64 at = t;
-    for (const QString &to : {kAlice, kCarol}) {
-        expected.push_back({at, to, ask});
-        if (!status.isEmpty()) {
-            at += 3;
-            expected.push_back({at, to, status});
-        }
-    }
+    QVector<Lan::Sent> expected{{t, kAlice, ask}, {t, kCarol, ask}};
+    if (!status.isEmpty())
+        expected << Lan::Sent{t + 3, kAlice, status} << Lan::Sent{t + 6, kCarol, status};
+    bob.drainPaced();
     QCOMPARE(lan.sentFrom(kBob), expected);
 
     lan.net.deliverAll();
@@ -469,6 +468,44 @@ void TestPresence::changeStateTellsOnlineContactsOnly()
     QVERIFY(!f.alice.presence.ScanInProgress);
 }
 
+void TestPresence::questionsWhileBusyNeverBlock()
+{
+    AliceWithFive f;
+    Presence &pr = f.alice.presence;
+    pr.changeState("BUSY", "", false);
+    f.alice.drainPaced();
+    f.lan.net.clearLog();
+    const qint64 t = f.lan.clock.elapsedMs();
+    // A flood of questions and a scan of everybody: answered and asked at once.
+    for (int i = 0; i < 1000; ++i)
+        f.alice.peer.handleDatagram(kBob, "?ONLINE 127.0.0.11 ws-bob bob");
+    pr.presenceScan();
+    QCOMPARE(f.lan.clock.elapsedMs(), t);
+    QCOMPARE(f.lan.net.textsFrom(kAlice).count("!ONLINE 127.0.0.10 ws-alice alice"), 1000);
+    QCOMPARE(f.lan.net.textsFrom(kAlice).count("?ONLINE 127.0.0.10 ws-alice alice"), 5);
+    // Each is owed our state once, in the order asked.
+    f.lan.net.clearLog();
+    f.alice.drainPaced();
+    QCOMPARE(f.lan.sentFrom(kAlice),
+             (QVector<Lan::Sent>{{t + 3, kBob, "!STATUS BUSY"}, {t + 6, kCarol, "!STATUS BUSY"},
+                                 {t + 9, kDan, "!STATUS BUSY"}, {t + 12, kEve, "!STATUS BUSY"},
+                                 {t + 15, kFay, "!STATUS BUSY"}}));
+
+    // Back to plain on line, or invisible, before they went: nothing more is said.
+    for (const char *state : {"ONLINE", "INVISIBLE"}) {
+        f.alice.peer.handleDatagram(kBob, "?ONLINE 127.0.0.11 ws-bob bob");
+        f.lan.net.clearLog();
+        if (QByteArray(state) == "ONLINE")
+            pr.changeState("ONLINE", "", false);
+        else
+            pr.goInvisible();
+        f.alice.drainPaced();
+        QVERIFY2(f.lan.net.textsFrom(kAlice).count("!STATUS BUSY") == 0, state);
+        pr.changeState("BUSY", "", state == QByteArray("INVISIBLE"));
+        f.alice.drainPaced();
+    }
+}
+
 void TestPresence::stateChangesArePacedAndTheLastOneWins()
 {
     AliceWithFive f;
@@ -478,16 +515,21 @@ void TestPresence::stateChangesArePacedAndTheLastOneWins()
     // Only the first went out; the program is free to answer meanwhile, at once.
     QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t, kBob, "!STATUS AWAY lunch"}}));
     f.alice.peer.handleDatagram(kEve, "?ONLINE 127.0.0.14 ws-eve eve");
-    QCOMPARE(f.lan.sentFrom(kAlice).size(), 3); // "!ONLINE" and its "!STATUS AWAY lunch"
+    // "!ONLINE" at once; the state it is owed waits its turn behind the change.
+    QCOMPARE(f.lan.sentFrom(kAlice).size(), 2);
+    QCOMPARE(f.lan.sentFrom(kAlice).last(), (Lan::Sent{t, kEve, "!ONLINE 127.0.0.10 ws-alice alice"}));
+    f.alice.peer.handleDatagram(kEve, "?ONLINE 127.0.0.14 ws-eve eve"); // owed once only
     f.lan.net.clearLog();
     // A second change before the first is through: everyone ends with the second.
     pr.changeState("BUSY", "", false);
     f.alice.drainPaced();
-    // In the list's order, where eve now sorts before the busy and away contacts.
-    QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t + 6, kBob, "!STATUS BUSY"},
-                                                         {t + 9, kEve, "!STATUS BUSY"},
-                                                         {t + 12, kCarol, "!STATUS BUSY"},
-                                                         {t + 15, kDan, "!STATUS BUSY"}}));
+    // In the list's order, where eve now sorts before the busy and away contacts; eve's
+    // answer carries the state of the moment it goes.
+    QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t + 3, kBob, "!STATUS BUSY"},
+                                                         {t + 6, kEve, "!STATUS BUSY"},
+                                                         {t + 9, kCarol, "!STATUS BUSY"},
+                                                         {t + 12, kDan, "!STATUS BUSY"},
+                                                         {t + 15, kEve, "!STATUS BUSY"}}));
     f.lan.net.clearLog();
 
     // Invisible and straight back: the goodbyes still waiting never follow the new asks.

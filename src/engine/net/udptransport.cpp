@@ -1,5 +1,6 @@
 #include "net/udptransport.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QPointer>
@@ -65,10 +66,13 @@ void UdpTransport::send(const QString &host, const QByteArray &datagram)
 
 void UdpTransport::readPending()
 {
-    // A few at a time: under a flood the loop must still run timers, repaint and handle
-    // what the datagrams posted, or those pile up without bound. What is left makes the
-    // socket ready again at once.
-    for (int n = 0; n < 64 && m_socket->hasPendingDatagrams(); ++n) {
+    // 10 ms at a time: under a flood the loop must still run timers, repaint and handle
+    // what the datagrams posted, or those pile up without bound. A slice rather than a
+    // count, since every turn costs a repaint: cheap datagrams go many to a turn, costly
+    // ones few. What is left makes the socket ready again at once.
+    QElapsedTimer slice;
+    slice.start();
+    for (int n = 0; n < 1024 && m_socket->hasPendingDatagrams() && slice.elapsed() < 10; ++n) {
         const QNetworkDatagram d = m_socket->receiveDatagram();
         if (!d.isValid())
             continue;

@@ -76,15 +76,29 @@ void Presence::setRescanEnabled(bool on)
     Q_EMIT rescanEnabledChanged(on);
 }
 
-void Presence::sendStatusIfNotPlain(const QString &host)
+QString Presence::statusMessage() const
 {
-    if (m_peer.MyState.toUpper() == wire::kStateOnline && m_peer.MyStateText.isEmpty())
-        return;
-    m_peer.pauseMs(3);
+    if ((m_peer.MyState.toUpper() == wire::kStateOnline && m_peer.MyStateText.isEmpty()) ||
+        m_peer.MyState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) == 0)
+        return QString();
     QString msg = wire::kStatus + QLatin1Char(' ') + m_peer.MyState.toUpper();
     if (!m_peer.MyStateText.isEmpty())
         msg += QLatin1Char(' ') + m_peer.MyStateText;
-    m_peer.sendTo(host, msg);
+    return msg;
+}
+
+void Presence::sendStatusIfNotPlain(const QString &host)
+{
+    // 3 ms after the answer, from the pace queue rather than by blocking: a flood of
+    // questions, or a scan of thousands while busy, must not stop the program. The text
+    // is taken when it goes, so it is always the state of that moment; a contact that
+    // asks again meanwhile is owed it once.
+    if (statusMessage().isEmpty() || m_statusDueSet.contains(host))
+        return;
+    m_statusDue.push_back(host);
+    m_statusDueSet.insert(host);
+    if (!m_pace->isActive())
+        m_pace->start();
 }
 
 void Presence::presenceScan()
@@ -167,12 +181,25 @@ void Presence::tellPresentContacts(const QString &text)
 
 void Presence::paceTick()
 {
-    if (m_outbox.empty()) {
+    std::pair<QString, QString> next;
+    if (!m_outbox.empty()) {
+        next = std::move(m_outbox.front());
+        m_outbox.pop_front();
+    } else if (!m_statusDue.empty()) {
+        next.second = statusMessage();
+        if (next.second.isEmpty()) {
+            m_statusDue.clear(); // plain again, or gone invisible: nobody is owed it
+            m_statusDueSet.clear();
+        } else {
+            next.first = m_statusDue.front();
+            m_statusDue.pop_front();
+            m_statusDueSet.remove(next.first);
+        }
+    }
+    if (next.first.isEmpty()) {
         m_pace->stop();
         return;
     }
-    const auto next = std::move(m_outbox.front());
-    m_outbox.pop_front();
     m_peer.sendTo(next.first, next.second);
     if (!m_pace->isActive())
         m_pace->start();
@@ -181,6 +208,8 @@ void Presence::paceTick()
 void Presence::dropWaiting()
 {
     m_outbox.clear();
+    m_statusDue.clear();
+    m_statusDueSet.clear();
 }
 
 void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx)

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <deque>
@@ -34,8 +35,8 @@ public:
     // program keeps answering while it tells thousands.
     QTimer *paceTimer() const { return m_pace; }
     void paceTick();
-    // Datagrams of the last state change not sent yet.
-    int waitingToSend() const { return int(m_outbox.size()); }
+    // Datagrams of the last state change, and answers of our state, not sent yet.
+    int waitingToSend() const { return int(m_outbox.size() + m_statusDue.size()); }
     // The "date @ time" of presence lines; its text changes once a minute.
     QString stamp() const;
 
@@ -55,6 +56,7 @@ Q_SIGNALS:
 private:
     void setRescanEnabled(bool on);
     void sendStatusIfNotPlain(const QString &host);
+    QString statusMessage() const;
     void tellPresentContacts(const QString &text);
     void dropWaiting();
     void onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx);
@@ -65,6 +67,8 @@ private:
     QTimer *m_timer1;
     QTimer *m_pace;
     std::deque<std::pair<QString, QString>> m_outbox; // address, text
+    std::deque<QString> m_statusDue; // addresses owed our state, each once
+    QSet<QString> m_statusDueSet;
     bool m_rescanEnabled = true;
     bool m_bindRecovery = false;
     mutable qint64 m_stampMinute = -1;
