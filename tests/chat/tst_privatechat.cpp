@@ -397,7 +397,7 @@ void TestPrivateChat::buzz()
     p.net.deliverAll();
     QTEST(int(p.annSound.played.size()), "soundsA");
     QTEST(int(p.bobSound.played.size()), "soundsB");
-    QCOMPARE(p.sentBy(p.ann).last(), QString("!BUZZ"));
+    QCOMPARE(p.sentBy(p.ann).count("!BUZZ"), 1);
     QVERIFY(dumpDocument(s->transcript()).endsWith("BUZZ!\n"));
     QVERIFY(documentColours(s->transcript()).contains(QColor(128, 128, 128)));
     PrivateSession *b = p.bob.chats.session(1);

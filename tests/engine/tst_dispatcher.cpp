@@ -147,13 +147,17 @@ void TestDispatcher::datagram_data()
     QTest::newRow("empty datagram") << kBob << QByteArray() << bobOnly << bobUntouched
                                     << QString() << none << none;
 
-    // Known sender: families handled elsewhere leave no diagnostic.
+    // Known sender: families handled elsewhere leave no diagnostic; some answer.
+    const QHash<QString, QStringList> answers{{"?AVATARHEAD", {"!AVATAROFF"}},
+                                              {"?AVATARBODY", {"!AVATAROFF"}},
+                                              {"!AVATARHEAD 12 34", {"?AVATARBODY"}},
+                                              {"-hello", {"?AVATARHEAD"}}};
     for (const char *d : {"!BUZZ", "!USER 127.0.0.30 ws-dan dan", "!TYPING", "?AVATARHEAD",
                           "!AVATARHEAD 12 34", "?AVATARBODY", "!AVATARBODY xyz", "!AVATAROFF",
                           "!MOOD happy", "!LIVETYPE hello there", "?CONF junk", "!CONF junk",
                           "-hello", "+hello"})
-        QTest::newRow(d) << kBob << QByteArray(d) << bobOnly << bobUntouched << QString() << none
-                         << none;
+        QTest::newRow(d) << kBob << QByteArray(d) << bobOnly << bobUntouched << QString()
+                         << answers.value(d) << none;
 }
 
 void TestDispatcher::datagram()

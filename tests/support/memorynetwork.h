@@ -1,9 +1,11 @@
 #pragma once
 
+#include "avatar/avatars.h"
 #include "buzz/buzz.h"
 #include "chat/privatechats.h"
 #include "core/clock.h"
 #include "core/settingsstore.h"
+#include "mood/moods.h"
 #include "net/transport.h"
 #include "peer/peer.h"
 #include "presence/ownstatuschooser.h"
@@ -104,5 +106,7 @@ struct NetPeer
     OwnStatusChooser &ownStatus;
     PrivateChats &chats;
     Buzz &buzz;
+    Avatars &avatars;
+    Moods &moods;
     int storedContacts = 0;
 };

@@ -11,10 +11,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 const QStringList &Dispatcher::reservedWords()
 {
-    // Contact exchange, avatars, moods and conferences.
-    static const QStringList words{wire::kUser,         wire::kAskAvatarHead, wire::kAvatarHead,
-                                   wire::kAskAvatarBody, wire::kAvatarBody,    wire::kAvatarOff,
-                                   wire::kMood,          wire::kAskConference, wire::kConference};
+    // Contact exchange and conferences.
+    static const QStringList words{wire::kUser, wire::kAskConference, wire::kConference};
     return words;
 }
 

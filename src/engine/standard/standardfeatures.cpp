@@ -1,7 +1,9 @@
 #include "standard/standardfeatures.h"
 
+#include "avatar/avatars.h"
 #include "buzz/buzz.h"
 #include "chat/privatechats.h"
+#include "mood/moods.h"
 #include "peer/peer.h"
 #include "presence/ownstatuschooser.h"
 #include "presence/presence.h"
@@ -16,6 +18,8 @@ StandardFeatures addStandardFeatures(Peer &peer)
     OwnStatusChooser &ownStatus = peer.adopt(std::make_unique<OwnStatusChooser>(peer, presence));
     PrivateChats &chats = peer.adopt(std::make_unique<PrivateChats>(peer, presence));
     Buzz &buzz = peer.adopt(std::make_unique<Buzz>(peer, chats));
-    return {presence, ownStatus, chats, buzz};
+    Avatars &avatars = peer.adopt(std::make_unique<Avatars>(peer, chats));
+    Moods &moods = peer.adopt(std::make_unique<Moods>(peer, chats));
+    return {presence, ownStatus, chats, buzz, avatars, moods};
 }
 } // namespace zovi

@@ -1,6 +1,8 @@
 #pragma once
 
+class Avatars;
 class Buzz;
+class Moods;
 class OwnStatusChooser;
 class Peer;
 class Presence;
@@ -13,6 +15,8 @@ struct StandardFeatures
     OwnStatusChooser &ownStatus;
     PrivateChats &chats;
     Buzz &buzz;
+    Avatars &avatars;
+    Moods &moods;
 };
 
 namespace zovi {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class Peer;
+class PrivateChats;
+class PrivateSession;
+class QTimer;
+struct Envelope;
+struct SenderContext;
+
+// What one private window shows of its contact's avatar. It lives with the conversation,
+// shown or hidden, so that a window made later draws at once.
+struct ShownAvatar
+{
+    QString AvatarData; // the body being shown
+    QString AvatarCh;   // the head being shown; a change of its text redraws
+    QTimer *WebCamTimer = nullptr;
+};
+
+// The avatar words both ways: our own picture for whoever asks, the caches of the
+// contacts' pictures for the run, and the picture each private window shows.
+class Avatars : public QObject
+{
+    Q_OBJECT
+public:
+    Avatars(Peer &peer, PrivateChats &chats, QObject *parent = nullptr);
+    ~Avatars() override;
+
+    // The caches, indexed from 1 (0 is never used); slots are never reused.
+    int AvatarCount() const { return int(m_heads.size()) - 1; }
+    QString AvatarHeads(int k) const;
+    QString AvatarBodies(int k) const;
+
+    // Private window p's state, null when it has none.
+    const ShownAvatar *shown(int p) const;
+    // Its picture: null unless the body is complete and a head is shown.
+    QImage picture(int p) const;
+
+    void askHead(const QString &ip);
+    // AvatarBtn: asks again when the frame was hidden.
+    void avatarBtnClick(int p, bool frameHidden);
+    void webCamTick(int p);
+
+    // Longest body kept: anything longer is never drawn, and the cut keeps it so.
+    static constexpr int kMaxStoredBody = 7501;
+
+Q_SIGNALS:
+    // The head shown by window p changed: draw it again.
+    void pictureChanged(int p);
+
+private:
+    void onSessionCreated(PrivateSession *s);
+    void onSessionDestroyed(int p);
+    void answer(const SenderContext &ctx, const QString &word, const QString &own);
+    void onHead(const Envelope &e, const SenderContext &ctx);
+    void onBody(const Envelope &e, const SenderContext &ctx);
+    void onOff(const Envelope &e, const SenderContext &ctx);
+    // The contact's slot, a new one when it has none and allocate is set; 0 otherwise.
+    int slotOf(const QString &ip, bool allocate);
+    ShownAvatar *shownOf(int p);
+    void setAvatarCh(int p, const QString &text);
+
+    Peer &m_peer;
+    PrivateChats &m_chats;
+    std::vector<QString> m_heads{QString()};
+    std::vector<QString> m_bodies{QString()};
+    std::map<int, std::unique_ptr<ShownAvatar>> m_shown;
+};
