@@ -1,3 +1,6 @@
+#include "avatar/avatarcodec.h"
+#include "avatar/avatars.h"
+#include "avatar/avatarviews.h"
 #include "buzz/buzzcontrols.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
@@ -8,6 +11,8 @@
 #include "core/timetext.h"
 #include "core/twips.h"
 #include "memorynetwork.h"
+#include "mood/moods.h"
+#include "mood/moodviews.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -55,6 +60,8 @@ struct Chat
     std::unique_ptr<PrivateWindows> bobWindows;
     std::unique_ptr<BuzzControls> annBuzz;
     std::unique_ptr<BuzzControls> bobBuzz;
+    std::unique_ptr<AvatarViews> annAvatars, bobAvatars;
+    std::unique_ptr<MoodViews> annMoods, bobMoods;
 
     Chat()
     {
@@ -72,6 +79,14 @@ struct Chat
         annBuzz->attach(*annWindows);
         bobBuzz = std::make_unique<BuzzControls>(bob.buzz);
         bobBuzz->attach(*bobWindows);
+        annAvatars = std::make_unique<AvatarViews>(ann.avatars);
+        annAvatars->attach(*annWindows);
+        bobAvatars = std::make_unique<AvatarViews>(bob.avatars);
+        bobAvatars->attach(*bobWindows);
+        annMoods = std::make_unique<MoodViews>(ann.moods);
+        annMoods->attach(*annWindows);
+        bobMoods = std::make_unique<MoodViews>(bob.moods);
+        bobMoods->attach(*bobWindows);
     }
 
     // Ann opens her window with bob; the session's own LiveType timer is stopped so that
@@ -159,6 +174,8 @@ private Q_SLOTS:
     void layoutInTwips();
     void soundPlayerReusesOneEffect();
     void generatedAlarmIsAShortMonoWave();
+    void avatarIsDrawnInTheWindow();
+    void moodScalesTakeClicksAndShowMarks();
     void screenshots();
 };
 
@@ -198,7 +215,7 @@ void TestPrivateWindow::controlsOfANewWindow()
     QCOMPARE(child<QLabel>(w, "hismoodpct")->toolTip(), QString("His/her mood (unspecified)"));
     QCOMPARE(child<QLabel>(w, "mymoodpct")->toolTip(), QString("Your mood (unspecified)"));
     QCOMPARE(w->ImageList1.size(), 9);
-    auto *webcam = child<QTimer>(w, "WebCamTimer");
+    QTimer *webcam = c.ann.avatars.shown(w->slot())->WebCamTimer;
     QCOMPARE(webcam->interval(), 1100);
     QVERIFY(!webcam->isActive());
     QVERIFY(child<QTextBrowser>(w, "outtext")->isReadOnly());
@@ -807,6 +824,96 @@ void TestPrivateWindow::generatedAlarmIsAShortMonoWave()
 }
 
 // Pictures of a short conversation for a person to look at; only when asked for.
+namespace {
+QImage quarters()
+{
+    QImage img(50, 50, QImage::Format_RGB32);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+            img.setPixel(x, y, x < 25 ? (y < 25 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
+                                      : (y < 25 ? qRgb(0, 255, 0) : qRgb(255, 255, 0)));
+    return img;
+}
+} // namespace
+
+void TestPrivateWindow::avatarIsDrawnInTheWindow()
+{
+    Chat c;
+    c.bob.peer.settings.AvatarHead = "18/12/2026 10:00:00";
+    c.bob.peer.settings.AvatarBody = avatar::bodyFromImage(quarters());
+    PrivateWindow *w = c.annOpens();
+    QVERIFY(w->Avatarframe->isHidden());
+    QVERIFY(w->Picture1->pixmap().isNull());
+    c.net.deliverAll();
+    // One exchange: the frame appears with the picture, pixel for pixel.
+    QVERIFY(!w->Avatarframe->isHidden());
+    QCOMPARE(w->AvatarCh->text(), QString("18/12/2026 10:00:00"));
+    QCOMPARE(w->Picture1->pixmap().toImage().convertToFormat(QImage::Format_RGB32), quarters());
+
+    // A window made again later draws the cached picture before any answer.
+    w->close();
+    c.ann.chats.destroy(w->slot());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    c.net.clearLog();
+    PrivateWindow *again = c.annOpens();
+    QVERIFY(again != nullptr && again->slot() == 2);
+    QVERIFY(!again->Avatarframe->isHidden());
+    QCOMPARE(again->Picture1->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+             quarters());
+    c.net.deliverAll();
+    QCOMPARE(c.net.textsFrom("127.0.0.2"), QStringList{"?AVATARHEAD"});
+
+    // The button hides the frame; showing it again asks again; the owner's picture is
+    // gone by then: the box is emptied.
+    again->AvatarBtnClick();
+    QVERIFY(again->Avatarframe->isHidden());
+    QVERIFY(c.net.textsFrom("127.0.0.2").size() == 1);
+    c.bob.peer.settings.AvatarHead.clear();
+    QTest::mouseClick(again->AvatarBtn, Qt::LeftButton);
+    c.net.deliverAll();
+    QCOMPARE(c.net.textsFrom("127.0.0.2").last(), QString("?AVATARHEAD"));
+    QCOMPARE(c.net.textsFrom("127.0.0.3").last(), QString("!AVATAROFF"));
+    QVERIFY(again->Picture1->pixmap().isNull());
+    QCOMPARE(again->AvatarCh->text(), QString());
+}
+
+void TestPrivateWindow::moodScalesTakeClicksAndShowMarks()
+{
+    Chat c;
+    PrivateWindow *a = c.annOpens();
+    c.bob.chats.open("127.0.0.2");
+    PrivateWindow *b = c.bobWindows->window(1);
+    c.net.deliverAll();
+    c.net.clearLog();
+    QTest::mouseClick(a->moodbtn, Qt::LeftButton);
+    QVERIFY(a->mymoodpct->isVisible());
+    QVERIFY(a->hismoodpct->isVisible());
+    auto pixel = [](QLabel *l, int x, int y) {
+        return QColor(l->pixmap().toImage().pixel(x, y));
+    };
+    // Unmarked: the ramp alone.
+    QCOMPARE(pixel(a->mymoodpct, 5, 41), mood::rampColor(41));
+
+    for (int row : {40, 41}) {
+        const QColor marker = row == 40 ? Qt::black : Qt::white;
+        QTest::mouseClick(a->mymoodpct, Qt::LeftButton, {}, QPoint(5, row));
+        QCOMPARE(c.net.textsFrom("127.0.0.2").last(), "!MOOD " + QString::number(row));
+        QCOMPARE(a->mymoodpct->toolTip(), QString("Your mood (Mainly Yellow)"));
+        QCOMPARE(pixel(a->mymoodpct, 5, row - 2), marker); // the ring's top
+        QCOMPARE(pixel(a->mymoodpct, 5, row), mood::rampColor(row)); // its hollow centre
+        c.net.deliverAll();
+        QCOMPARE(b->hismoodpct->toolTip(), QString("His/her mood (Mainly Yellow)"));
+        QCOMPARE(pixel(b->hismoodpct, 5, row - 2), marker);
+    }
+    // The earlier mark is erased.
+    QCOMPARE(pixel(a->mymoodpct, 5, 38), mood::rampColor(38));
+    // Other buttons do nothing.
+    const int sent = c.net.textsFrom("127.0.0.2").size();
+    QTest::mouseClick(a->mymoodpct, Qt::RightButton, {}, QPoint(5, 10));
+    QCOMPARE(c.net.textsFrom("127.0.0.2").size(), sent);
+    QVERIFY(a->intext->hasFocus() || !QApplication::activeWindow());
+}
+
 void TestPrivateWindow::screenshots()
 {
     const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR");
@@ -839,6 +946,12 @@ void TestPrivateWindow::screenshots()
 
     bobWin->moodbtnClick();
     bobWin->AvatarBtnClick();
+    c.ann.peer.settings.AvatarHead = "18/12/2026 10:00:00";
+    c.ann.peer.settings.AvatarBody = avatar::bodyFromImage(quarters());
+    c.net.deliverAll();
+    c.bob.moods.myMoodClicked(1, 20);
+    c.ann.moods.myMoodClicked(1, 50);
+    c.net.deliverAll();
     bobWin->EmoticbtnClick();
     bobWin->resize(10, 10);
     QTest::qWait(300);

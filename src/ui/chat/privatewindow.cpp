@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -227,8 +228,7 @@ void PrivateWindow::buildControls()
     auto scale = [this](QLabel *&l, const char *name, const QString &tip) {
         l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
-        l->setFixedSize(11, 64);
-        l->setFrameShape(QFrame::Box);
+        l->setFixedSize(11, 64); // the picture is the whole box: a row is a pixel row
         l->setToolTip(tip);
         l->hide();
     };
@@ -250,10 +250,6 @@ void PrivateWindow::buildControls()
     StatusPanel1->setMinimumWidth(twips::toPixelsX(this, 2400));
     StatusBar->addWidget(StatusPanel1);
     StatusBar->addWidget(StatusPanel2, 1);
-
-    WebCamTimer = new QTimer(this);
-    WebCamTimer->setObjectName(QStringLiteral("WebCamTimer"));
-    WebCamTimer->setInterval(1100);
 
     setTabOrder(intext, sendbtn);
 }
@@ -340,15 +336,19 @@ void PrivateWindow::BuzzBtnClick()
 
 void PrivateWindow::AvatarBtnClick()
 {
+    if (Avatarframe->isHidden() && m_session)
+        Q_EMIT avatarAsked(m_session);
     Avatarframe->setVisible(Avatarframe->isHidden());
     if (!Avatarframe->isHidden())
         Avatarframe->raise();
+    focusEntryAtEnd();
 }
 
 void PrivateWindow::moodbtnClick()
 {
     m_moodShown = !m_moodShown;
     layoutControls();
+    focusEntryAtEnd();
 }
 
 void PrivateWindow::focusEntryAtEnd()
@@ -503,6 +503,12 @@ void PrivateWindow::changeEvent(QEvent *event)
 
 bool PrivateWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == mymoodpct && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton && m_session)
+            Q_EMIT moodClicked(m_session, int(press->position().y()));
+        return true;
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
     auto *target = static_cast<QWidget *>(watched);

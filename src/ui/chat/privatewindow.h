@@ -83,11 +83,14 @@ public:
     QStatusBar *StatusBar = nullptr;
     QLabel *StatusPanel1 = nullptr;
     QLabel *StatusPanel2 = nullptr;
-    QTimer *WebCamTimer = nullptr;
 
 Q_SIGNALS:
     // BuzzBtn or Ctrl+G: whoever handles buzz sends it.
     void buzzWanted(PrivateSession *session);
+    // AvatarBtn while the frame was hidden: the picture is asked for again.
+    void avatarAsked(PrivateSession *session);
+    // The left button pressed on row y of the own mood scale.
+    void moodClicked(PrivateSession *session, int y);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,8 +1,10 @@
 #include "standard/standardwindows.h"
 
+#include "avatar/avatarviews.h"
 #include "buzz/buzzcontrols.h"
 #include "chat/privatewindows.h"
 #include "contacts/mainwindow.h"
+#include "mood/moodviews.h"
 #include "standard/standardfeatures.h"
 
 namespace zovi {
@@ -22,5 +24,7 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     auto *buzz = new BuzzControls(f.buzz, &main);
     buzz->attach(main);
     buzz->attach(*chats);
+    (new AvatarViews(f.avatars, &main))->attach(*chats);
+    (new MoodViews(f.moods, &main))->attach(*chats);
 }
 } // namespace zovi

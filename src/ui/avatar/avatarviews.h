@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+class Avatars;
+class PrivateWindow;
+class PrivateWindows;
+class QFrame;
+class QLabel;
+
+namespace avatarview {
+// The drawing step of a picture box: the picture, or an empty box when there is none.
+// The frame is shown only when a picture was drawn.
+void draw(QLabel *box, QFrame *frame, const QImage &picture);
+} // namespace avatarview
+
+// The avatar in every private window: AvatarBtn asks for it, Picture1 shows it.
+class AvatarViews : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AvatarViews(Avatars &avatars, QObject *parent = nullptr);
+
+    void attach(PrivateWindows &windows);
+
+private:
+    void redraw(PrivateWindow *w);
+
+    Avatars &m_avatars;
+    QPointer<PrivateWindows> m_windows;
+};
