@@ -79,6 +79,12 @@ MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStat
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     connect(mnuFileExit, &QAction::triggered, this, &MainWindow::mnuFileExitClick);
 
+    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuTools->setObjectName(QStringLiteral("mnuTools"));
+    mnuToolsOptions = mnuTools->addAction(QStringLiteral("&Options..."));
+    mnuToolsOptions->setObjectName(QStringLiteral("mnuToolsOptions"));
+    connect(mnuToolsOptions, &QAction::triggered, this, &MainWindow::optionsRequested);
+
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuLogWindow = mnuHelp->addAction(QStringLiteral("Show &Log Window"));

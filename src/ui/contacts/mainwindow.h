@@ -88,6 +88,8 @@ public:
 
     QMenu *mnuFile = nullptr;
     QAction *mnuFileExit = nullptr;
+    QMenu *mnuTools = nullptr;
+    QAction *mnuToolsOptions = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuLogWindow = nullptr;
 
@@ -127,6 +129,8 @@ public:
 
 Q_SIGNALS:
     void unloaded();
+    // Tools > "&Options...".
+    void optionsRequested();
     // The contact commands; the address is the selected contact's.
     void privateChatRequested(const QString &ip);
     void buzzRequested(const QString &ip);

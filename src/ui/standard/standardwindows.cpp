@@ -5,6 +5,7 @@
 #include "chat/privatewindows.h"
 #include "contacts/mainwindow.h"
 #include "mood/moodviews.h"
+#include "options/optionsdialog.h"
 #include "standard/standardfeatures.h"
 
 namespace zovi {
@@ -26,5 +27,6 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     buzz->attach(*chats);
     (new AvatarViews(f.avatars, &main))->attach(*chats);
     (new MoodViews(f.moods, &main))->attach(*chats);
+    (new OptionsControls(main.peer(), &main))->attach(main);
 }
 } // namespace zovi

@@ -1,0 +1,433 @@
+#include "avatar/avatarcodec.h"
+#include "contacts/mainwindow.h"
+#include "memorynetwork.h"
+#include "options/optionsdialog.h"
+#include "standard/standardwindows.h"
+#include "testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kMe = QStringLiteral("127.0.0.2");
+
+// The variables the dialog shows, as one comparable row.
+QStringList variables(const AppSettings &s)
+{
+    return {QString::number(s.BuzzLocal),          QString::number(s.BuzzRemote),
+            QString::number(s.ShowStatusOnPrivate), QString::number(s.DontDestroyWindow),
+            QString::number(s.NotifyWin),          QString::number(s.LiveType),
+            QString::number(s.PrivateBehaviour),   QString::number(s.CloseButtonDoesMinimize),
+            QString::number(s.UDPPort),            s.AvatarHead,
+            s.AvatarBody,                          s.StandardFontFace,
+            QString::number(s.StandardFontSize),   s.StandardFontStyle};
+}
+
+struct Me
+{
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    NetPeer me{net, kMe, "me"};
+    OptionsDialog dialog{me.peer};
+    AppSettings &s = me.peer.settings;
+    // Reopens the dialog on the variables as they are now.
+    void reopen() { dialog.loadFromVariables(); }
+};
+
+// A 1 x 1 GIF of one red pixel, made by hand: the image plugins read GIF but cannot write it.
+QByteArray redGif()
+{
+    return QByteArray::fromHex("47494638396101000100800000" // header, 1 x 1, two colours
+                               "ff0000000000"               // red, black
+                               "2c0000000001000100"         // the image, 1 x 1
+                               "0002024401003b");           // codes clear, 0, end; trailer
+}
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void controlsAndCaptions();
+    void okUntouchedChangesNothing_data();
+    void okUntouchedChangesNothing();
+    void invertedBoxes_data();
+    void invertedBoxes();
+    void privateBehaviourAndCloseButton();
+    void avatarFromAFile_data();
+    void avatarFromAFile();
+    void noAvatar();
+    void unreadablePicture();
+    void fontAtOnceAndClamped();
+    void portIsCheckedBeforeAnythingChanges_data();
+    void portIsCheckedBeforeAnythingChanges();
+    void toolsMenuOpensOneDialog();
+    void screenshot();
+};
+
+void TestOptions::controlsAndCaptions()
+{
+    Me m;
+    QCOMPARE(m.dialog.objectName(), QString("frmOptions"));
+    QCOMPARE(m.dialog.windowTitle(), QString("ZOVI-Chat - Options"));
+    QStringList frames;
+    for (auto *g : m.dialog.findChildren<QGroupBox *>())
+        frames << g->title();
+    frames.sort();
+    QCOMPARE(frames, (QStringList{"Advanced", "Appearance (font && style)", "Avatar",
+                                  "LiveType!", "Notify Window", "Private conversations",
+                                  "Sounds", "X (close) button behaviour"}));
+    const QHash<QString, QString> captions{
+        {"localbuzz", "Disable sound on local BUZZ"},
+        {"remotebuzz", "Disable sound on remote BUZZ"},
+        {"showminimized", "Open private chat window minimized (default)"},
+        {"showontop", "Show private chat window on top"},
+        {"statusonprivate", "Suppress messages of status change in private message window"},
+        {"PrivateDestroyonClose", "Closing private message window doesn't destroy messages"},
+        {"DisableNotify", "Disable notify window"},
+        {"Option1", "Don't use avatar"},
+        {"Option2", "Use this avatar:"},
+        {"LoadAvatarbtn", "Change..."},
+        {"disablelivetype", "LiveType disabled by default"},
+        {"font_btn", "Change..."},
+        {"XtoMinimizeCheck", "Clicking on the X button in the upper right corner of the main "
+                             "window won't close the program but simply minimize it."},
+        {"CmdOK", "OK"},
+        {"Command1", "Cancel"}};
+    for (auto it = captions.begin(); it != captions.end(); ++it) {
+        auto *b = m.dialog.findChild<QAbstractButton *>(it.key());
+        QVERIFY2(b, qPrintable(it.key()));
+        QCOMPARE(b->text(), it.value());
+    }
+    QStringList labels;
+    for (auto *l : m.dialog.findChildren<QLabel *>())
+        labels << l->text();
+    for (const char *text : {"UDP port to receive and send messages",
+                             "(Default value is 5549, changes will take effect at next restart)",
+                             "Font used in both private chat session and conferences",
+                             "(Valid size is from 6 to 24. Must clear the chat window to see "
+                             "the effect)"})
+        QVERIFY2(labels.contains(text), text);
+    QCOMPARE(m.dialog.Picture2->size(), QSize(52, 52));
+    QCOMPARE(m.dialog.UDPPorttxt->text(), QString("5549"));
+}
+
+void TestOptions::okUntouchedChangesNothing_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::newRow("defaults") << 0;
+    QTest::newRow("every option the other way") << 1;
+    QTest::newRow("with an avatar") << 2;
+    QTest::newRow("values no box stands for") << 3;
+}
+
+void TestOptions::okUntouchedChangesNothing()
+{
+    QFETCH(int, variant);
+    Me m;
+    if (variant == 1) {
+        m.s.BuzzLocal = 1, m.s.BuzzRemote = 0, m.s.ShowStatusOnPrivate = 0;
+        m.s.DontDestroyWindow = 1, m.s.NotifyWin = 0, m.s.LiveType = 0;
+        m.s.PrivateBehaviour = 1, m.s.CloseButtonDoesMinimize = 1, m.s.UDPPort = 6000;
+    } else if (variant == 2) {
+        m.s.AvatarHead = "18/12/202609:00:00";
+        m.s.AvatarBody = QString(7500, QChar(9));
+    } else if (variant == 3) {
+        m.s.PrivateBehaviour = 2;
+        m.s.AvatarHead = "h";
+        m.s.AvatarBody = "too short";
+    }
+    const QStringList before = variables(m.s);
+    m.reopen();
+    QCOMPARE(m.dialog.Option2->isChecked(), variant == 2);
+    QCOMPARE(m.dialog.Picture2->pixmap().isNull(), variant != 2);
+    QVERIFY(m.dialog.cmdOkClick());
+    QStringList after = variables(m.s);
+    if (variant == 3) { // a body that can never be drawn reads as no avatar
+        QCOMPARE(m.s.AvatarHead, QString());
+        after[9] = "h", after[10] = "too short";
+    }
+    QCOMPARE(after, before);
+}
+
+void TestOptions::invertedBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("field"); // index into variables()
+    QTest::newRow("localbuzz") << "localbuzz" << 0;
+    QTest::newRow("remotebuzz") << "remotebuzz" << 1;
+    QTest::newRow("statusonprivate") << "statusonprivate" << 2;
+    QTest::newRow("PrivateDestroyonClose") << "PrivateDestroyonClose" << 3;
+    QTest::newRow("DisableNotify") << "DisableNotify" << 4;
+    QTest::newRow("disablelivetype") << "disablelivetype" << 5;
+}
+
+void TestOptions::invertedBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(int, field);
+    Me m;
+    auto *b = m.dialog.findChild<QCheckBox *>(box);
+    for (bool checked : {true, false, true}) {
+        m.reopen();
+        b->setChecked(checked);
+        QVERIFY(m.dialog.cmdOkClick());
+        QCOMPARE(variables(m.s).at(field), QString(checked ? "0" : "1"));
+        m.reopen();
+        QCOMPARE(b->isChecked(), checked);
+    }
+}
+
+void TestOptions::privateBehaviourAndCloseButton()
+{
+    Me m;
+    QVERIFY(m.dialog.showminimized->isChecked());
+    m.dialog.showontop->setChecked(true);
+    m.dialog.XtoMinimizeCheck->setChecked(true);
+    QVERIFY(m.dialog.cmdOkClick());
+    QCOMPARE(m.s.PrivateBehaviour, qint16(1));
+    QCOMPARE(m.s.CloseButtonDoesMinimize, qint16(1));
+    m.reopen();
+    QVERIFY(m.dialog.showontop->isChecked());
+    m.dialog.showminimized->setChecked(true);
+    m.dialog.XtoMinimizeCheck->setChecked(false);
+    // Cancel keeps the variables.
+    m.dialog.command1Click();
+    QCOMPARE(m.s.PrivateBehaviour, qint16(1));
+    QCOMPARE(m.s.CloseButtonDoesMinimize, qint16(1));
+}
+
+void TestOptions::avatarFromAFile_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("jpg") << "jpg";
+    QTest::newRow("gif") << "gif";
+    QTest::newRow("bmp") << "bmp";
+}
+
+void TestOptions::avatarFromAFile()
+{
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("me." + format);
+    if (format == "gif") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(redGif());
+    } else {
+        QImage img(80, 60, QImage::Format_RGB32);
+        img.fill(qRgb(255, 0, 0));
+        QVERIFY(img.save(file, format.toLatin1()));
+    }
+    Me m;
+    int asked = 0;
+    m.dialog.setFileChooser([&](QWidget *) {
+        ++asked;
+        return asked == 1 ? QString() : file; // the first time the user cancels
+    });
+    m.dialog.loadAvatarBtnClick();
+    QVERIFY(m.dialog.NewAvatarBody.isEmpty());
+    QVERIFY(m.dialog.Option1->isChecked());
+    m.dialog.loadAvatarBtnClick();
+    QCOMPARE(m.dialog.NewAvatarBody.size(), 7500);
+    QVERIFY(m.dialog.Option2->isChecked());
+    // Stretched to 50 x 50 and red throughout, within what JPEG keeps.
+    const QImage shown = m.dialog.Picture2->pixmap().toImage();
+    QCOMPARE(shown.size(), QSize(50, 50));
+    for (const QPoint p : {QPoint(0, 0), QPoint(49, 49), QPoint(25, 10)}) {
+        const QColor c = shown.pixelColor(p);
+        QVERIFY2(c.red() > 240 && c.green() < 15 && c.blue() < 15, qPrintable(c.name()));
+    }
+    QCOMPARE(m.s.AvatarHead, QString()); // nothing before "OK"
+    QVERIFY(m.dialog.cmdOkClick());
+    QCOMPARE(m.s.AvatarBody, m.dialog.NewAvatarBody);
+    QCOMPARE(m.s.AvatarHead, QString("18/12/202610:00:00"));
+
+    // The same picture again in the same second: still a new head, so peers fetch it.
+    m.reopen();
+    m.dialog.loadAvatarBtnClick();
+    QVERIFY(m.dialog.cmdOkClick());
+    QVERIFY(m.s.AvatarHead != QString("18/12/202610:00:00"));
+    // "Use this avatar:" and no new picture: the avatar stays.
+    const QString head = m.s.AvatarHead;
+    m.reopen();
+    QVERIFY(m.dialog.Option2->isChecked());
+    QVERIFY(m.dialog.cmdOkClick());
+    QCOMPARE(m.s.AvatarHead, head);
+}
+
+void TestOptions::noAvatar()
+{
+    Me m;
+    m.s.AvatarHead = "h";
+    m.s.AvatarBody = QString(7500, QChar('x'));
+    m.reopen();
+    m.dialog.Option1->setChecked(true);
+    QVERIFY(m.dialog.cmdOkClick());
+    QCOMPARE(m.s.AvatarHead, QString());
+    QCOMPARE(m.s.AvatarBody, QString());
+    // "Use this avatar:" without a picture keeps it empty.
+    m.reopen();
+    QVERIFY(m.dialog.Option1->isChecked());
+    m.dialog.Option2->setChecked(true);
+    QVERIFY(m.dialog.cmdOkClick());
+    QCOMPARE(m.s.AvatarHead, QString());
+    QCOMPARE(m.s.AvatarBody, QString());
+}
+
+void TestOptions::unreadablePicture()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("broken.jpg");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    Me m;
+    m.dialog.setFileChooser([&](QWidget *) { return file; });
+    m.dialog.loadAvatarBtnClick();
+    QVERIFY(m.dialog.NewAvatarBody.isEmpty());
+    QVERIFY(m.dialog.Option1->isChecked());
+    auto *box = m.dialog.findChild<QMessageBox *>("AvatarWarning");
+    QVERIFY(box);
+    QVERIFY(box->text().contains(file));
+}
+
+void TestOptions::fontAtOnceAndClamped()
+{
+    Me m;
+    QFont offered;
+    int calls = 0;
+    std::optional<QFont> answer;
+    m.dialog.setFontChooser([&](const QFont &initial, QWidget *) {
+        ++calls;
+        offered = initial;
+        return answer;
+    });
+    m.s.StandardFontFace = "DejaVu Serif";
+    m.s.StandardFontSize = 11;
+    m.s.StandardFontStyle = "i";
+    m.dialog.fontBtnClick(); // cancelled
+    QCOMPARE(calls, 1);
+    QCOMPARE(offered.family(), QString("DejaVu Serif"));
+    QCOMPARE(offered.pointSize(), 11);
+    QVERIFY(offered.italic() && !offered.bold());
+    QCOMPARE(m.s.StandardFontFace, QString("DejaVu Serif"));
+    QCOMPARE(m.s.StandardFontSize, qint16(11));
+    QCOMPARE(m.s.StandardFontStyle, QString("i"));
+
+    QFont big("DejaVu Sans", 40);
+    big.setBold(true);
+    big.setItalic(true);
+    answer = big;
+    m.dialog.fontBtnClick();
+    QCOMPARE(m.s.StandardFontFace, QString("DejaVu Sans"));
+    QCOMPARE(m.s.StandardFontSize, qint16(24));
+    QCOMPARE(m.s.StandardFontStyle, QString("bi"));
+    m.dialog.command1Click(); // not undone
+    QCOMPARE(m.s.StandardFontSize, qint16(24));
+    answer = QFont("DejaVu Sans", 3);
+    m.dialog.fontBtnClick();
+    QCOMPARE(m.s.StandardFontSize, qint16(6));
+    QCOMPARE(m.s.StandardFontStyle, QString());
+}
+
+void TestOptions::portIsCheckedBeforeAnythingChanges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port"); // 0: refused
+    QTest::newRow("6000") << "6000" << 6000;
+    QTest::newRow("blanks round it") << " 7000 " << 7000;
+    QTest::newRow("65535") << "65535" << 65535;
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("65536") << "65536" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("word") << "port" << 0;
+    QTest::newRow("negative") << "-5" << 0;
+    QTest::newRow("fraction") << "55.5" << 0;
+}
+
+void TestOptions::portIsCheckedBeforeAnythingChanges()
+{
+    QFETCH(QString, text);
+    QFETCH(int, port);
+    Me m;
+    m.dialog.show();
+    m.dialog.remotebuzz->setChecked(true);
+    m.dialog.UDPPorttxt->setText(text);
+    QCOMPARE(m.dialog.cmdOkClick(), port != 0);
+    if (port) {
+        QCOMPARE(m.s.UDPPort, port);
+        QCOMPARE(m.s.BuzzRemote, qint16(0));
+        QVERIFY(!m.dialog.isVisible());
+        return;
+    }
+    QCOMPARE(m.s.UDPPort, 5549);
+    QCOMPARE(m.s.BuzzRemote, qint16(1)); // nothing else was taken either
+    QVERIFY(m.dialog.isVisible());
+    auto *box = m.dialog.findChild<QMessageBox *>("PortWarning");
+    QVERIFY(box && box->isVisible());
+    QVERIFY(box->text().contains("from 1 to 65535"));
+    QVERIFY(box->text().contains("stays 5549"));
+}
+
+void TestOptions::toolsMenuOpensOneDialog()
+{
+    Me m;
+    m.me.load(false);
+    auto win = zovi::buildMainWindow(m.me.peer, m.me.features);
+    QCOMPARE(win->mnuTools->title(), QString("&Tools"));
+    QCOMPARE(win->mnuToolsOptions->text(), QString("&Options..."));
+    win->show();
+    win->mnuToolsOptions->trigger();
+    auto dialogs = win->findChildren<OptionsDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.first()->isVisible());
+    QVERIFY(!dialogs.first()->isModal()); // the main window keeps working
+    win->mnuToolsOptions->trigger();
+    QCOMPARE(win->findChildren<OptionsDialog *>().size(), 1);
+    // Changes go straight into what the program reads.
+    dialogs.first()->XtoMinimizeCheck->setChecked(true);
+    QVERIFY(dialogs.first()->cmdOkClick());
+    QCOMPARE(m.me.peer.settings.CloseButtonDoesMinimize, qint16(1));
+}
+
+void TestOptions::screenshot()
+{
+    const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("set ZOVI_SCREENSHOT_DIR to write the picture");
+    Me m;
+    QImage img(50, 50, QImage::Format_RGB32);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+            img.setPixel(x, y, qRgb(x * 5, y * 5, 128));
+    m.s.AvatarHead = "h";
+    m.s.AvatarBody = avatar::bodyFromImage(img);
+    m.reopen();
+    m.dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m.dialog));
+    QVERIFY(m.dialog.grab().save(dir + "/options.png"));
+}
+
+int main(int argc, char **argv)
+{
+    testenv::isolateUserFolders();
+    QApplication app(argc, argv);
+    TestOptions t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_options.moc"
