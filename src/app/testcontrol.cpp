@@ -2,7 +2,12 @@
 
 #include "contacts/mainwindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
@@ -38,7 +43,9 @@ void TestControl::readable()
     while ((nl = m_buffer.indexOf('\n')) >= 0) {
         const QByteArray line = m_buffer.left(nl).trimmed();
         m_buffer.remove(0, nl + 1);
-        run(line);
+        // From the event loop, not from inside the notifier: a command may open a modal
+        // dialog, and the next commands must still arrive while it is open.
+        QMetaObject::invokeMethod(this, [this, line] { run(line); }, Qt::QueuedConnection);
     }
 }
 
@@ -60,5 +67,51 @@ void TestControl::run(const QByteArray &line)
         m_window.mnuLogWindow->setChecked(true);
     } else if (line == "exit") {
         m_window.mnuFileExitClick();
+    } else if (line.startsWith("chat ")) {
+        Q_EMIT m_window.privateChatRequested(QString::fromLatin1(line.mid(5)));
+    } else if (line.startsWith("trigger ")) {
+        if (auto *a = m_window.findChild<QAction *>(QString::fromLatin1(line.mid(8))))
+            a->trigger();
+    } else if (line.startsWith("click ")) {
+        if (auto *b = shown<QAbstractButton>(QString::fromLatin1(line.mid(6))))
+            b->click();
+    } else if (line.startsWith("text ")) {
+        const QList<QByteArray> parts = line.mid(5).split(' ');
+        if (auto *e = shown<QLineEdit>(QString::fromLatin1(parts.value(0))))
+            e->setText(QString::fromLocal8Bit(line.mid(5 + parts.value(0).size() + 1)));
+    } else if (line.startsWith("press ")) {
+        const QList<QByteArray> parts = line.mid(6).split(' ');
+        if (QWidget *w = shown<QWidget>(QString::fromLatin1(parts.value(0)))) {
+            const QPointF at(parts.value(1).toInt(), parts.value(2).toInt());
+            QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &release);
+        }
+    } else if (line == "accept") {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->accept();
     }
+}
+
+template <class T>
+T *TestControl::shown(const QString &name) const
+{
+    // The modal dialog in front first: its buttons are the ones a user could reach.
+    QWidgetList windows = QApplication::topLevelWidgets();
+    if (QWidget *modal = QApplication::activeModalWidget())
+        windows.prepend(modal);
+    for (QWidget *top : windows) {
+        if (!top->isVisible())
+            continue;
+        if (top->objectName() == name)
+            if (auto *t = qobject_cast<T *>(top))
+                return t;
+        for (T *t : top->findChildren<T *>(name))
+            if (t->isVisible())
+                return t;
+    }
+    return nullptr;
 }

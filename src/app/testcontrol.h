@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 class MainWindow;
 class QSocketNotifier;
@@ -13,6 +14,12 @@ class QSocketNotifier;
 //   show       bring the main window back, normal and active
 //   log on     "Show Log Window"
 //   exit       "E&xit"
+//   chat IP              open the private chat with the contact at IP
+//   trigger NAME         the main window's action NAME (a menu entry)
+//   click NAME           the button NAME in a shown window
+//   text NAME VALUE      type VALUE into the line box NAME of a shown window
+//   press NAME X Y       the left button pressed and released at X, Y on the widget NAME
+//   accept               "OK" of the modal dialog in front
 class TestControl : public QObject
 {
     Q_OBJECT
@@ -23,6 +30,9 @@ public:
 private:
     void readable();
     void run(const QByteArray &line);
+    // The visible widget of that name, in the window in front first.
+    template <class T>
+    T *shown(const QString &name) const;
 
     MainWindow &m_window;
     int m_fd = -1;
