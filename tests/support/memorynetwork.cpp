@@ -93,7 +93,8 @@ NetPeer::NetPeer(InMemoryNetwork &net, const QString &ip, const QString &nick,
     : clock(net.clock()), transport(net.createTransport(ip)), peer(store, net.clock(), transport),
       features(zovi::addStandardFeatures(peer)), presence(features.presence),
       ownStatus(features.ownStatus), chats(features.chats), buzz(features.buzz),
-      avatars(features.avatars), moods(features.moods)
+      avatars(features.avatars), moods(features.moods),
+      conferences(features.conferences)
 {
     peer.MyIP = ip;
     peer.MyNickName = nick;

@@ -3,6 +3,9 @@
 #include "avatar/avatars.h"
 #include "buzz/buzz.h"
 #include "chat/privatechats.h"
+#include "conference/conference.h"
+#include "conference/conferences.h"
+#include "conference/invitations.h"
 #include "core/clock.h"
 #include "core/settingsstore.h"
 #include "mood/moods.h"
@@ -108,5 +111,6 @@ struct NetPeer
     Buzz &buzz;
     Avatars &avatars;
     Moods &moods;
+    Conferences &conferences;
     int storedContacts = 0;
 };

@@ -71,7 +71,11 @@ PrivateSession::~PrivateSession() = default;
 
 QFont PrivateSession::standardFont() const
 {
-    const AppSettings &s = m_peer.settings;
+    return chatFont(m_peer.settings);
+}
+
+QFont chatFont(const AppSettings &s)
+{
     QFont f(s.StandardFontFace);
     if (s.StandardFontSize > 0)
         f.setPointSize(s.StandardFontSize);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QString>
 
@@ -15,6 +16,10 @@ inline const QColor kBuzzReceivedRed(192, 0, 0);
 inline constexpr int kMaxMessage = 2000;
 inline constexpr int kMaxLiveType = 200;
 } // namespace zovi
+
+struct AppSettings;
+// The chat font of the settings: face, size, "b" bold and "i" italic in the style.
+QFont chatFont(const AppSettings &s);
 
 // Runs of blanks and CR LF pairs at one end are removed in any mix; a lone CR or LF and
 // tabs stay. The argument is changed as well as returned.

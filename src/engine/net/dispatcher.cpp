@@ -11,14 +11,14 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 const QStringList &Dispatcher::reservedWords()
 {
-    // Contact exchange and conferences.
-    static const QStringList words{wire::kUser, wire::kAskConference, wire::kConference};
+    // Contact exchange.
+    static const QStringList words{wire::kUser};
     return words;
 }
 
 const QVector<QChar> &Dispatcher::reservedLeading()
 {
-    static const QVector<QChar> leading{wire::kConferenceLine};
+    static const QVector<QChar> leading;
     return leading;
 }
 

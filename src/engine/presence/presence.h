@@ -37,6 +37,9 @@ public:
     void paceTick();
     // Datagrams of the last state change, and answers of our state, not sent yet.
     int waitingToSend() const { return int(m_outbox.size() + m_statusDue.size()); }
+    // Our state to host 3 ms after what was just sent there, from the pace queue; nothing
+    // when we are plain on line.
+    void sendStatusIfNotPlain(const QString &host);
     // The "date @ time" of presence lines; its text changes once a minute.
     QString stamp() const;
 
@@ -55,7 +58,6 @@ Q_SIGNALS:
 
 private:
     void setRescanEnabled(bool on);
-    void sendStatusIfNotPlain(const QString &host);
     QString statusMessage() const;
     void tellPresentContacts(const QString &text);
     void dropWaiting();

@@ -3,6 +3,7 @@
 #include "avatar/avatars.h"
 #include "buzz/buzz.h"
 #include "chat/privatechats.h"
+#include "conference/conferences.h"
 #include "mood/moods.h"
 #include "peer/peer.h"
 #include "presence/ownstatuschooser.h"
@@ -20,6 +21,8 @@ StandardFeatures addStandardFeatures(Peer &peer)
     Buzz &buzz = peer.adopt(std::make_unique<Buzz>(peer, chats));
     Avatars &avatars = peer.adopt(std::make_unique<Avatars>(peer, chats));
     Moods &moods = peer.adopt(std::make_unique<Moods>(peer, chats));
-    return {presence, ownStatus, chats, buzz, avatars, moods};
+    Conferences &conferences =
+        peer.adopt(std::make_unique<Conferences>(peer, presence, avatars));
+    return {presence, ownStatus, chats, buzz, avatars, moods, conferences};
 }
 } // namespace zovi

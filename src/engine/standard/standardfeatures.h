@@ -2,6 +2,7 @@
 
 class Avatars;
 class Buzz;
+class Conferences;
 class Moods;
 class OwnStatusChooser;
 class Peer;
@@ -17,6 +18,7 @@ struct StandardFeatures
     Buzz &buzz;
     Avatars &avatars;
     Moods &moods;
+    Conferences &conferences;
 };
 
 namespace zovi {
