@@ -168,7 +168,7 @@ void Conference::ReceiveMessage(const QString &ip, QString msg)
 
 bool Conference::sendbtnClick(const QString &entry)
 {
-    if (entry.isEmpty())
+    if (entry.isEmpty() || m_terminated)
         return false;
     QString line = entry.left(conf::kMaxLine).trimmed();
     TrimTrailingBreaks(line);

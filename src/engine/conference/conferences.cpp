@@ -103,11 +103,11 @@ void Conferences::onCommand(const Envelope &e, const SenderContext &ctx)
             m_invitations->arrive(from, n);
     }
     if (d.startsWith(QLatin1String("!CONF INVITE #"))) {
+        // Without the blank there is no answer to read: not a refusal either.
         const int blank = d.indexOf(QLatin1Char(' '), 14);
-        const int n = conf::numberAt(blank < 0 ? d : d.left(blank), 15);
-        const QString answer = blank < 0 ? QString() : d.mid(blank + 1);
-        if (Conference *c = hosted(n))
-            c->answerReceived(from, answer);
+        if (blank >= 0)
+            if (Conference *c = hosted(conf::numberAt(d.left(blank), 15)))
+                c->answerReceived(from, d.mid(blank + 1));
     }
     if (d.startsWith(QLatin1String("?CONF USERS #"))) {
         if (Conference *c = hosted(conf::numberAt(d, 14)))

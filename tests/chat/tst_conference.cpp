@@ -1,0 +1,434 @@
+#include "docdump.h"
+#include "memorynetwork.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+const QString kHost = QStringLiteral("127.0.0.2");
+const QString kG1 = QStringLiteral("127.0.0.3");
+const QString kG2 = QStringLiteral("127.0.0.4");
+const QString kG3 = QStringLiteral("127.0.0.5");
+
+// A host and three guests. Everybody knows the host and the host knows everybody;
+// g1 and g2 know each other; g3 knows nobody else.
+struct Room
+{
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    NetPeer host{net, kHost, "hal"};
+    NetPeer g1{net, kG1, "gia"};
+    NetPeer g2{net, kG2, "gus"};
+    NetPeer g3{net, kG3, "gil"};
+
+    Room()
+    {
+        host.storeContact(kG1, "ws1", "gia");
+        host.storeContact(kG2, "ws2", "gus");
+        host.storeContact(kG3, "ws3", "gil");
+        for (NetPeer *g : {&g1, &g2, &g3})
+            g->storeContact(kHost, "ws0", "hal");
+        g1.storeContact(kG2, "ws2", "gus");
+        g2.storeContact(kG1, "ws1", "gia");
+        for (NetPeer *p : {&host, &g1, &g2, &g3})
+            p->load(false);
+        net.clearLog();
+    }
+    // Host conference n with every guest joined.
+    int hostWithAll()
+    {
+        const int n = host.conferences.createHosted();
+        for (const QString &g : {kG1, kG2, kG3})
+            host.conferences.invite(n, g);
+        net.deliverAll();
+        for (NetPeer *g : {&g1, &g2, &g3})
+            g->conferences.invitations().agree(0);
+        net.deliverAll();
+        return n;
+    }
+    QStringList sent(const QString &from, const QString &prefix = QString()) const
+    {
+        QStringList out;
+        for (const QString &t : net.textsFrom(from))
+            if (t.startsWith(prefix))
+                out << t;
+        return out;
+    }
+    static QStringList keys(const Conference *c)
+    {
+        QStringList out;
+        for (const Participant &p : c->partecipanti())
+            out << p.key + "=" + p.icon;
+        return out;
+    }
+    static QString text(const Conference *c) { return dumpDocument(c->transcript()); }
+};
+} // namespace
+
+class TestConference : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void createInviteAgreeAndRelay();
+    void guestColoursCycleThroughTen();
+    void refuseLeaveKickRefresh();
+    void hostClosingTurnsInvitationsClosed();
+    void matchedByHostAndNumberNotSlot();
+    void sixthConferenceIsRefused();
+    void shutdownEndsEveryConference();
+    void invitationTimerAndAnswers();
+    void malformedDatagramsAreIgnored_data();
+    void malformedDatagramsAreIgnored();
+};
+
+void TestConference::createInviteAgreeAndRelay()
+{
+    Room r;
+    const int n = r.host.conferences.createHosted();
+    QCOMPARE(n, 1);
+    Conference *h = r.host.conferences.window(1);
+    QCOMPARE(h->title(), QString("Conference #1 (Hosted here) - ZOVI-Chat"));
+    QVERIFY(Room::text(h).startsWith("« ZOVI-Chat [today:18/12/2026 - now:10:00] Conference #1 Ready »"));
+    QCOMPARE(Room::keys(h), QStringList{"IP127.0.0.2=green"});
+    QCOMPARE(h->partecipanti().front().text, QString("hal (you)"));
+
+    r.host.conferences.invite(1, kG1);
+    r.host.conferences.invite(1, kG1); // unanswered: asked again, no second entry
+    QCOMPARE(r.sent(kHost), (QStringList{"?CONF INVITE #1", "?CONF INVITE #1"}));
+    QCOMPARE(Room::keys(h), (QStringList{"IP127.0.0.2=green", "IP127.0.0.3=blue"}));
+    QCOMPARE(h->partecipanti().back().mark, QString("ZGIA"));
+    r.host.conferences.invite(1, kG2);
+    r.host.conferences.invite(1, kG3);
+    r.net.deliverAll();
+    QCOMPARE(r.g1.conferences.invitations().entries().size(), size_t(1)); // replaced
+    const Invitation &inv = r.g1.conferences.invitations().entries().front();
+    QCOMPARE(inv.key, QString("IP127.0.0.2:1"));
+    QCOMPARE(inv.text, QString("18/12/2026 10:00:00 - hal invited you to a conference"));
+    QCOMPARE(inv.status, QString("0 minute(s)"));
+
+    r.net.clearLog();
+    for (NetPeer *g : {&r.g1, &r.g2, &r.g3}) {
+        g->conferences.invitations().agree(0);
+        QVERIFY(g->conferences.window(1));
+        QVERIFY(g->conferences.invitations().entries().empty());
+    }
+    QCOMPARE(r.sent(kG1), QStringList{"!CONF INVITE #1 AGREE"});
+    Conference *c1 = r.g1.conferences.window(1);
+    QCOMPARE(c1->title(), QString("Conference #1 (Hosted by 'hal') - ZOVI-Chat"));
+    r.net.deliverAll();
+
+    // On the host: three colours of its cycle, join notices, lists to everybody.
+    QCOMPARE(h->entry("IP" + kG1)->color, QColor("#0000C0"));
+    QCOMPARE(h->entry("IP" + kG2)->color, QColor("#008000"));
+    QCOMPARE(h->entry("IP" + kG3)->color, QColor("#FF0000"));
+    QVERIFY(Room::text(h).contains("--- gia joined the conference\n--- gus joined the conference\n"
+                                   "--- gil joined the conference"));
+    QCOMPARE(r.sent(kHost, "!CONF USERS").last(),
+             QString("!CONF USERS #1 127.0.0.2 127.0.0.3 127.0.0.5 127.0.0.4")); // list order
+    // The host asked the pictures of those it has none of.
+    QCOMPARE(r.sent(kHost, "?AVATARHEAD").size(), 3);
+
+    // On a guest: the host and the others, the stranger as "(unknown)", who is asked.
+    Conference *c3 = r.g3.conferences.window(1);
+    QCOMPARE(c3->partecipanti().size(), size_t(4));
+    QCOMPARE(c3->entry("IP" + kHost)->text, QString("hal"));
+    QCOMPARE(c3->entry("IP" + kG1)->text, QString("(unknown)"));
+    QVERIFY(r.sent(kG3).contains("?ONLINE 127.0.0.5 ws-gil gil"));
+    QCOMPARE(c1->entry("IP" + kG2)->text, QString("gus"));
+
+    // A guest's line goes to the host only, which shows it and sends it on to the others.
+    r.net.clearLog();
+    QVERIFY(c1->sendbtnClick("  hello :) all  "));
+    QCOMPARE(r.sent(kG1), QStringList{"+127.0.0.2 #1 hello :) all"});
+    QVERIFY2(Room::text(c1).endsWith("gia> hello [3] all\n"), qPrintable(Room::text(c1)));
+    r.net.deliverAll();
+    QCOMPARE(r.sent(kHost, "+"), (QStringList{"+127.0.0.3 #1 hello :) all",
+                                              "+127.0.0.3 #1 hello :) all"}));
+    QCOMPARE(r.net.sentFrom(kHost).at(0).to, kG3); // list order: gil before gus
+    QCOMPARE(r.net.sentFrom(kHost).at(1).to, kG2);
+    QVERIFY(Room::text(h).endsWith("gia> hello [3] all\n"));
+    Conference *c2 = r.g2.conferences.window(1);
+    QVERIFY(Room::text(c2).endsWith("gia> hello [3] all\n"));
+    QVERIFY(documentColours(c2->transcript()).contains(c2->entry("IP" + kG1)->color));
+    QVERIFY(Room::text(c3).endsWith("(unknown)> hello [3] all\n"));
+    QCOMPARE(c2->avatarSlots()[0].label, QString("gia"));
+
+    // The host's own line goes to all three; lines in order.
+    r.net.clearLog();
+    h->sendbtnClick("one");
+    h->sendbtnClick("two");
+    r.net.deliverAll();
+    QVERIFY(Room::text(c1).endsWith("hal> one\nhal> two\n"));
+    QVERIFY(Room::text(c3).endsWith("hal> one\nhal> two\n"));
+}
+
+void TestConference::guestColoursCycleThroughTen()
+{
+    Room r;
+    r.host.conferences.createHosted();
+    r.host.conferences.invite(1, kG1);
+    r.net.deliverAll();
+    r.g1.conferences.invitations().agree(0);
+    r.net.deliverAll();
+    // A list of the host and ten others: the ninth and tenth added are black.
+    QString list = "!CONF USERS #1 127.0.0.2";
+    for (int i = 1; i <= 10; ++i)
+        list += QString(" 10.1.1.%1").arg(i);
+    r.g1.peer.handleDatagram(kHost, list.toLatin1());
+    Conference *c = r.g1.conferences.window(1);
+    QCOMPARE(c->entry("IP" + kHost)->color, QColor("#0000C0")); // the first list added it
+    const char *expected[] = {"#008000", "#FF0000", "#0080C0", "#FF00AA", "#FF8000",
+                              "#C000C0", "#808000", "#000000", "#000000", "#0000C0"};
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(c->entry(QString("IP10.1.1.%1").arg(i))->color, QColor(expected[i - 1]));
+    // A list that names only the host and us removes the rest, each with its notice.
+    r.g1.peer.handleDatagram(kHost, "!CONF USERS #1 127.0.0.2 127.0.0.3");
+    QCOMPARE(Room::keys(c), (QStringList{"IP127.0.0.3=green", "IP127.0.0.2=green"}));
+    QCOMPARE(Room::text(c).count("--- (unknown) left the conference."), 10);
+}
+
+void TestConference::refuseLeaveKickRefresh()
+{
+    Room r;
+    r.host.conferences.createHosted();
+    for (const QString &g : {kG1, kG2, kG3})
+        r.host.conferences.invite(1, g);
+    r.net.deliverAll();
+    r.g1.conferences.invitations().agree(0);
+    r.g2.conferences.invitations().agree(0);
+    r.g3.conferences.invitations().refuse(0);
+    QCOMPARE(r.sent(kG3).last(), QString("!CONF INVITE #1 DENY"));
+    r.net.deliverAll();
+    Conference *h = r.host.conferences.window(1);
+    QVERIFY(!h->entry("IP" + kG3));
+    QVERIFY(Room::text(h).contains("--- gil refused to partecipate to conf"));
+
+    // Refresh: the list to the one who asked.
+    r.net.clearLog();
+    r.g1.conferences.window(1)->refreshList();
+    QCOMPARE(r.sent(kG1), QStringList{"?CONF USERS #1"});
+    r.net.deliverAll();
+    QCOMPARE(r.net.sentFrom(kHost).size(), 1);
+    QCOMPARE(r.net.sentFrom(kHost).at(0).to, kG1);
+
+    // Kick: the kicked one is told, the others keep it until the next list.
+    r.net.clearLog();
+    h->kick("IP" + kG2);
+    h->kick("IP" + kHost); // never the own entry
+    QCOMPARE(r.sent(kHost), QStringList{"!CONF CLOSE #1"});
+    r.net.deliverAll();
+    Conference *c2 = r.g2.conferences.window(1);
+    QVERIFY(c2->terminated());
+    QVERIFY(Room::text(c2).endsWith("--- This conference is terminated.\n"));
+    QVERIFY(!c2->sendbtnClick("still here?")); // nothing goes out once terminated
+    QVERIFY(r.sent(kG2, "+").isEmpty());
+    QVERIFY(r.g1.conferences.window(1)->entry("IP" + kG2));
+
+    // Leave: the host says so and sends the list again.
+    r.net.clearLog();
+    r.g1.conferences.close(1);
+    QCOMPARE(r.sent(kG1), QStringList{"!CONF LEAVE #1"});
+    QVERIFY(!r.g1.conferences.window(1));
+    r.net.deliverAll();
+    QVERIFY(Room::text(h).contains("--- gia left the conference."));
+    QCOMPARE(Room::keys(h), QStringList{"IP127.0.0.2=green"});
+    // A terminated guest still says it leaves.
+    r.net.clearLog();
+    r.g2.conferences.close(1);
+    QCOMPARE(r.sent(kG2), QStringList{"!CONF LEAVE #1"});
+}
+
+void TestConference::hostClosingTurnsInvitationsClosed()
+{
+    Room r;
+    r.host.conferences.createHosted();
+    r.host.conferences.invite(1, kG1);
+    r.host.conferences.invite(1, kG2);
+    r.net.deliverAll();
+    r.g1.conferences.invitations().agree(0);
+    r.net.deliverAll();
+    QSignalSpy menu(&r.host.conferences, &Conferences::inviteEntryVisible);
+    r.host.conferences.close(1);
+    QCOMPARE(menu.size(), 1);
+    QCOMPARE(menu.at(0).at(1).toBool(), false);
+    r.net.deliverAll();
+    QVERIFY(r.g1.conferences.window(1)->terminated());
+    const Invitation &inv = r.g2.conferences.invitations().entries().front();
+    QCOMPARE(inv.status, QString("Closed"));
+    QCOMPARE(inv.icon, QString("red"));
+    // A list for a conference without a window changes nothing.
+    r.g2.peer.handleDatagram(kHost, "!CONF USERS #1 127.0.0.2 127.0.0.4");
+    QVERIFY(!r.g2.conferences.window(1));
+}
+
+void TestConference::matchedByHostAndNumberNotSlot()
+{
+    Room r;
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(r.host.conferences.createHosted(), i);
+    r.host.conferences.invite(3, kG1);
+    r.net.deliverAll();
+    r.g1.conferences.invitations().agree(0);
+    r.net.deliverAll();
+    Conference *c = r.g1.conferences.window(1);
+    QCOMPARE(c->fConfN, qint16(1));
+    QCOMPARE(c->ConfNum, qint16(3));
+    QVERIFY(Room::text(c).contains("Conference #1 Ready"));
+    r.host.conferences.window(3)->sendbtnClick("to three");
+    r.host.conferences.window(1)->sendbtnClick("to one");
+    r.net.deliverAll();
+    QVERIFY(Room::text(c).endsWith("hal> to three\n"));
+    c->sendbtnClick("back");
+    QCOMPARE(r.sent(kG1).last(), QString("+127.0.0.2 #3 back"));
+    r.net.deliverAll();
+    QVERIFY(Room::text(r.host.conferences.window(3)).endsWith("gia> back\n"));
+    QVERIFY(!Room::text(r.host.conferences.window(1)).contains("back"));
+}
+
+void TestConference::sixthConferenceIsRefused()
+{
+    Room r;
+    // Joined and hosted windows share the five slots.
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #2");
+    r.g1.conferences.invitations().agree(0);
+    for (int i = 2; i <= 5; ++i)
+        QCOMPARE(r.g1.conferences.createHosted(), i);
+    QCOMPARE(r.g1.conferences.createHosted(), 0);
+    // Agreeing with no slot free sends nothing and leaves the invitation open.
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #4");
+    r.net.clearLog();
+    r.g1.conferences.invitations().agree(0);
+    QVERIFY(r.net.log().isEmpty());
+    QVERIFY(r.g1.conferences.invitations().entries().front().open());
+}
+
+void TestConference::shutdownEndsEveryConference()
+{
+    Room r;
+    r.hostWithAll();
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #2"); // pending stays pending
+    r.net.clearLog();
+    QVERIFY(r.g1.peer.storeOnShutdown(MainGeometry()));
+    QVERIFY(r.sent(kG1).contains("!CONF LEAVE #1"));
+    QVERIFY(!r.g1.conferences.window(1));
+    QCOMPARE(r.g1.store.get("Settings", "AutorefuseConf"), QString("0"));
+    QCOMPARE(r.g1.store.get("Settings", "AutorefuseConfMins"), QString("5"));
+    QVERIFY(r.host.peer.storeOnShutdown(MainGeometry()));
+    QCOMPARE(r.sent(kHost, "!CONF CLOSE").size(), 3);
+    // The close comes before the goodbyes.
+    const QStringList all = r.sent(kHost);
+    QVERIFY(all.indexOf(QRegularExpression("^!CONF CLOSE.*")) <
+            all.indexOf(QRegularExpression("^!OFFLINE.*")));
+}
+
+void TestConference::invitationTimerAndAnswers()
+{
+    Room r;
+    Invitations &inv = r.g1.conferences.invitations();
+    QSignalSpy shown(&inv, &Invitations::showWanted);
+    QSignalSpy hidden(&inv, &Invitations::hideWanted);
+    r.g1.store.save("Settings", "AutorefuseConf", "1");
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(inv.autorefuse);
+    QCOMPARE(inv.autorefuseMins(), QString("5"));
+    QVERIFY(inv.timer1()->isActive());
+    QCOMPARE(inv.timer1()->interval(), 5000);
+
+    // Status every tick; refused automatically between 300 and 305 s.
+    r.net.clearLog();
+    for (int t = 5; t <= 295; t += 5) {
+        r.clock.advance(5000);
+        inv.timer1Tick();
+    }
+    QCOMPARE(inv.entries().front().status, QString("4 minute(s)"));
+    QVERIFY(inv.entries().front().open());
+    r.clock.advance(5000);
+    inv.timer1Tick();
+    QCOMPARE(inv.entries().front().status, QString("Autorefused"));
+    QCOMPARE(inv.entries().front().icon, QString("red"));
+    QCOMPARE(r.sent(kG1), QStringList{"!CONF INVITE #1 DENY"});
+
+    // A repeated invitation replaces the closed one, open again.
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
+    QCOMPARE(inv.entries().size(), size_t(1));
+    QVERIFY(inv.entries().front().open());
+    QCOMPARE(inv.entries().front().status, QString("0 minute(s)"));
+
+    // Refuse All over a mix: one refusal per open entry, every entry kept.
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #2");
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #3");
+    r.g1.peer.handleDatagram(kHost, "!CONF CLOSE #3");
+    r.net.clearLog();
+    inv.refuseAll();
+    QCOMPARE(r.sent(kG1), (QStringList{"!CONF INVITE #1 DENY", "!CONF INVITE #2 DENY"}));
+    QCOMPARE(inv.entries().size(), size_t(3));
+    QCOMPARE(inv.entries().at(2).status, QString("Closed"));
+    QCOMPARE(hidden.size(), 0);
+    // Agree does nothing on a closed entry; Refuse still tells its host and removes it.
+    r.net.clearLog();
+    inv.agree(0);
+    QVERIFY(r.net.log().isEmpty());
+    inv.refuse(0);
+    QCOMPARE(r.sent(kG1), QStringList{"!CONF INVITE #1 DENY"});
+    inv.clearClosed();
+    QVERIFY(inv.entries().empty());
+    QCOMPARE(hidden.size(), 1);
+
+    // Off: the minutes go on counting, for longer than a 16-bit count of seconds holds.
+    inv.autorefuse = false;
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
+    r.clock.advance(40000 * 1000LL);
+    inv.timer1Tick();
+    QCOMPARE(inv.entries().front().status, QString("666 minute(s)"));
+    QVERIFY(inv.entries().front().open());
+
+    // The minutes box.
+    for (const auto &[in, out] : {std::pair<const char *, const char *>{"0", "1"},
+                                  {"", "1"}, {"abc", "1"}, {"7", "7"}, {"2.6", "3"},
+                                  {"-4", "1"}, {"12 min", "12"}}) {
+        inv.setAutorefuseMins(in);
+        QCOMPARE(inv.autorefuseMins(), QString(out));
+    }
+}
+
+void TestConference::malformedDatagramsAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    for (const char *d :
+         {"?CONF INVITE #0", "?CONF INVITE #6", "?CONF INVITE #99999999999999999999",
+          "?CONF INVITE #-1", "?CONF INVITE #", "!CONF INVITE #1", "!CONF INVITE #9 AGREE",
+          "!CONF USERS #7 1.2.3.4", "!CONF USERS #", "!CONF LEAVE #x", "!CONF CLOSE #123456789",
+          "?CONF USERS #0", "+", "+127.0.0.2", "+127.0.0.2 #", "+127.0.0.2 #1",
+          "+127.0.0.2 #9 hi", "+127.0.0.2 #99999999999 hi", "+10.9.9.9 #1 not a participant",
+          "+ #1 x", "?CONF", "!CONF"})
+        QTest::newRow(d) << QByteArray(d);
+}
+
+void TestConference::malformedDatagramsAreIgnored()
+{
+    QFETCH(QByteArray, datagram);
+    Room r;
+    r.hostWithAll();
+    Conference *h = r.host.conferences.window(1);
+    const QString before = Room::text(h);
+    const QStringList people = Room::keys(h);
+    r.net.clearLog();
+    r.host.peer.handleDatagram(kG1, datagram);
+    r.g1.peer.handleDatagram(kHost, datagram);
+    QCOMPARE(Room::text(h), before);
+    QCOMPARE(Room::keys(h), people);
+    QVERIFY2(r.net.log().isEmpty(), qPrintable(r.sent(kHost).join('|') + r.sent(kG1).join('|')));
+    QCOMPARE(r.g1.conferences.invitations().entries().size(), size_t(0));
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestConference t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_conference.moc"
