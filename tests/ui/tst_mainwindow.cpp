@@ -200,7 +200,7 @@ void TestMainWindow::loadShowsTheDesign()
     QStringList bar;
     for (QAction *a : w.menuBar()->actions())
         bar << a->text();
-    QCOMPARE(bar, QStringList({"&File", "&Tools", "&Help"}));
+    QCOMPARE(bar, QStringList({"&File", "&Tools", "&Conference", "&Help"}));
 
     // The first scan asked both stored contacts; the header came first in the log.
     QVERIFY(

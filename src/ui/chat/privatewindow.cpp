@@ -1,5 +1,6 @@
 #include "chat/privatewindow.h"
 
+#include "chat/emoticonpicker.h"
 #include "chat/emoticons.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
@@ -46,24 +47,6 @@ constexpr int kSendWidth = 1140;
 constexpr int kFutureHeight = 300;
 // The strip the mood scales stand in while they are shown.
 constexpr int kMoodStrip = 300;
-
-// Picker cells: a 16-pixel face over its code.
-constexpr int kPickerCellWidth = 34;
-constexpr int kPickerCellHeight = 38;
-
-// The picker's faces are drawn once for every window: drawing them was most of the cost
-// of making one.
-const QVector<QIcon> &pickerIcons()
-{
-    static const QVector<QIcon> icons = [] {
-        QVector<QIcon> out;
-        for (int icon = 1; icon <= 9; ++icon)
-            out.push_back(QIcon(QPixmap::fromImage(
-                emoticons::picture(emoticons::pictureOfPickerIcon(icon), 16))));
-        return out;
-    }();
-    return icons;
-}
 
 int textButtonWidth(const QWidget *w, const QString &caption, int extraPx)
 {
@@ -173,28 +156,8 @@ void PrivateWindow::buildControls()
     button(moodbtn, "moodbtn", QStringLiteral("Mood"));
     connect(moodbtn, &QPushButton::clicked, this, &PrivateWindow::moodbtnClick);
 
-    ImageList1 = pickerIcons();
-    ListViewEmot = new QListWidget(this);
-    ListViewEmot->setObjectName(QStringLiteral("ListViewEmot"));
-    ListViewEmot->setViewMode(QListView::IconMode);
-    ListViewEmot->setIconSize(QSize(16, 16));
-    ListViewEmot->setGridSize(QSize(kPickerCellWidth, kPickerCellHeight));
-    ListViewEmot->setMovement(QListView::Static);
-    ListViewEmot->setFlow(QListView::LeftToRight);
-    ListViewEmot->setWrapping(false);
-    ListViewEmot->setSelectionMode(QAbstractItemView::NoSelection);
-    ListViewEmot->setFocusPolicy(Qt::NoFocus);
-    ListViewEmot->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListViewEmot->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (const emoticons::PickerItem &p : emoticons::pickerItems()) {
-        auto *item = new QListWidgetItem(ImageList1.value(p.icon - 1), p.text, ListViewEmot);
-        item->setData(Qt::UserRole, p.key);
-        item->setTextAlignment(Qt::AlignHCenter);
-    }
-    const int frame = 2 * ListViewEmot->frameWidth() + 4;
-    ListViewEmot->resize(int(emoticons::pickerItems().size()) * kPickerCellWidth + frame,
-                         kPickerCellHeight + frame);
-    ListViewEmot->hide();
+    ImageList1 = emoticonpicker::icons();
+    ListViewEmot = emoticonpicker::make(this);
     connect(ListViewEmot, &QListWidget::itemClicked, this, &PrivateWindow::onPickerItemClicked);
     // The second click of a double click comes as a double click, not as a click.
     connect(ListViewEmot, &QListWidget::itemDoubleClicked, this,

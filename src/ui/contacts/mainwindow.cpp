@@ -85,6 +85,15 @@ MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStat
     mnuToolsOptions->setObjectName(QStringLiteral("mnuToolsOptions"));
     connect(mnuToolsOptions, &QAction::triggered, this, &MainWindow::optionsRequested);
 
+    mnuConference = menuBar()->addMenu(QStringLiteral("&Conference"));
+    mnuConference->setObjectName(QStringLiteral("mnuConference"));
+    mnuCreateNewConf = mnuConference->addAction(QStringLiteral("Create &new..."));
+    mnuCreateNewConf->setObjectName(QStringLiteral("mnuCreateNewConf"));
+    connect(mnuCreateNewConf, &QAction::triggered, this, &MainWindow::createConferenceRequested);
+    mnushowinvitations = mnuConference->addAction(QStringLiteral("View &invitations..."));
+    mnushowinvitations->setObjectName(QStringLiteral("mnushowinvitations"));
+    connect(mnushowinvitations, &QAction::triggered, this, &MainWindow::invitationsRequested);
+
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuLogWindow = mnuHelp->addAction(QStringLiteral("Show &Log Window"));

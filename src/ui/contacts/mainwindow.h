@@ -90,6 +90,9 @@ public:
     QAction *mnuFileExit = nullptr;
     QMenu *mnuTools = nullptr;
     QAction *mnuToolsOptions = nullptr;
+    QMenu *mnuConference = nullptr;
+    QAction *mnuCreateNewConf = nullptr;
+    QAction *mnushowinvitations = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuLogWindow = nullptr;
 
@@ -131,6 +134,9 @@ Q_SIGNALS:
     void unloaded();
     // Tools > "&Options...".
     void optionsRequested();
+    // Conference > "Create &new..." and "View &invitations...".
+    void createConferenceRequested();
+    void invitationsRequested();
     // The contact commands; the address is the selected contact's.
     void privateChatRequested(const QString &ip);
     void buzzRequested(const QString &ip);

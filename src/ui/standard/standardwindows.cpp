@@ -3,6 +3,7 @@
 #include "avatar/avatarviews.h"
 #include "buzz/buzzcontrols.h"
 #include "chat/privatewindows.h"
+#include "conference/conferencewindows.h"
 #include "contacts/mainwindow.h"
 #include "mood/moodviews.h"
 #include "options/optionsdialog.h"
@@ -28,5 +29,6 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     (new AvatarViews(f.avatars, &main))->attach(*chats);
     (new MoodViews(f.moods, &main))->attach(*chats);
     (new OptionsControls(main.peer(), &main))->attach(main);
+    (new ConferenceWindows(main.peer(), f.conferences, opener, &main))->attach(main);
 }
 } // namespace zovi

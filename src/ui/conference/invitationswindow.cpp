@@ -1,0 +1,138 @@
+#include "conference/invitationswindow.h"
+
+#include "conference/conferencewindow.h"
+#include "conference/invitations.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_inv(invitations)
+{
+    setObjectName(QStringLiteral("frmConfInvitations"));
+    setWindowTitle(QStringLiteral("Conference Invitations - ZOVI-Chat"));
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setHeaderLabels({QStringLiteral("Invitations"), QStringLiteral("Arrival"),
+                                QStringLiteral("Status"), QStringLiteral("Room#")});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setIndentation(0);
+    ListView1->header()->resizeSection(0, 330);
+    ListView1->header()->resizeSection(1, 140);
+    ListView1->header()->resizeSection(2, 100);
+    connect(ListView1, &QTreeWidget::itemClicked, this, &InvitationsWindow::onClicked);
+
+    auto button = [this](QPushButton *&b, const char *name, const QString &caption) {
+        b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+    };
+    button(ConfAgreebtn, "ConfAgreebtn", QStringLiteral("Agree"));
+    button(ConfDenybtn, "ConfDenybtn", QStringLiteral("Refuse"));
+    button(ConfDenyAllbtn, "ConfDenyAllbtn", QStringLiteral("Refuse All"));
+    button(clearbtn, "clearbtn", QStringLiteral("Clear closed conferences"));
+    ConfAgreebtn->setEnabled(false);
+    ConfDenybtn->setEnabled(false);
+    connect(ConfAgreebtn, &QPushButton::clicked, this, [this] { m_inv.agree(selectedRow()); });
+    connect(ConfDenybtn, &QPushButton::clicked, this, [this] { m_inv.refuse(selectedRow()); });
+    connect(ConfDenyAllbtn, &QPushButton::clicked, this, [this] { m_inv.refuseAll(); });
+    connect(clearbtn, &QPushButton::clicked, this, [this] { m_inv.clearClosed(); });
+
+    autorefuse = new QCheckBox(QStringLiteral("Auto-refuse after "), this);
+    autorefuse->setObjectName(QStringLiteral("autorefuse"));
+    autorefusemins = new QLineEdit(this);
+    autorefusemins->setObjectName(QStringLiteral("autorefusemins"));
+    autorefusemins->setMaximumWidth(60);
+    connect(autorefuse, &QCheckBox::toggled, this, [this](bool on) { m_inv.autorefuse = on; });
+    connect(autorefusemins, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_inv.setAutorefuseMins(t);
+        if (autorefusemins->text() != m_inv.autorefuseMins())
+            autorefusemins->setText(m_inv.autorefuseMins());
+    });
+
+    auto *buttons = new QHBoxLayout;
+    for (QWidget *w : {static_cast<QWidget *>(ConfAgreebtn), static_cast<QWidget *>(ConfDenybtn),
+                       static_cast<QWidget *>(ConfDenyAllbtn), static_cast<QWidget *>(clearbtn)})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    auto *refusal = new QHBoxLayout;
+    refusal->addWidget(autorefuse);
+    refusal->addWidget(autorefusemins);
+    refusal->addWidget(new QLabel(QStringLiteral("minute(s)"), this));
+    refusal->addStretch();
+    auto *all = new QVBoxLayout(this);
+    all->addWidget(ListView1);
+    all->addLayout(buttons);
+    all->addLayout(refusal);
+    resize(720, 300);
+
+    m_inv.load();
+    autorefuse->setChecked(m_inv.autorefuse);
+    autorefusemins->setText(m_inv.autorefuseMins());
+    connect(&m_inv, &Invitations::changed, this, &InvitationsWindow::fill);
+    fill();
+}
+
+int InvitationsWindow::selectedRow() const
+{
+    QTreeWidgetItem *item = ListView1->currentItem();
+    return item && item->isSelected() ? ListView1->indexOfTopLevelItem(item) : -1;
+}
+
+void InvitationsWindow::selectRow(int row)
+{
+    if (QTreeWidgetItem *item = ListView1->topLevelItem(row)) {
+        ListView1->setCurrentItem(item);
+        onClicked();
+    }
+}
+
+void InvitationsWindow::fill()
+{
+    const int selected = selectedRow();
+    const QString key = selected >= 0 && selected < int(m_inv.entries().size())
+                            ? ListView1->topLevelItem(selected)->data(0, Qt::UserRole).toString()
+                            : QString();
+    ListView1->clear();
+    for (const Invitation &inv : m_inv.entries()) {
+        auto *item = new QTreeWidgetItem(ListView1, {inv.text, inv.arrivalText, inv.status, inv.room});
+        item->setIcon(0, confview::icon(inv.icon));
+        item->setData(0, Qt::UserRole, inv.key);
+        if (inv.key == key)
+            ListView1->setCurrentItem(item);
+    }
+    if (autorefusemins->text() != m_inv.autorefuseMins())
+        autorefusemins->setText(m_inv.autorefuseMins());
+}
+
+void InvitationsWindow::onClicked()
+{
+    const int row = selectedRow();
+    const bool open = row >= 0 && row < int(m_inv.entries().size()) &&
+                      m_inv.entries()[size_t(row)].open();
+    ConfAgreebtn->setEnabled(open);
+    ConfDenybtn->setEnabled(open);
+}
+
+void InvitationsWindow::unload()
+{
+    m_unloading = true;
+    close();
+}
+
+void InvitationsWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_unloading) {
+        event->accept();
+        return;
+    }
+    // Only hidden: the list and its timer go on.
+    event->ignore();
+    hide();
+}

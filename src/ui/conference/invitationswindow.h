@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class Invitations;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+// frmConfInvitations: the invitations that wait for an answer. Made once; the close box
+// only hides it, and the program unloads it at the end.
+class InvitationsWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit InvitationsWindow(Invitations &invitations, QWidget *parent = nullptr);
+
+    // The row selected, -1 for none.
+    int selectedRow() const;
+    void selectRow(int row);
+    // The end of the program: the next close really closes.
+    void unload();
+
+    QTreeWidget *ListView1 = nullptr;
+    QPushButton *ConfAgreebtn = nullptr;
+    QPushButton *ConfDenybtn = nullptr;
+    QPushButton *ConfDenyAllbtn = nullptr;
+    QPushButton *clearbtn = nullptr;
+    QCheckBox *autorefuse = nullptr;
+    QLineEdit *autorefusemins = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void fill();
+    void onClicked();
+
+    Invitations &m_inv;
+    bool m_unloading = false;
+};
