@@ -1,0 +1,381 @@
+#include "avatar/avatarcodec.h"
+#include "conference/conferencewindow.h"
+#include "conference/conferencewindows.h"
+#include "conference/invitationswindow.h"
+#include "contacts/mainwindow.h"
+#include "core/twips.h"
+#include "memorynetwork.h"
+#include "standard/standardwindows.h"
+#include "testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+const QString kHost = QStringLiteral("127.0.0.2");
+const QString kG1 = QStringLiteral("127.0.0.3");
+const QString kG2 = QStringLiteral("127.0.0.4");
+
+QImage solid(QRgb c)
+{
+    QImage i(50, 50, QImage::Format_RGB32);
+    i.fill(c);
+    return i;
+}
+
+// A host and two guests that know each other, each with its conference windows.
+struct Room
+{
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    NetPeer host{net, kHost, "hal"};
+    NetPeer g1{net, kG1, "gia"};
+    NetPeer g2{net, kG2, "gus"};
+    std::unique_ptr<ConferenceWindows> hw, w1, w2;
+    QStringList asked; // the close questions, answered by `answer`
+    bool answer = true;
+
+    Room()
+    {
+        for (NetPeer *p : {&host, &g1, &g2})
+            for (const auto &[ip, nick] : {std::pair{kHost, "hal"}, {kG1, "gia"}, {kG2, "gus"}})
+                if (ip != p->peer.MyIP)
+                    p->storeContact(ip, "ws", nick);
+        for (NetPeer *p : {&host, &g1, &g2})
+            p->load(false);
+        net.clearLog();
+        hw = std::make_unique<ConferenceWindows>(host.peer, host.conferences);
+        w1 = std::make_unique<ConferenceWindows>(g1.peer, g1.conferences);
+        w2 = std::make_unique<ConferenceWindows>(g2.peer, g2.conferences);
+    }
+    ConferenceWindow *hostWindow(int slot = 1)
+    {
+        ConferenceWindow *w = hw->window(slot);
+        if (w)
+            w->setQuestion([this](QWidget *, const QString &q) {
+                asked << q;
+                return answer;
+            });
+        return w;
+    }
+    ConferenceWindow *guestWindow(ConferenceWindows &ws)
+    {
+        ConferenceWindow *w = ws.window(1);
+        if (w)
+            w->setQuestion([this](QWidget *, const QString &q) {
+                asked << q;
+                return answer;
+            });
+        return w;
+    }
+    // Conference 1 hosted, both guests agreed through their invitations windows.
+    void joinAll()
+    {
+        hw->createNewConf(nullptr);
+        host.conferences.invite(1, kG1);
+        host.conferences.invite(1, kG2);
+        net.deliverAll();
+        for (ConferenceWindows *ws : {w1.get(), w2.get()}) {
+            InvitationsWindow *inv = ws->existingInvitationsWindow();
+            QVERIFY(inv && inv->isVisible());
+            inv->selectRow(0);
+            QTest::mouseClick(inv->ConfAgreebtn, Qt::LeftButton);
+        }
+        net.deliverAll();
+    }
+    static QString plain(ConferenceWindow *w) { return w->outtext->toPlainText(); }
+};
+} // namespace
+
+class TestConferenceWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void controlsOfTheWindows();
+    void linesAvatarsAndParticipants();
+    void closeQuestions();
+    void layoutRules();
+    void invitationsWindow();
+    void menusOfTheMainWindow();
+    void screenshots();
+};
+
+void TestConferenceWindow::controlsOfTheWindows()
+{
+    Room r;
+    r.joinAll();
+    ConferenceWindow *h = r.hostWindow();
+    ConferenceWindow *g = r.guestWindow(*r.w1);
+    QVERIFY(h && g && h->isVisible() && g->isVisible());
+    QCOMPARE(h->objectName(), QString("frmConference"));
+    QCOMPARE(h->windowTitle(), QString("Conference #1 (Hosted here) - ZOVI-Chat"));
+    QCOMPARE(g->windowTitle(), QString("Conference #1 (Hosted by 'hal') - ZOVI-Chat"));
+    const QHash<QString, QString> captions{{"refreshlistbtn", "Refresh list"},
+                                           {"kickuserbtn", "Kick user"},
+                                           {"showlist", "<"},
+                                           {"sendbtn", "Send"},
+                                           {"clearbtn", "Clear"},
+                                           {"datetimebtn", "Date&&Time"},
+                                           {"Emoticbtn", "Emoticons"},
+                                           {"showavatars", ">"}};
+    for (auto it = captions.begin(); it != captions.end(); ++it)
+        QCOMPARE(h->findChild<QPushButton *>(it.key())->text(), it.value());
+    QCOMPARE(h->showlist->toolTip(), QString("Show/Hide partecipants"));
+    QCOMPARE(h->showavatars->toolTip(), QString("Show/Hide avatars"));
+    QCOMPARE(h->AvatarsFrame->title(), QString("Avatars"));
+    QCOMPARE(h->partecipanti->headerItem()->text(0), QString("NickName"));
+    QVERIFY(h->partecipanti->isColumnHidden(1));
+    QVERIFY(h->ListViewEmot->isHidden());
+    QCOMPARE(h->ListViewEmot->count(), 9);
+    QVERIFY(h->NoAvatarImg->isHidden());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(h->findChild<QLabel *>(QString("AvatarPicture%1").arg(i)));
+    // Refresh on the guest only, kick on the host only.
+    QVERIFY(h->refreshlistbtn->isHidden() && !h->refreshlistbtn->isEnabled());
+    QVERIFY(!h->kickuserbtn->isHidden());
+    QVERIFY(!g->refreshlistbtn->isHidden() && g->refreshlistbtn->isEnabled());
+    QVERIFY(g->kickuserbtn->isHidden());
+    QVERIFY(Room::plain(h).startsWith("« ZOVI-Chat [today:18/12/2026 - now:10:00] Conference #1 Ready »"));
+    // The pasted line keeps its first 2,000 characters.
+    g->intext->insert(QString(2500, 'x'));
+    QCOMPARE(g->intext->text().size(), 2000);
+}
+
+void TestConferenceWindow::linesAvatarsAndParticipants()
+{
+    Room r;
+    r.g1.peer.settings.AvatarBody = avatar::bodyFromImage(solid(qRgb(200, 0, 0)));
+    r.g1.peer.settings.AvatarHead = "h1";
+    r.joinAll();
+    ConferenceWindow *h = r.hostWindow();
+    ConferenceWindow *g1 = r.guestWindow(*r.w1);
+    ConferenceWindow *g2 = r.guestWindow(*r.w2);
+    // Sorted by mark with its icons: own first, then the others.
+    QCOMPARE(h->partecipanti->topLevelItemCount(), 3);
+    QCOMPARE(h->partecipanti->topLevelItem(0)->text(0), QString("hal (you)"));
+    QCOMPARE(h->partecipanti->topLevelItem(1)->text(0), QString("gia"));
+    QVERIFY(!h->partecipanti->topLevelItem(1)->icon(0).isNull());
+
+    // A guest's line through the entry, relayed to the other guest.
+    g1->intext->setText("hi all :D");
+    QTest::mouseClick(g1->sendbtn, Qt::LeftButton);
+    QVERIFY(g1->intext->text().isEmpty());
+    r.net.deliverAll();
+    QVERIFY(Room::plain(g2).contains("gia> hi all"));
+    QVERIFY(Room::plain(h).contains("gia> hi all"));
+    QVERIFY(g2->StatusPanel->text().startsWith("Last message: 18/12/2026 @ 10:00"));
+    // The speaker's picture on the host: it asked gia's head when she joined.
+    QCOMPARE(h->AvatarLabel[0]->text(), QString("gia"));
+    QCOMPARE(h->AvatarPicture[0]->pixmap().toImage().pixel(10, 10), qRgb(200, 0, 0));
+    // Without an avatar: the no-avatar picture. Twice the same speaker: no shift.
+    h->intext->setText("welcome");
+    h->sendbtnClick();
+    h->intext->setText("again");
+    h->sendbtnClick();
+    QCOMPARE(h->AvatarLabel[0]->text(), QString("hal"));
+    QCOMPARE(h->AvatarLabel[1]->text(), QString("gia"));
+    QCOMPARE(h->AvatarLabel[2]->text(), QString());
+    QCOMPARE(h->AvatarPicture[0]->pixmap().toImage(), h->NoAvatarImg->pixmap().toImage());
+    r.net.deliverAll();
+    r.g2.conferences.window(1)->sendbtnClick("me too");
+    r.net.deliverAll();
+    QCOMPARE(h->AvatarLabel[0]->text(), QString("gus"));
+    QCOMPARE(h->AvatarLabel[2]->text(), QString("gia")); // pushed down by two others
+
+    // Kick is enabled by a click on another entry, not on the own one.
+    QTest::mouseClick(h->partecipanti->viewport(), Qt::LeftButton, {},
+                      h->partecipanti->visualItemRect(h->partecipanti->topLevelItem(0)).center());
+    QVERIFY(!h->kickuserbtn->isEnabled());
+    QTest::mouseClick(h->partecipanti->viewport(), Qt::LeftButton, {},
+                      h->partecipanti->visualItemRect(h->partecipanti->topLevelItem(2)).center());
+    QVERIFY(h->kickuserbtn->isEnabled());
+    const QString kicked = h->partecipanti->topLevelItem(2)->text(0);
+    QTest::mouseClick(h->kickuserbtn, Qt::LeftButton);
+    QCOMPARE(h->partecipanti->topLevelItemCount(), 2);
+    r.net.deliverAll();
+    ConferenceWindow *out = kicked == "gus" ? g2 : g1;
+    QVERIFY(!out->sendbtn->isEnabled() && !out->intext->isEnabled());
+    QVERIFY(!out->refreshlistbtn->isEnabled());
+    QVERIFY(Room::plain(out).endsWith("--- This conference is terminated.\n"));
+}
+
+void TestConferenceWindow::closeQuestions()
+{
+    Room r;
+    r.hw->createNewConf(nullptr);
+    ConferenceWindow *h = r.hostWindow();
+    // Only the own entry: no question.
+    QVERIFY(h->close());
+    QVERIFY(r.asked.isEmpty());
+    QTRY_VERIFY(!r.hw->window(1));
+    QVERIFY(!r.host.conferences.window(1));
+
+    r.joinAll();
+    h = r.hostWindow();
+    r.answer = false;
+    QVERIFY(!h->close());
+    QCOMPARE(r.asked, QStringList{"Closing that window will terminate the conference. Proceed?"});
+    QVERIFY(r.host.conferences.window(1));
+    ConferenceWindow *g = r.guestWindow(*r.w1);
+    QVERIFY(!g->close());
+    QCOMPARE(r.asked.last(), QString("Leave the conference?"));
+    r.answer = true;
+    r.net.clearLog();
+    QVERIFY(h->close());
+    QCOMPARE(r.net.textsFrom(kHost).count("!CONF CLOSE #1"), 2);
+    r.net.deliverAll();
+    // Terminated: the guest closes without a question and still says it leaves.
+    r.asked.clear();
+    r.net.clearLog();
+    QVERIFY(g->close());
+    QVERIFY(r.asked.isEmpty());
+    QCOMPARE(r.net.textsFrom(kG1), QStringList{"!CONF LEAVE #1"});
+    QTRY_VERIFY(!r.w1->window(1));
+}
+
+void TestConferenceWindow::layoutRules()
+{
+    Room r;
+    r.joinAll();
+    ConferenceWindow *g = r.guestWindow(*r.w1);
+    g->show();
+    g->resize(10, 10);
+    QTRY_COMPARE(g->width(), twips::toPixelsX(g, 10000));
+    QCOMPARE(g->height(), twips::toPixelsY(g, 4600));
+    const int textWidth = g->outtext->width();
+    QCOMPARE(g->partecipanti->width(), twips::toPixelsX(g, 2235));
+    QCOMPARE(g->AvatarsFrame->width(), twips::toPixelsX(g, 1155));
+    g->showlistClick();
+    QCOMPARE(g->showlist->text(), QString(">"));
+    QVERIFY(g->partecipanti->isHidden() && g->refreshlistbtn->isHidden());
+    g->showavatarsClick();
+    QCOMPARE(g->showavatars->text(), QString("<"));
+    QVERIFY(g->AvatarsFrame->isHidden());
+    QVERIFY(g->outtext->width() > textWidth + twips::toPixelsX(g, 3300));
+    // Avatar slots that would start less than 401 twips below the frame's top hide.
+    g->showavatarsClick();
+    QVERIFY(!g->AvatarPicture[0]->isHidden());
+    QVERIFY(g->AvatarPicture[4]->isHidden());
+}
+
+void TestConferenceWindow::invitationsWindow()
+{
+    Room r;
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #2");
+    InvitationsWindow *w = r.w1->existingInvitationsWindow();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), QString("Conference Invitations - ZOVI-Chat"));
+    QStringList headers;
+    for (int i = 0; i < 4; ++i)
+        headers << w->ListView1->headerItem()->text(i);
+    QCOMPARE(headers, (QStringList{"Invitations", "Arrival", "Status", "Room#"}));
+    QCOMPARE(w->ListView1->topLevelItemCount(), 2);
+    QCOMPARE(w->ListView1->topLevelItem(1)->text(3), QString("2"));
+    QCOMPARE(w->ListView1->topLevelItem(0)->text(2), QString("0 minute(s)"));
+    QCOMPARE(w->autorefuse->text(), QString("Auto-refuse after "));
+    QVERIFY(!w->ConfAgreebtn->isEnabled());
+    w->selectRow(1);
+    QVERIFY(w->ConfAgreebtn->isEnabled() && w->ConfDenybtn->isEnabled());
+    // Closed by its host while selected: the buttons stay as they were.
+    r.g1.peer.handleDatagram(kHost, "!CONF CLOSE #2");
+    QCOMPARE(w->ListView1->topLevelItem(1)->text(2), QString("Closed"));
+    QVERIFY(w->ConfAgreebtn->isEnabled());
+    w->selectRow(1);
+    QVERIFY(!w->ConfAgreebtn->isEnabled());
+    // The minutes box.
+    w->autorefusemins->clear();
+    QTest::keyClicks(w->autorefusemins, "0");
+    QCOMPARE(w->autorefusemins->text(), QString("1"));
+    QTest::mouseClick(w->autorefuse, Qt::LeftButton);
+    QVERIFY(r.g1.conferences.invitations().autorefuse);
+    // The close box only hides; the next invitation shows it again with everything.
+    QVERIFY(!w->close());
+    QVERIFY(w->isHidden());
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #3");
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->ListView1->topLevelItemCount(), 3);
+    // Refuse All, then clearing the closed ones empties and hides it.
+    QTest::mouseClick(w->ConfDenyAllbtn, Qt::LeftButton);
+    QTest::mouseClick(w->clearbtn, Qt::LeftButton);
+    QCOMPARE(w->ListView1->topLevelItemCount(), 0);
+    QVERIFY(w->isHidden());
+    // Both settings go with the program's end.
+    QVERIFY(r.g1.peer.storeOnShutdown(MainGeometry()));
+    QCOMPARE(r.g1.store.get("Settings", "AutorefuseConf"), QString("1"));
+    QCOMPARE(r.g1.store.get("Settings", "AutorefuseConfMins"), QString("1"));
+}
+
+void TestConferenceWindow::menusOfTheMainWindow()
+{
+    Room r;
+    auto win = zovi::buildMainWindow(r.host.peer, r.host.features);
+    QCOMPARE(win->mnuConference->title(), QString("&Conference"));
+    QCOMPARE(win->mnuCreateNewConf->text(), QString("Create &new..."));
+    QCOMPARE(win->mnushowinvitations->text(), QString("View &invitations..."));
+    QVERIFY(win->mnuInvite2Conf[0]->isVisible() == false);
+    win->mnuCreateNewConf->trigger();
+    QVERIFY(r.host.conferences.window(1));
+    QVERIFY(win->mnuInvite2Conf[0]->isVisible());
+    QVERIFY(!win->mnuInvite2Conf[1]->isVisible());
+    for (int i = 2; i <= 5; ++i)
+        win->mnuCreateNewConf->trigger();
+    win->mnuCreateNewConf->trigger();
+    auto *box = win->findChild<QMessageBox *>("ConfWindowsOver");
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->text(), QString("Sorry, conf windows are over!!!"));
+    // The invite entry sends the invitation for its conference to the selected contact.
+    r.host.peer.contacts().selectedAddress = kG1;
+    r.net.clearLog();
+    win->mnuInvite2Conf[2]->trigger();
+    QCOMPARE(r.net.textsFrom(kHost), QStringList{"?CONF INVITE #3"});
+    // Shutdown closes every conference window without a question.
+    QVERIFY(win->formUnload());
+    QCOMPARE(r.net.textsFrom(kHost).count("!CONF CLOSE #3"), 1);
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(!r.host.conferences.window(i));
+}
+
+void TestConferenceWindow::screenshots()
+{
+    const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
+    Room r;
+    r.g1.peer.settings.AvatarBody = avatar::bodyFromImage(solid(qRgb(40, 120, 220)));
+    r.g1.peer.settings.AvatarHead = "h1";
+    r.joinAll();
+    r.g1.conferences.window(1)->sendbtnClick("Hello everybody :)");
+    r.net.deliverAll();
+    r.hostWindow()->intext->setText("Welcome! See www.example.org ;)");
+    r.hostWindow()->sendbtnClick();
+    r.net.deliverAll();
+    r.g2.conferences.window(1)->sendbtnClick("Glad to be here :D");
+    r.net.deliverAll();
+    QTest::qWait(200);
+    QVERIFY(r.hostWindow()->grab().save(dir + "/conference-host.png"));
+    QVERIFY(r.guestWindow(*r.w2)->grab().save(dir + "/conference-guest.png"));
+}
+
+int main(int argc, char **argv)
+{
+    testenv::isolateUserFolders();
+    QApplication app(argc, argv);
+    TestConferenceWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_conferencewindow.moc"
