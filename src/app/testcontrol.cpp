@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSaveFile>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
@@ -90,6 +93,28 @@ void TestControl::run(const QByteArray &line)
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(w, &release);
         }
+    } else if (line.startsWith("invite ")) {
+        const QList<QByteArray> parts = line.mid(7).split(' ');
+        const int n = parts.value(0).toInt();
+        if (n >= 1 && n <= 5 && parts.size() == 2)
+            Q_EMIT m_window.conferenceInviteRequested(n, QString::fromLatin1(parts.at(1)));
+    } else if (line.startsWith("select ")) {
+        const QList<QByteArray> parts = line.mid(7).split(' ');
+        if (auto *list = shown<QTreeWidget>(QString::fromLatin1(parts.value(0))))
+            if (QTreeWidgetItem *item = list->topLevelItem(parts.value(1).toInt())) {
+                list->setCurrentItem(item);
+                Q_EMIT list->itemClicked(item, 0);
+            }
+    } else if (line.startsWith("dump ")) {
+        const QList<QByteArray> parts = line.mid(5).split(' ');
+        if (auto *top = shown<QWidget>(QString::fromLatin1(parts.value(0))))
+            if (auto *text = top->findChild<QTextEdit *>(QStringLiteral("outtext"))) {
+                QSaveFile f(QString::fromLocal8Bit(line.mid(5 + parts.value(0).size() + 1)));
+                if (f.open(QIODevice::WriteOnly)) {
+                    f.write(text->toPlainText().toUtf8());
+                    f.commit();
+                }
+            }
     } else if (line == "accept") {
         if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             d->accept();

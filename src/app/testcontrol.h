@@ -20,6 +20,10 @@ class QSocketNotifier;
 //   text NAME VALUE      type VALUE into the line box NAME of a shown window
 //   press NAME X Y       the left button pressed and released at X, Y on the widget NAME
 //   accept               "OK" of the modal dialog in front
+//   invite N IP          "Invite to Conference #N" on the contact at IP
+//   select NAME ROW      click row ROW of the list NAME in a shown window
+//   dump WINDOW PATH     write the transcript ("outtext") of the shown window WINDOW
+//                        (an object name, say frmConference) to PATH as plain text
 class TestControl : public QObject
 {
     Q_OBJECT
