@@ -146,6 +146,9 @@ void Conference::ReceiveMessage(const QString &ip, QString msg)
     TrimTrailingBreaks(msg);
     TrimLeadingBreaks(msg);
     msg = msg.left(conf::kMaxLine); // what any entry box can send
+    // On its way before it is shown here: the others need not wait for our layout.
+    if (ImHostingThatConf)
+        DistributeMessage(msg, ip);
     {
         QTextCursor block(m_doc);
         block.beginEditBlock();
@@ -156,8 +159,6 @@ void Conference::ReceiveMessage(const QString &ip, QString msg)
     }
     m_status = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
     Q_EMIT statusPanelChanged(m_status);
-    if (ImHostingThatConf)
-        DistributeMessage(msg, ip);
     if (const Contact *c = m_peer.contacts().find(ip);
         c && m_avatarSlots[0].label != c->nickname) {
         bool ok = false;
