@@ -297,9 +297,12 @@ void TestConferenceWindow::invitationsWindow()
     w->selectRow(1);
     QVERIFY(!w->ConfAgreebtn->isEnabled());
     // The minutes box.
-    w->autorefusemins->clear();
+    w->autorefusemins->selectAll();
     QTest::keyClicks(w->autorefusemins, "0");
     QCOMPARE(w->autorefusemins->text(), QString("1"));
+    w->autorefusemins->setText("2.6"); // any change, typed or not
+    QCOMPARE(w->autorefusemins->text(), QString("3"));
+    QCOMPARE(r.g1.conferences.invitations().autorefuseMins(), QString("3"));
     QTest::mouseClick(w->autorefuse, Qt::LeftButton);
     QVERIFY(r.g1.conferences.invitations().autorefuse);
     // The close box only hides; the next invitation shows it again with everything.
@@ -316,7 +319,7 @@ void TestConferenceWindow::invitationsWindow()
     // Both settings go with the program's end.
     QVERIFY(r.g1.peer.storeOnShutdown(MainGeometry()));
     QCOMPARE(r.g1.store.get("Settings", "AutorefuseConf"), QString("1"));
-    QCOMPARE(r.g1.store.get("Settings", "AutorefuseConfMins"), QString("1"));
+    QCOMPARE(r.g1.store.get("Settings", "AutorefuseConfMins"), QString("3"));
 }
 
 void TestConferenceWindow::menusOfTheMainWindow()

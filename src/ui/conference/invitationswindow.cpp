@@ -50,7 +50,7 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     autorefusemins->setObjectName(QStringLiteral("autorefusemins"));
     autorefusemins->setMaximumWidth(60);
     connect(autorefuse, &QCheckBox::toggled, this, [this](bool on) { m_inv.autorefuse = on; });
-    connect(autorefusemins, &QLineEdit::textEdited, this, [this](const QString &t) {
+    connect(autorefusemins, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_inv.setAutorefuseMins(t);
         if (autorefusemins->text() != m_inv.autorefuseMins())
             autorefusemins->setText(m_inv.autorefuseMins());
