@@ -305,10 +305,106 @@ def scenario_lossy(lan, figures):
     figures["lossy_reached_mean"] = round(sum(reached) / len(reached), 1)
 
 
+def transcripts(lan, hosts, seconds=2.0):
+    """The conference transcript of each of those hosts, asked of all at once; None for a
+    host without a conference window (it writes nothing then)."""
+    paths = {}
+    for i in hosts:
+        paths[i] = os.path.join(lan.dir, "dump%d-%d.txt" % (i, time.monotonic_ns()))
+        lan.control(i, "dump frmConference %s" % paths[i])
+    wait_until(lambda: all(os.path.exists(p) for p in paths.values()), seconds)
+    got = {}
+    for i, path in paths.items():
+        try:
+            with open(path, encoding="utf-8") as f:
+                got[i] = f.read()
+            os.remove(path)
+        except FileNotFoundError:
+            got[i] = None
+    return got
+
+
+def scenario_conference(lan, figures):
+    n = lan.n
+    guests = list(range(2, n + 1))
+    per_guest = 3
+    for i in range(1, n + 1):
+        lan.start(i)
+    expect(wait_until(lambda: all(len(online_from(lan, i)) == n - 1
+                                  for i in range(1, n + 1)), 5.0),
+           "the copies did not all meet")
+    lan.control(1, "trigger mnuCreateNewConf")
+    expect(wait_until(lambda: transcripts(lan, [1])[1] is not None, 5.0),
+           "no conference window on the host")
+    t0 = time.monotonic()
+    for i in guests:
+        lan.control(1, "invite 1 %s" % lan.ip(i))
+    waiting = set(guests)
+
+    def agreed():
+        for i in waiting:
+            lan.control(i, "select ListView1 0")
+            lan.control(i, "click ConfAgreebtn")
+        for i, t in transcripts(lan, waiting, 0.3).items():
+            if t is not None:
+                waiting.discard(i)
+        return not waiting
+    expect(wait_until(agreed, 20.0, 0.2), "guests %s did not join" % sorted(waiting))
+    joins = ["--- user%d joined the conference" % i for i in guests]
+    host = lambda: transcripts(lan, [1])[1] or ""
+    expect(wait_until(lambda: all(j in host() for j in joins), 5.0, 0.2),
+           "the host did not show every join")
+    figures["conference_all_joined_s"] = round(time.monotonic() - t0, 2)
+
+    # Sent in turns, a little apart: the host relays each line to every other guest at once.
+    t1 = time.monotonic()
+    for k in range(per_guest):
+        for i in guests:
+            lan.control(i, "text intext line %d from user%d" % (k, i))
+            lan.control(i, "click sendbtn")
+            time.sleep(0.01)
+    figures["conference_sending_s"] = round(time.monotonic() - t1, 2)
+    t1 = time.monotonic()
+    lines = ["user%d> line %d from user%d" % (i, k, i) for k in range(per_guest) for i in guests]
+    shown = {}
+
+    def everywhere():
+        shown.update(transcripts(lan, guests))
+        return all(t is not None and all(l in t for l in lines) for t in shown.values())
+    ok = wait_until(everywhere, 20.0, 0.2)
+    figures["conference_lines_relayed"] = len(lines)
+    figures["conference_all_shown_after_last_s"] = round(time.monotonic() - t1, 2)
+    short = {i: sum(l not in (t or "") for l in lines) for i, t in shown.items()}
+    expect(ok, "lines missing per guest: %s" % {i: c for i, c in short.items() if c})
+
+    # A guest's own lines are echoed at once, so only the others' lines keep the host's order.
+    order = lambda t, who: [l for l in t.splitlines() if l.split(">")[0] in who]
+    relayed = host()
+    for i in guests:
+        others = {"user%d" % j for j in guests if j != i}
+        expect(order(shown[i], others) == order(relayed, others),
+               "user%d shows the lines in another order than the host" % i)
+
+    t2 = time.monotonic()
+    rc = lan.stop(1)
+    expect(rc == 0, "the host ended with %r" % rc)
+    end = "--- This conference is terminated."
+    ended = {}
+
+    def reached():
+        ended.update(transcripts(lan, guests))
+        return all(end in (t or "") for t in ended.values())
+    ok = wait_until(reached, 10.0, 0.2)
+    figures["conference_end_reached_s"] = round(time.monotonic() - t2, 2)
+    expect(ok, "the end did not reach guests %s" %
+           sorted(i for i, t in ended.items() if end not in (t or "")))
+
+
 SCENARIOS = {
     "presence": (scenario_presence, 50),
     "states": (scenario_states, 10),
     "lossy": (scenario_lossy, 10),
+    "conference": (scenario_conference, 31),
 }
 
 
@@ -325,7 +421,7 @@ def main():
         return SKIP
     remove_stale()
     failures = 0
-    for name in args.scenario or ["presence", "states", "lossy"]:
+    for name in args.scenario or ["presence", "states", "lossy", "conference"]:
         fn, hosts = SCENARIOS[name]
         lan = Lan(args.hosts or hosts, os.path.abspath(args.program), keep=args.keep)
         atexit.register(lan.close)
