@@ -152,7 +152,7 @@ void TestDispatcher::datagram_data()
                                               {"?AVATARBODY", {"!AVATAROFF"}},
                                               {"!AVATARHEAD 12 34", {"?AVATARBODY"}},
                                               {"-hello", {"?AVATARHEAD"}}};
-    for (const char *d : {"!BUZZ", "!USER 127.0.0.30 ws-dan dan", "!TYPING", "?AVATARHEAD",
+    for (const char *d : {"!BUZZ", "!TYPING", "?AVATARHEAD",
                           "!AVATARHEAD 12 34", "?AVATARBODY", "!AVATARBODY xyz", "!AVATAROFF",
                           "!MOOD happy", "!LIVETYPE hello there", "?CONF junk", "!CONF junk",
                           "-hello", "+hello"})

@@ -94,7 +94,7 @@ NetPeer::NetPeer(InMemoryNetwork &net, const QString &ip, const QString &nick,
       features(zovi::addStandardFeatures(peer)), presence(features.presence),
       ownStatus(features.ownStatus), chats(features.chats), buzz(features.buzz),
       avatars(features.avatars), moods(features.moods),
-      conferences(features.conferences)
+      conferences(features.conferences), exchange(features.exchange)
 {
     peer.MyIP = ip;
     peer.MyNickName = nick;

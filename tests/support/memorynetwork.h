@@ -7,6 +7,7 @@
 #include "conference/conferences.h"
 #include "conference/invitations.h"
 #include "core/clock.h"
+#include "exchange/contactexchange.h"
 #include "core/settingsstore.h"
 #include "mood/moods.h"
 #include "net/transport.h"
@@ -112,5 +113,6 @@ struct NetPeer
     Avatars &avatars;
     Moods &moods;
     Conferences &conferences;
+    ContactExchange &exchange;
     int storedContacts = 0;
 };

@@ -11,8 +11,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 const QStringList &Dispatcher::reservedWords()
 {
-    // Contact exchange.
-    static const QStringList words{wire::kUser};
+    // Every family has its feature now; a new one starts here.
+    static const QStringList words;
     return words;
 }
 

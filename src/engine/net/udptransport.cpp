@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QUdpSocket>
 #include <QVariant>
@@ -10,7 +11,7 @@
 UdpTransport::UdpTransport(QObject *parent)
     : DatagramTransport(parent), m_socket(new QUdpSocket(this))
 {
-    connect(m_socket, &QUdpSocket::readyRead, this, &UdpTransport::readPending);
+    connect(m_socket, &QUdpSocket::readyRead, this, [this] { readPending(m_socket); });
 }
 
 UdpTransport::~UdpTransport() = default;
@@ -28,7 +29,38 @@ bool UdpTransport::bind(const QString &address, quint16 port)
     // backlog is worked off in a fraction of a second.
     m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                                QVariant(1024 * 1024));
+    if (!address.isEmpty())
+        listenToBroadcast(local, port);
     return true;
+}
+
+void UdpTransport::listenToBroadcast(const QHostAddress &local, quint16 port)
+{
+    // A socket bound to one address never hears a broadcast, so a network scan on the
+    // subnet would miss us. A second socket on the subnet's broadcast address does; it
+    // only listens, and it shares the address with other copies on the same machine,
+    // which each hear every broadcast. Unicast never arrives there.
+    delete m_broadcast;
+    m_broadcast = nullptr;
+    QHostAddress broadcast;
+    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry &entry : nic.addressEntries())
+            if (entry.ip() == local && !entry.broadcast().isNull())
+                broadcast = entry.broadcast();
+    if (broadcast.isNull() || broadcast == local)
+        return;
+    auto *s = new QUdpSocket(this);
+    if (!s->bind(broadcast, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        delete s;
+        return;
+    }
+    m_broadcast = s;
+    connect(s, &QUdpSocket::readyRead, this, [this, s] { readPending(s); });
+}
+
+QHostAddress UdpTransport::broadcastHeard() const
+{
+    return m_broadcast ? m_broadcast->localAddress() : QHostAddress();
 }
 
 bool UdpTransport::isBound() const
@@ -64,7 +96,7 @@ void UdpTransport::send(const QString &host, const QByteArray &datagram)
     });
 }
 
-void UdpTransport::readPending()
+void UdpTransport::readPending(QUdpSocket *socket)
 {
     // 10 ms at a time: under a flood the loop must still run timers, repaint and handle
     // what the datagrams posted, or those pile up without bound. A slice rather than a
@@ -72,8 +104,8 @@ void UdpTransport::readPending()
     // ones few. What is left makes the socket ready again at once.
     QElapsedTimer slice;
     slice.start();
-    for (int n = 0; n < 1024 && m_socket->hasPendingDatagrams() && slice.elapsed() < 10; ++n) {
-        const QNetworkDatagram d = m_socket->receiveDatagram();
+    for (int n = 0; n < 1024 && socket->hasPendingDatagrams() && slice.elapsed() < 10; ++n) {
+        const QNetworkDatagram d = socket->receiveDatagram();
         if (!d.isValid())
             continue;
         QHostAddress from = d.senderAddress();

@@ -18,9 +18,15 @@ public:
     QString errorText() const override { return m_error; }
     bool isBound() const override;
 
+    // The subnet broadcast address listened to beside a specific bound address; null
+    // when bound to all interfaces (which hear broadcasts anyway) or when there is none.
+    QHostAddress broadcastHeard() const;
+
 private:
-    void readPending();
+    void readPending(QUdpSocket *socket);
+    void listenToBroadcast(const QHostAddress &local, quint16 port);
     QUdpSocket *m_socket = nullptr;
+    QUdpSocket *m_broadcast = nullptr;
     quint16 m_port = 0;
     QString m_error;
 };

@@ -4,6 +4,7 @@
 #include "buzz/buzz.h"
 #include "chat/privatechats.h"
 #include "conference/conferences.h"
+#include "exchange/contactexchange.h"
 #include "mood/moods.h"
 #include "peer/peer.h"
 #include "presence/ownstatuschooser.h"
@@ -23,6 +24,7 @@ StandardFeatures addStandardFeatures(Peer &peer)
     Moods &moods = peer.adopt(std::make_unique<Moods>(peer, chats));
     Conferences &conferences =
         peer.adopt(std::make_unique<Conferences>(peer, presence, avatars));
-    return {presence, ownStatus, chats, buzz, avatars, moods, conferences};
+    ContactExchange &exchange = peer.adopt(std::make_unique<ContactExchange>(peer));
+    return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange};
 }
 } // namespace zovi

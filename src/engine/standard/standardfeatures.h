@@ -3,6 +3,7 @@
 class Avatars;
 class Buzz;
 class Conferences;
+class ContactExchange;
 class Moods;
 class OwnStatusChooser;
 class Peer;
@@ -19,6 +20,7 @@ struct StandardFeatures
     Avatars &avatars;
     Moods &moods;
     Conferences &conferences;
+    ContactExchange &exchange;
 };
 
 namespace zovi {
