@@ -31,6 +31,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 #include <memory>
@@ -200,7 +201,7 @@ void TestMainWindow::loadShowsTheDesign()
     QStringList bar;
     for (QAction *a : w.menuBar()->actions())
         bar << a->text();
-    QCOMPARE(bar, QStringList({"&File", "&Tools", "&Conference", "&Help"}));
+    QCOMPARE(bar, QStringList({"&File", "&Users", "&Tools", "&Conference", "&Help"}));
 
     // The first scan asked both stored contacts; the header came first in the log.
     QVERIFY(
@@ -562,9 +563,29 @@ void TestMainWindow::minimizeHidesAndKeepsStoredGeometry()
     Desk d;
     MainWindow &w = *d.win;
     d.show();
+    // No notification area (as here, offscreen): minimised, it stays in the task bar.
+    w.showMinimized();
+    QTest::qWait(50);
+    QVERIFY(w.isVisible() && w.isMinimized());
+    QVERIFY(!w.geometryTwips());
+    w.showNormal();
+
+    w.setTrayAvailable(true);
+    QCOMPARE(w.trayIcon()->toolTip(), QString("ZOVI-Chat"));
     w.showMinimized();
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(!w.geometryTwips());
+    // A middle click does nothing; a left or a right one brings it back in front.
+    Q_EMIT w.trayIcon()->activated(QSystemTrayIcon::MiddleClick);
+    QVERIFY(!w.isVisible());
+    Q_EMIT w.trayIcon()->activated(QSystemTrayIcon::Context);
+    QVERIFY(w.isVisible() && !w.isMinimized());
+    w.showMinimized();
+    QTRY_VERIFY(!w.isVisible());
+    Q_EMIT w.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible() && !w.isMinimized());
+    w.showMinimized();
+    QTRY_VERIFY(!w.isVisible());
 
     QVERIFY(w.showIfTitled("ZOVI-Chat 1.2 - alice"));
     QVERIFY(w.isVisible());
@@ -573,6 +594,7 @@ void TestMainWindow::minimizeHidesAndKeepsStoredGeometry()
     w.showMinimized();
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(w.formUnload());
+    QVERIFY(!w.trayIcon()->isVisible()); // removed at the end of the unload
     QVERIFY(!d.me.store.contains("Settings", "MainLeft"));
     QVERIFY(!d.me.store.contains("Settings", "MainHeight"));
     QVERIFY(d.me.store.contains("Settings", "UDPPort"));

@@ -150,6 +150,9 @@ void TestStartup::closeBoxOnlyHidesWhenAsked()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     Startup startup(peer, features, m_host);
     auto main = startup.run("bob");
+    // Started minimised from the command line, with no notification area here: it waits
+    // in the task bar rather than vanish.
+    QVERIFY(main->isVisible() && main->isMinimized());
     main->showNormal();
     QSignalSpy unloaded(main.get(), &MainWindow::unloaded);
 
@@ -157,8 +160,14 @@ void TestStartup::closeBoxOnlyHidesWhenAsked()
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     // QWindow::close() goes through the platform window, as the close box does.
     main->windowHandle()->close();
+    QVERIFY(main->isVisible() && main->isMinimized()); // no tray: minimised only
+    main->showNormal();
+    main->setTrayAvailable(true);
+    main->windowHandle()->close();
     QVERIFY(!main->isVisible());
     QCOMPARE(unloaded.count(), 0);
+    main->trayClicked(); // the icon brings it back
+    QVERIFY(main->isVisible() && !main->isMinimized());
 
     main->mnuFileExit->trigger(); // "E&xit" still ends the program
     QCOMPARE(unloaded.count(), 1);

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolTip>
@@ -78,6 +79,15 @@ MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStat
     mnuFileExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
     connect(mnuFileExit, &QAction::triggered, this, &MainWindow::mnuFileExitClick);
+
+    mnuUsers = menuBar()->addMenu(QStringLiteral("&Users"));
+    mnuUsers->setObjectName(QStringLiteral("mnuUsers"));
+    mnuNetworkscan = mnuUsers->addAction(QStringLiteral("&Network scan..."));
+    mnuNetworkscan->setObjectName(QStringLiteral("mnuNetworkscan"));
+    connect(mnuNetworkscan, &QAction::triggered, this, &MainWindow::networkScanRequested);
+    mnuAddUser = mnuUsers->addAction(QStringLiteral("&Add offline user..."));
+    mnuAddUser->setObjectName(QStringLiteral("mnuAddUser"));
+    connect(mnuAddUser, &QAction::triggered, this, &MainWindow::addUserRequested);
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
@@ -377,6 +387,39 @@ void MainWindow::formLoad()
     m_peer.writeLogHeader();
     m_peer.loadContacts();
     m_presence.presenceScan();
+    AddIcon(QStringLiteral("ZOVI-Chat"));
+}
+
+void MainWindow::AddIcon(const QString &tooltip)
+{
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(ImageListZovi->icon(QStringLiteral("green")), this);
+        m_tray->setObjectName(QStringLiteral("TrayIcon"));
+        connect(m_tray, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) {
+                    // A left or right click; a middle click and the rest do nothing.
+                    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context)
+                        trayClicked();
+                });
+    }
+    m_tray->setToolTip(tooltip.left(63));
+    m_tray->show();
+}
+
+bool MainWindow::trayAvailable() const
+{
+    return m_trayAvailable ? *m_trayAvailable : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::trayClicked()
+{
+    if (m_unloading)
+        return;
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::applyGeometry(const MainGeometry &g)
@@ -446,7 +489,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Any close we did not ask for ourselves is the close box; only that one may hide.
     if (!m_exitRequested && m_peer.settings.CloseButtonDoesMinimize == 1 && !m_unloading) {
-        hide();
+        // Without a notification area a hidden window could never come back.
+        if (trayAvailable())
+            hide();
+        else
+            showMinimized();
         event->ignore();
         return;
     }
@@ -487,6 +534,8 @@ bool MainWindow::formUnload(bool askOnSaveFailure)
     }
     m_saveFailed = !saved;
     m_unloaded = true;
+    if (m_tray) // the last step: the icon goes with the program
+        m_tray->hide();
     Q_EMIT unloaded();
     return true;
 }
@@ -500,8 +549,8 @@ void MainWindow::changeEvent(QEvent *event)
         return;
     // Later: showMinimized() makes the window visible after telling us of the state.
     QTimer::singleShot(0, this, [this] {
-        if (!isMinimized() || !isVisible())
-            return;
+        if (!isMinimized() || !isVisible() || !trayAvailable())
+            return; // without a notification area it stays minimised in the task bar
         // The window system may forget the state of a hidden window; the store must not.
         m_hiddenMinimized = true;
         hide();

@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QSystemTrayIcon;
 class QTabBar;
 class QTreeView;
 class LogPane;
@@ -60,6 +61,15 @@ public:
 
     // The orderly exit that the menu, a signal or the session end ask for.
     void mnuFileExitClick();
+    // AddIcon: the notification-area icon with its tooltip; removed at the end of the unload.
+    void AddIcon(const QString &tooltip);
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // Whether a notification area exists to bring a hidden window back; without one the
+    // window is never hidden, only minimised. Tests decide it themselves.
+    bool trayAvailable() const;
+    void setTrayAvailable(std::optional<bool> available) { m_trayAvailable = available; }
+    // The icon was clicked: the window comes back, normal, in front.
+    void trayClicked();
     // Shows the window when its title is the one asked for (a second copy starting).
     bool showIfTitled(const QString &title);
 
@@ -88,6 +98,9 @@ public:
 
     QMenu *mnuFile = nullptr;
     QAction *mnuFileExit = nullptr;
+    QMenu *mnuUsers = nullptr;
+    QAction *mnuNetworkscan = nullptr;
+    QAction *mnuAddUser = nullptr;
     QMenu *mnuTools = nullptr;
     QAction *mnuToolsOptions = nullptr;
     QMenu *mnuConference = nullptr;
@@ -132,6 +145,9 @@ public:
 
 Q_SIGNALS:
     void unloaded();
+    // Users > "&Network scan..." and "&Add offline user...".
+    void networkScanRequested();
+    void addUserRequested();
     // Tools > "&Options...".
     void optionsRequested();
     // Conference > "Create &new..." and "View &invitations...".
@@ -183,6 +199,8 @@ private:
     QString m_listToolTip;
     int m_pressedRow = -1;
     bool m_hiddenMinimized = false;
+    QSystemTrayIcon *m_tray = nullptr;
+    std::optional<bool> m_trayAvailable;
     bool m_networkWarned = false;
     bool m_saveFailed = false;
     bool m_storeWarned = false;
