@@ -5,6 +5,7 @@
 #include "chat/privatewindows.h"
 #include "conference/conferencewindows.h"
 #include "contacts/mainwindow.h"
+#include "exchange/exchangedialogs.h"
 #include "mood/moodviews.h"
 #include "options/optionsdialog.h"
 #include "standard/standardfeatures.h"
@@ -28,6 +29,7 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     buzz->attach(*chats);
     (new AvatarViews(f.avatars, &main))->attach(*chats);
     (new MoodViews(f.moods, &main))->attach(*chats);
+    (new ExchangeWindows(main.peer(), f.exchange, &main))->attach(main);
     (new OptionsControls(main.peer(), &main))->attach(main);
     (new ConferenceWindows(main.peer(), f.conferences, opener, &main))->attach(main);
 }

@@ -1,0 +1,353 @@
+#include "exchange/exchangedialogs.h"
+
+#include "contacts/mainwindow.h"
+#include "exchange/contactexchange.h"
+#include "peer/peer.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+void bringForward(QWidget *w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+// The one picture of the send dialog's lists: a small person.
+QIcon personIcon()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(70, 110, 170));
+    g.drawEllipse(QRectF(5, 1.5, 6, 6));
+    g.drawRoundedRect(QRectF(2.5, 8.5, 11, 7), 3, 3);
+    return QIcon(p);
+}
+} // namespace
+
+// ---------------------------------------------------------------- network scan
+
+NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWidget *parent)
+    : QDialog(parent), m_peer(peer), m_exchange(exchange)
+{
+    setObjectName(QStringLiteral("frmNetworkscan"));
+    setWindowTitle(QStringLiteral("ZOVI-Chat - Network Scan"));
+    auto *frame = new QGroupBox(QStringLiteral("Scan/search the network for new ZOVI-Chat users"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto *label2 = new QLabel(QStringLiteral("Workstation name / IP Address:"), frame);
+    label2->setObjectName(QStringLiteral("Label2"));
+    Text1 = new QLineEdit(frame);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    auto *label3 = new QLabel(
+        QStringLiteral("Note: you can use broadcast IP to scan a whole network (e.g. let's say "
+                       "your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 "
+                       "then your broadcast IP address is 192.168.1.255)"),
+        frame);
+    label3->setObjectName(QStringLiteral("Label3"));
+    label3->setWordWrap(true);
+    auto *inner = new QVBoxLayout(frame);
+    inner->addWidget(label2);
+    inner->addWidget(Text1);
+    inner->addWidget(label3);
+    Command1 = new QPushButton(QStringLiteral("Scan"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    connect(Command1, &QPushButton::clicked, this, &NetworkScanDialog::command1Click);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    auto *all = new QVBoxLayout(this);
+    all->addWidget(frame);
+    all->addLayout(buttons);
+    resize(440, sizeHint().height());
+    load();
+}
+
+void NetworkScanDialog::load()
+{
+    Text1->setText(m_peer.MyIP);
+    Text1->selectAll();
+}
+
+void NetworkScanDialog::command1Click()
+{
+    m_exchange.scan(Text1->text());
+    accept();
+}
+
+// ---------------------------------------------------------------- add user
+
+AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_peer(peer)
+{
+    setObjectName(QStringLiteral("frmAddUser"));
+    setWindowTitle(QStringLiteral("Add offline user"));
+    auto *frame = new QGroupBox(QStringLiteral("Insert user information"), this);
+    auto field = [frame](QLineEdit *&e, const char *name) {
+        e = new QLineEdit(frame);
+        e->setObjectName(QLatin1String(name));
+    };
+    field(nicktxt, "nicktxt");
+    field(hostname, "hostname");
+    field(ipaddress, "ipaddress");
+    Resolvebtn = new QPushButton(QStringLiteral("Resolve"), frame);
+    Resolvebtn->setObjectName(QStringLiteral("Resolvebtn")); // it does nothing, as always
+    auto *form = new QGridLayout(frame);
+    form->addWidget(new QLabel(QStringLiteral("Nickname"), frame), 0, 0);
+    form->addWidget(nicktxt, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Workstation"), frame), 1, 0);
+    form->addWidget(hostname, 1, 1);
+    form->addWidget(Resolvebtn, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("IP Address"), frame), 2, 0);
+    form->addWidget(ipaddress, 2, 1);
+    CmdOK = new QPushButton(QStringLiteral("OK"), this);
+    CmdOK->setObjectName(QStringLiteral("CmdOK"));
+    CmdOK->setDefault(true);
+    Command1 = new QPushButton(QStringLiteral("Cancel"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    connect(CmdOK, &QPushButton::clicked, this, &AddUserDialog::cmdOkClick);
+    connect(Command1, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CmdOK);
+    buttons->addWidget(Command1);
+    auto *all = new QVBoxLayout(this);
+    all->addWidget(frame);
+    all->addLayout(buttons);
+    resize(380, sizeHint().height());
+}
+
+void AddUserDialog::clearFields()
+{
+    nicktxt->clear();
+    hostname->clear();
+    ipaddress->clear();
+}
+
+void AddUserDialog::refuse(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("ZOVI-Chat"), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("AddUserMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool AddUserDialog::cmdOkClick()
+{
+    const QString nick = nicktxt->text();
+    const QString ws = hostname->text();
+    const QString ip = ipaddress->text();
+    ContactList &contacts = m_peer.contacts();
+    if (contacts.find(ip)) {
+        refuse(QStringLiteral("IP Address already used by another user"));
+        return false;
+    }
+    if (nick.isEmpty() || ws.isEmpty() || ip.isEmpty()) {
+        refuse(QStringLiteral("Please fill all the fields"));
+        return false;
+    }
+    if (ip == m_peer.MyIP || ws == m_peer.MyHostName) {
+        refuse(QStringLiteral("You can't add yourself..."));
+        return false;
+    }
+    // The sort key keeps the nickname as typed, as it always did.
+    contacts.add(QLatin1String("IP") + ip, nick, PresenceMark::Unknown, ip, ws, ip,
+                 QLatin1String("B_") + nick);
+    contacts.resort();
+    accept();
+    return true;
+}
+
+// ---------------------------------------------------------------- send contacts
+
+SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
+                                       const QString &targetIp, QWidget *parent)
+    : QDialog(parent), TargetIP(targetIp), m_exchange(exchange)
+{
+    setObjectName(QStringLiteral("frmSendContact"));
+    setWindowTitle(QStringLiteral("ZOVI-Chat - Send Contacts"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *frame = new QGroupBox(QStringLiteral("Select the contacts you want to send"), this);
+    auto list = [frame](QTreeWidget *&l, const char *name) {
+        l = new QTreeWidget(frame);
+        l->setObjectName(QLatin1String(name));
+        l->setHeaderLabels({QStringLiteral("Nickname")});
+        l->setRootIsDecorated(false);
+        l->setIndentation(0);
+        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    };
+    list(ListView1, "ListView1");
+    list(ListView2, "ListView2");
+    auto button = [this, frame](QPushButton *&b, const char *name, const QString &caption) {
+        b = new QPushButton(caption, frame);
+        b->setObjectName(QLatin1String(name));
+    };
+    button(btnsendone, "btnsendone", QStringLiteral(">"));
+    button(btnsendall, "btnsendall", QStringLiteral(">>>"));
+    button(btnRemoveOne, "btnRemoveOne", QStringLiteral("<"));
+    button(btnremoveall, "btnremoveall", QStringLiteral("<<<"));
+    connect(btnsendone, &QPushButton::clicked, this, [this] { move(ListView1, ListView2, false); });
+    connect(btnsendall, &QPushButton::clicked, this, [this] { move(ListView1, ListView2, true); });
+    connect(btnRemoveOne, &QPushButton::clicked, this, [this] { move(ListView2, ListView1, false); });
+    connect(btnremoveall, &QPushButton::clicked, this, [this] { move(ListView2, ListView1, true); });
+    auto *arrows = new QVBoxLayout;
+    arrows->addStretch();
+    for (QPushButton *b : {btnsendone, btnsendall, btnRemoveOne, btnremoveall})
+        arrows->addWidget(b);
+    arrows->addStretch();
+    auto *grid = new QGridLayout(frame);
+    grid->addWidget(new QLabel(QStringLiteral("All"), frame), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Selected"), frame), 0, 2);
+    grid->addWidget(ListView1, 1, 0);
+    grid->addLayout(arrows, 1, 1);
+    grid->addWidget(ListView2, 1, 2);
+    sendbtn = new QPushButton(QStringLiteral("Send"), this);
+    sendbtn->setObjectName(QStringLiteral("sendbtn"));
+    cancelbtn = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelbtn->setObjectName(QStringLiteral("cancelbtn"));
+    connect(sendbtn, &QPushButton::clicked, this, &SendContactsDialog::sendbtnClick);
+    connect(cancelbtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(sendbtn);
+    buttons->addWidget(cancelbtn);
+    auto *all = new QVBoxLayout(this);
+    all->addWidget(frame);
+    all->addLayout(buttons);
+    resize(460, 320);
+
+    // Every other contact, in list order; the receiver is never offered to itself.
+    const ContactList &contacts = peer.contacts();
+    for (int i = 0; i < contacts.count(); ++i) {
+        const Contact &c = contacts.at(i);
+        if (c.tag == targetIp) {
+            setWindowTitle(QLatin1String("ZOVI-Chat - Send Contacts to '") + c.nickname +
+                           QLatin1Char('\''));
+            continue;
+        }
+        auto *item = new QTreeWidgetItem(ListView1, {c.nickname});
+        item->setIcon(0, personIcon());
+        item->setData(0, Qt::UserRole, c.key);
+    }
+}
+
+void SendContactsDialog::move(QTreeWidget *from, QTreeWidget *to, bool all)
+{
+    QList<QTreeWidgetItem *> moving;
+    for (int i = 0; i < from->topLevelItemCount(); ++i)
+        if (all || from->topLevelItem(i)->isSelected())
+            moving << from->topLevelItem(i);
+    for (QTreeWidgetItem *item : moving) {
+        from->takeTopLevelItem(from->indexOfTopLevelItem(item));
+        item->setSelected(false);
+        to->addTopLevelItem(item);
+    }
+}
+
+void SendContactsDialog::sendbtnClick()
+{
+    QStringList keys;
+    for (int i = 0; i < ListView2->topLevelItemCount(); ++i)
+        keys << ListView2->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    m_exchange.sendContacts(TargetIP, keys);
+    accept();
+}
+
+// ---------------------------------------------------------------- the windows
+
+ExchangeWindows::ExchangeWindows(Peer &peer, ContactExchange &exchange, QObject *parent)
+    : QObject(parent), m_peer(peer), m_exchange(exchange)
+{
+}
+
+ExchangeWindows::~ExchangeWindows()
+{
+    for (QDialog *d : {static_cast<QDialog *>(m_scan.data()), static_cast<QDialog *>(m_add.data()),
+                       static_cast<QDialog *>(m_send.data())})
+        if (d && !d->parent())
+            delete d;
+}
+
+void ExchangeWindows::attach(MainWindow &main)
+{
+    connect(&main, &MainWindow::networkScanRequested, this, [this, &main] { showScan(&main); });
+    connect(&main, &MainWindow::addUserRequested, this, [this, &main] { showAddUser(&main); });
+    connect(&main, &MainWindow::sendContactsRequested, this,
+            [this, &main](const QString &ip) { showSendContacts(ip, &main); });
+    connect(&main, &MainWindow::removeRequested, this,
+            [this, &main](const QString &ip) { removeUser(ip, &main); });
+}
+
+NetworkScanDialog *ExchangeWindows::showScan(QWidget *parent)
+{
+    if (!m_scan)
+        m_scan = new NetworkScanDialog(m_peer, m_exchange, parent);
+    else if (!m_scan->isVisible())
+        m_scan->load();
+    bringForward(m_scan);
+    return m_scan;
+}
+
+AddUserDialog *ExchangeWindows::showAddUser(QWidget *parent)
+{
+    if (!m_add)
+        m_add = new AddUserDialog(m_peer, parent);
+    else if (!m_add->isVisible())
+        m_add->clearFields();
+    bringForward(m_add);
+    return m_add;
+}
+
+SendContactsDialog *ExchangeWindows::showSendContacts(const QString &ip, QWidget *parent)
+{
+    // A new receiver starts afresh: the earlier choice is gone.
+    if (m_send)
+        m_send->close();
+    m_send = new SendContactsDialog(m_peer, m_exchange, ip, parent);
+    bringForward(m_send);
+    return m_send;
+}
+
+void ExchangeWindows::removeUser(const QString &ip, QWidget *parent)
+{
+    const Contact *c = m_peer.contacts().find(ip);
+    if (!c)
+        return;
+    const QString text = QLatin1String("Are you sure you want to remove the user '") +
+                         c->nickname + QLatin1String("' on workstation '") + c->workstation +
+                         QLatin1String("' (") + c->address + QLatin1String(") ?");
+    const QString title = QStringLiteral("Please confirm user removal");
+    if (m_confirm) {
+        if (m_confirm(parent, title, text))
+            m_peer.contacts().remove(ip);
+        return;
+    }
+    // Asked without blocking: datagrams and timers go on while the user reads it.
+    auto *box = new QMessageBox(QMessageBox::Question, title, text,
+                                QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box->setObjectName(QStringLiteral("RemoveUserConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, ip] {
+        if (box->clickedButton() == box->button(QMessageBox::Ok))
+            m_peer.contacts().remove(ip);
+    });
+    box->open();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+class ContactExchange;
+class MainWindow;
+class Peer;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+// frmNetworkscan: the presence ask to a host, a name or a broadcast address.
+class NetworkScanDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWidget *parent = nullptr);
+    // Every opening starts from the own address.
+    void load();
+    void command1Click();
+
+    QLineEdit *Text1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+
+private:
+    Peer &m_peer;
+    ContactExchange &m_exchange;
+};
+
+// frmAddUser: a contact added by hand, yellow until it is heard from.
+class AddUserDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AddUserDialog(Peer &peer, QWidget *parent = nullptr);
+    void clearFields();
+    // False when a check refused: the message says why and the fields stay.
+    bool cmdOkClick();
+
+    QLineEdit *nicktxt = nullptr;
+    QLineEdit *hostname = nullptr;
+    QLineEdit *ipaddress = nullptr;
+    QPushButton *Resolvebtn = nullptr;
+    QPushButton *CmdOK = nullptr;
+    QPushButton *Command1 = nullptr;
+
+private:
+    void refuse(const QString &text);
+    Peer &m_peer;
+};
+
+// frmSendContact: the contacts chosen for one receiver, sent as "!USER" lines.
+class SendContactsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    SendContactsDialog(Peer &peer, ContactExchange &exchange, const QString &targetIp,
+                       QWidget *parent = nullptr);
+    void sendbtnClick();
+
+    QString TargetIP;
+    QTreeWidget *ListView1 = nullptr;
+    QTreeWidget *ListView2 = nullptr;
+    QPushButton *btnsendone = nullptr;
+    QPushButton *btnsendall = nullptr;
+    QPushButton *btnRemoveOne = nullptr;
+    QPushButton *btnremoveall = nullptr;
+    QPushButton *sendbtn = nullptr;
+    QPushButton *cancelbtn = nullptr;
+
+private:
+    static void move(QTreeWidget *from, QTreeWidget *to, bool all);
+    ContactExchange &m_exchange;
+};
+
+// The Users menu, "Send contacts" and "Remove user" of the contact menu.
+class ExchangeWindows : public QObject
+{
+    Q_OBJECT
+public:
+    // Asks OK or Cancel at once; without one, a box asks and the answer comes later.
+    using Confirm = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
+    ExchangeWindows(Peer &peer, ContactExchange &exchange, QObject *parent = nullptr);
+    ~ExchangeWindows() override;
+
+    void attach(MainWindow &main);
+    void setConfirm(Confirm c) { m_confirm = std::move(c); }
+
+    NetworkScanDialog *showScan(QWidget *parent);
+    AddUserDialog *showAddUser(QWidget *parent);
+    SendContactsDialog *showSendContacts(const QString &ip, QWidget *parent);
+    // mnuRemoveUser with the contact at ip selected.
+    void removeUser(const QString &ip, QWidget *parent);
+
+    NetworkScanDialog *scanDialog() const { return m_scan; }
+    AddUserDialog *addUserDialog() const { return m_add; }
+    SendContactsDialog *sendContactsDialog() const { return m_send; }
+
+private:
+    Peer &m_peer;
+    ContactExchange &m_exchange;
+    Confirm m_confirm;
+    QPointer<NetworkScanDialog> m_scan;
+    QPointer<AddUserDialog> m_add;
+    QPointer<SendContactsDialog> m_send;
+};

@@ -1,0 +1,264 @@
+#include "contacts/mainwindow.h"
+#include "exchange/exchangedialogs.h"
+#include "memorynetwork.h"
+#include "standard/standardwindows.h"
+#include "testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+const QString kMe = QStringLiteral("127.0.0.2");
+const QString kBob = QStringLiteral("127.0.0.3");
+
+struct Desk
+{
+    ManualClock clock;
+    InMemoryNetwork net{clock};
+    NetPeer me{net, kMe, "me"};
+    NetPeer bob{net, kBob, "bob"};
+    ExchangeWindows windows{me.peer, me.exchange};
+    QStringList confirmations;
+    bool confirm = true;
+
+    Desk()
+    {
+        me.storeContact(kBob, "ws-bob", "bob");
+        me.storeContact("10.1.1.4", "ws-carol", "carol");
+        me.storeContact("10.1.1.5", "ws-dan", "dan");
+        me.storeContact("10.1.1.6", "ws-eve", "eve");
+        bob.storeContact(kMe, "ws-me", "me");
+        me.load(false);
+        bob.load(false);
+        net.clearLog();
+        windows.setConfirm([this](QWidget *, const QString &title, const QString &text) {
+            confirmations << title + "|" + text;
+            return confirm;
+        });
+    }
+    QString message(QWidget *w)
+    {
+        auto boxes = w->findChildren<QMessageBox *>("AddUserMessage");
+        return boxes.isEmpty() ? QString() : boxes.last()->text();
+    }
+};
+
+QStringList names(QTreeWidget *l)
+{
+    QStringList out;
+    for (int i = 0; i < l->topLevelItemCount(); ++i)
+        out << l->topLevelItem(i)->text(0);
+    return out;
+}
+} // namespace
+
+class TestExchangeDialogs : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void scanDialog();
+    void addUserChecksInOrder_data();
+    void addUserChecksInOrder();
+    void addUserAdds();
+    void removeAsksFirst();
+    void sendContactsEndToEnd();
+    void menusOpenOneDialogEach();
+};
+
+void TestExchangeDialogs::scanDialog()
+{
+    Desk d;
+    NetworkScanDialog *s = d.windows.showScan(nullptr);
+    QCOMPARE(s->windowTitle(), QString("ZOVI-Chat - Network Scan"));
+    QCOMPARE(s->findChild<QGroupBox *>("Frame1")->title(),
+             QString("Scan/search the network for new ZOVI-Chat users"));
+    QCOMPARE(s->findChild<QLabel *>("Label2")->text(), QString("Workstation name / IP Address:"));
+    QVERIFY(s->findChild<QLabel *>("Label3")->text().startsWith(
+        "Note: you can use broadcast IP to scan a whole network (e.g. let's say your IP address is "
+        "192.168.1.1 and your subnet mask is 255.255.255.0 then your broadcast IP address is "
+        "192.168.1.255)"));
+    QCOMPARE(s->Text1->text(), kMe);
+    QCOMPARE(s->Command1->text(), QString("Scan"));
+    QCOMPARE(s->Command2->text(), QString("Cancel"));
+    s->Text1->setText("127.0.0.9");
+    QTest::mouseClick(s->Command2, Qt::LeftButton); // Cancel sends nothing
+    QVERIFY(d.net.log().isEmpty());
+    QVERIFY(!s->isVisible());
+    s = d.windows.showScan(nullptr);
+    QCOMPARE(s->Text1->text(), kMe); // every opening
+    s->Text1->setText("127.0.0.9");
+    QTest::mouseClick(s->Command1, Qt::LeftButton);
+    QCOMPARE(d.net.textsFrom(kMe), QStringList{"?ONLINE 127.0.0.2 ws-me me"});
+    QCOMPARE(d.net.log().at(0).to, QString("127.0.0.9"));
+    QVERIFY(!s->isVisible());
+}
+
+void TestExchangeDialogs::addUserChecksInOrder_data()
+{
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("ws");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("listed address first, though the rest is empty")
+        << "" << "" << kBob << "IP Address already used by another user";
+    QTest::newRow("empty nickname") << "" << "ws9" << "10.9.9.9" << "Please fill all the fields";
+    QTest::newRow("empty workstation") << "x" << "" << "10.9.9.9" << "Please fill all the fields";
+    QTest::newRow("empty address") << "x" << "ws9" << "" << "Please fill all the fields";
+    QTest::newRow("own address") << "x" << "ws9" << kMe << "You can't add yourself...";
+    QTest::newRow("own workstation") << "x" << "ws-me" << "10.9.9.9" << "You can't add yourself...";
+}
+
+void TestExchangeDialogs::addUserChecksInOrder()
+{
+    QFETCH(QString, nick);
+    QFETCH(QString, ws);
+    QFETCH(QString, ip);
+    QFETCH(QString, message);
+    Desk d;
+    AddUserDialog *a = d.windows.showAddUser(nullptr);
+    const int rows = d.me.peer.contacts().count();
+    a->nicktxt->setText(nick);
+    a->hostname->setText(ws);
+    a->ipaddress->setText(ip);
+    QVERIFY(!a->cmdOkClick());
+    QCOMPARE(d.message(a), message);
+    QCOMPARE(a->findChild<QMessageBox *>("AddUserMessage")->windowTitle(), QString("ZOVI-Chat"));
+    QVERIFY(a->isVisible());
+    QCOMPARE(a->ipaddress->text(), ip); // left for correction
+    QCOMPARE(d.me.peer.contacts().count(), rows);
+}
+
+void TestExchangeDialogs::addUserAdds()
+{
+    Desk d;
+    AddUserDialog *a = d.windows.showAddUser(nullptr);
+    QCOMPARE(a->windowTitle(), QString("Add offline user"));
+    QCOMPARE(a->Resolvebtn->text(), QString("Resolve"));
+    QTest::mouseClick(a->Resolvebtn, Qt::LeftButton); // does nothing
+    a->nicktxt->setText("Frank");
+    a->hostname->setText("WS-ME"); // differs from ours in case only
+    a->ipaddress->setText("10.9.9.9");
+    QTest::mouseClick(a->CmdOK, Qt::LeftButton);
+    QVERIFY(!a->isVisible());
+    const Contact *c = d.me.peer.contacts().find("10.9.9.9");
+    QVERIFY(c);
+    QCOMPARE(c->iconName(), QString("yellow"));
+    QCOMPARE(c->state, QString("B_Frank"));
+    QCOMPARE(c->workstation, QString("WS-ME"));
+    QVERIFY(d.net.log().isEmpty());
+    QVERIFY(d.me.peer.storeOnShutdown(MainGeometry()));
+    bool stored = false;
+    for (int i = 1; i <= 6; ++i)
+        stored |= d.me.store.get("Users", QString("IP%1").arg(i)) == "10.9.9.9";
+    QVERIFY(stored);
+}
+
+void TestExchangeDialogs::removeAsksFirst()
+{
+    Desk d;
+    d.confirm = false;
+    d.windows.removeUser("10.1.1.4", nullptr);
+    QCOMPARE(d.confirmations,
+             QStringList{"Please confirm user removal|Are you sure you want to remove the user "
+                         "'carol' on workstation 'ws-carol' (10.1.1.4) ?"});
+    QVERIFY(d.me.peer.contacts().find("10.1.1.4"));
+    d.confirm = true;
+    d.windows.removeUser("10.1.1.4", nullptr);
+    QVERIFY(!d.me.peer.contacts().find("10.1.1.4"));
+
+    // The program's own box: asked without blocking, answered later.
+    ExchangeWindows plain(d.me.peer, d.me.exchange);
+    QWidget parent;
+    for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+        plain.removeUser("10.1.1.5", &parent);
+        auto *box = parent.findChild<QMessageBox *>("RemoveUserConfirm");
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->windowTitle(), QString("Please confirm user removal"));
+        QVERIFY(d.me.peer.contacts().find("10.1.1.5"));
+        box->button(answer)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(d.me.peer.contacts().find("10.1.1.5") == nullptr, answer == QMessageBox::Ok);
+    }
+}
+
+void TestExchangeDialogs::sendContactsEndToEnd()
+{
+    Desk d;
+    SendContactsDialog *s = d.windows.showSendContacts(kBob, nullptr);
+    QCOMPARE(s->windowTitle(), QString("ZOVI-Chat - Send Contacts to 'bob'"));
+    QCOMPARE(names(s->ListView1), (QStringList{"carol", "dan", "eve"})); // never the receiver
+    for (const auto &[b, caption] : {std::pair{s->btnsendone, ">"}, {s->btnsendall, ">>>"},
+                                     {s->btnRemoveOne, "<"}, {s->btnremoveall, "<<<"}})
+        QCOMPARE(b->text(), QString(caption));
+    // Several chosen at once keep their order; the others follow; one goes back.
+    s->ListView1->topLevelItem(0)->setSelected(true);
+    s->ListView1->topLevelItem(2)->setSelected(true);
+    QTest::mouseClick(s->btnsendone, Qt::LeftButton);
+    QCOMPARE(names(s->ListView2), (QStringList{"carol", "eve"}));
+    QTest::mouseClick(s->btnsendall, Qt::LeftButton);
+    QCOMPARE(names(s->ListView2), (QStringList{"carol", "eve", "dan"}));
+    QVERIFY(names(s->ListView1).isEmpty());
+    s->ListView2->topLevelItem(1)->setSelected(true);
+    QTest::mouseClick(s->btnRemoveOne, Qt::LeftButton);
+    QCOMPARE(names(s->ListView1), QStringList{"eve"});
+
+    // Another receiver: a fresh dialog, the choice gone.
+    QPointer<SendContactsDialog> old = s;
+    s = d.windows.showSendContacts("10.1.1.5", nullptr);
+    QCOMPARE(names(s->ListView2), QStringList());
+    QCOMPARE(names(s->ListView1), (QStringList{"bob", "carol", "eve"}));
+    QTRY_VERIFY(!old || !old->isVisible());
+    s->close();
+
+    s = d.windows.showSendContacts(kBob, nullptr);
+    QTest::mouseClick(s->btnsendall, Qt::LeftButton);
+    QTest::mouseClick(s->sendbtn, Qt::LeftButton);
+    QCOMPARE(d.net.textsFrom(kMe), (QStringList{"!USER 10.1.1.4 ws-carol carol",
+                                                "!USER 10.1.1.5 ws-dan dan",
+                                                "!USER 10.1.1.6 ws-eve eve"}));
+    for (const auto &dg : d.net.sentFrom(kMe))
+        QCOMPARE(dg.to, kBob);
+    d.net.deliverAll();
+    for (const char *ip : {"10.1.1.4", "10.1.1.5", "10.1.1.6"})
+        QCOMPARE(d.bob.peer.contacts().find(ip)->iconName(), QString("yellow"));
+    // Nothing chosen: nothing sent.
+    d.net.clearLog();
+    s = d.windows.showSendContacts(kBob, nullptr);
+    QTest::mouseClick(s->sendbtn, Qt::LeftButton);
+    QVERIFY(d.net.log().isEmpty());
+}
+
+void TestExchangeDialogs::menusOpenOneDialogEach()
+{
+    Desk d;
+    auto win = zovi::buildMainWindow(d.me.peer, d.me.features);
+    QCOMPARE(win->mnuNetworkscan->text(), QString("&Network scan..."));
+    QCOMPARE(win->mnuAddUser->text(), QString("&Add offline user..."));
+    win->mnuNetworkscan->trigger();
+    win->mnuNetworkscan->trigger();
+    QCOMPARE(win->findChildren<NetworkScanDialog *>().size(), 1);
+    QVERIFY(win->findChild<NetworkScanDialog *>()->isVisible());
+    win->mnuAddUser->trigger();
+    win->mnuAddUser->trigger();
+    QCOMPARE(win->findChildren<AddUserDialog *>().size(), 1);
+    d.me.peer.contacts().selectedAddress = kBob;
+    win->mnusendcontacts->trigger();
+    QVERIFY(win->findChild<SendContactsDialog *>());
+}
+
+int main(int argc, char **argv)
+{
+    testenv::isolateUserFolders();
+    QApplication app(argc, argv);
+    TestExchangeDialogs t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_exchangedialogs.moc"
