@@ -1,6 +1,7 @@
 #include "app/testcontrol.h"
 
 #include "contacts/mainwindow.h"
+#include "peer/peer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -115,6 +116,16 @@ void TestControl::run(const QByteArray &line)
                     f.commit();
                 }
             }
+    } else if (line.startsWith("contacts ")) {
+        QSaveFile f(QString::fromLocal8Bit(line.mid(9)));
+        if (f.open(QIODevice::WriteOnly)) {
+            const ContactList &list = m_window.peer().contacts();
+            for (int i = 0; i < list.count(); ++i)
+                f.write((list.at(i).tag + QLatin1Char(' ') + list.at(i).iconName() +
+                         QLatin1Char(' ') + list.at(i).nickname + QLatin1Char('\n'))
+                            .toUtf8());
+            f.commit();
+        }
     } else if (line == "accept") {
         if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             d->accept();

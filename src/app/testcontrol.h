@@ -24,6 +24,8 @@ class QSocketNotifier;
 //   select NAME ROW      click row ROW of the list NAME in a shown window
 //   dump WINDOW PATH     write the transcript ("outtext") of the shown window WINDOW
 //                        (an object name, say frmConference) to PATH as plain text
+//   contacts PATH        write the contact list to PATH, a line per row:
+//                        address, icon, nickname
 class TestControl : public QObject
 {
     Q_OBJECT

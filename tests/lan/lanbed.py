@@ -59,6 +59,8 @@ class Lan:
         self.dir = tempfile.mkdtemp(prefix="zovi-lan-")
         self.keep = keep
         self.closed = False
+        # Whom each host lists at start, when not everybody else.
+        self.lists = {}
 
     # --- network
     def ns(self, i):
@@ -111,7 +113,7 @@ class Lan:
 
     def seed(self, i):
         os.makedirs(os.path.dirname(self.ini(i)), exist_ok=True)
-        rows = [j for j in range(1, self.n + 1) if j != i]
+        rows = self.lists.get(i, [j for j in range(1, self.n + 1) if j != i])
         with open(self.ini(i), "w") as f:
             f.write("[Users]\n")
             for k, j in enumerate(rows, 1):
@@ -400,10 +402,61 @@ def scenario_conference(lan, figures):
            sorted(i for i, t in ended.items() if end not in (t or "")))
 
 
+def contacts_of(lan, i):
+    """Address -> (icon, nickname) of host i's contact list, as the copy shows it; None
+    while the copy does not answer yet."""
+    path = os.path.join(lan.dir, "contacts%d-%d.txt" % (i, time.monotonic_ns()))
+    try:
+        lan.control(i, "contacts " + path)
+    except OSError:
+        return None  # not reading its pipe yet
+    if not wait_until(lambda: os.path.exists(path), 3.0):
+        return None
+    rows = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            parts = line.rstrip("\n").split(" ", 2)
+            if len(parts) == 3:
+                rows[parts[0]] = (parts[1], parts[2])
+    os.remove(path)
+    return rows
+
+
+def scenario_scan(lan, figures):
+    # Host 1 knows nobody; host 2 lists host 1; host 3 knows nobody. Host 1 starts last, so
+    # that nobody's start-up scan has reached it before its own network scan.
+    lan.lists = {1: [], 2: [1], 3: []}
+    lan.start(2)
+    lan.start(3)
+    time.sleep(1.5)
+    lan.start(1)
+    expect(wait_until(lambda: contacts_of(lan, 1) == {}, 5.0), "host 1 did not start empty")
+    broadcast = "%s.255" % SUBNET
+    t = time.monotonic()
+    lan.control(1, "trigger mnuNetworkscan")
+    lan.control(1, "text Text1 " + broadcast)
+    lan.control(1, "click Command1")
+    # The one that lists the scanner answers and shows up green at the scanner.
+    icon = lambda i, j: (contacts_of(lan, i) or {}).get(lan.ip(j), ("",))[0]
+    ok = wait_until(lambda: icon(1, 2) == "green", 3.0)
+    figures["scan_answer_s"] = round(time.monotonic() - t, 2)
+    expect(ok, "host 2 did not appear green at the scanner: %s" % contacts_of(lan, 1))
+    # The one that does not list it adds the scanner, green, without a word back.
+    expect(wait_until(lambda: icon(3, 1) == "green", 3.0),
+           "host 3 did not add the scanner: %s" % contacts_of(lan, 3))
+    time.sleep(0.5)
+    rows = contacts_of(lan, 1) or {}
+    expect(lan.ip(3) not in rows, "host 3 answered a scan from a stranger")
+    expect(lan.ip(1) not in rows, "the scanner's own ask came back as a contact")
+    expect(len(lan.alive()) == 3, "a copy ended during the scan")
+    figures["scanner_contacts"] = sorted(rows)
+
+
 SCENARIOS = {
     "presence": (scenario_presence, 50),
     "states": (scenario_states, 10),
     "lossy": (scenario_lossy, 10),
+    "scan": (scenario_scan, 3),
     "conference": (scenario_conference, 31),
 }
 
@@ -421,7 +474,7 @@ def main():
         return SKIP
     remove_stale()
     failures = 0
-    for name in args.scenario or ["presence", "states", "lossy", "conference"]:
+    for name in args.scenario or ["presence", "states", "lossy", "scan", "conference"]:
         fn, hosts = SCENARIOS[name]
         lan = Lan(args.hosts or hosts, os.path.abspath(args.program), keep=args.keep)
         atexit.register(lan.close)
