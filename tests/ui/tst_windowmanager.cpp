@@ -4,6 +4,8 @@
 #include "buzz/buzzcontrols.h"
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
+#include "contacts/mainwindow.h"
+#include "standard/standardwindows.h"
 #include "memorynetwork.h"
 
 #include <QApplication>
@@ -124,6 +126,7 @@ private Q_SLOTS:
     void aQuietWindowComesBackWithoutTakingTheFocus();
     void restoringGivesTheEntryTheKeyboard();
     void everyLineWhileAwayAsksForAttention();
+    void theTrayBringsTheMainWindowBack();
 };
 
 void TestWindowManager::openingAlwaysBringsTheWindowBackNormalAndActive()
@@ -193,6 +196,31 @@ void TestWindowManager::everyLineWhileAwayAsksForAttention()
     QTRY_VERIFY(w->isMinimized());
     c.annSays("one more");
     QTRY_VERIFY_WITH_TIMEOUT(demandsAttention(w), 3000);
+}
+
+// The window manager maps a window it once had iconic as iconic again: the icon must still
+// bring the main window back normal and in front, every time.
+void TestWindowManager::theTrayBringsTheMainWindowBack()
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    auto win = zovi::buildMainWindow(me.peer, me.features);
+    win->formLoad();
+    win->setTrayAvailable(true);
+    // As a start with a nickname on the command line does it.
+    win->show();
+    win->showMinimized();
+    QTRY_VERIFY(!win->isVisible());
+    for (int round = 0; round < 3; ++round) {
+        win->trayClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(win->isVisible() && win->isActiveWindow(), 3000);
+        QVERIFY(!win->isMinimized());
+        QVERIFY(!(win->windowHandle()->windowStates() & Qt::WindowMinimized));
+        win->showMinimized();
+        QTRY_VERIFY(!win->isVisible());
+    }
+    QVERIFY(win->formUnload());
 }
 
 int main(int argc, char **argv)

@@ -413,13 +413,8 @@ bool MainWindow::trayAvailable() const
 
 void MainWindow::trayClicked()
 {
-    if (m_unloading)
-        return;
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    showNormal();
-    raise();
-    activateWindow();
+    if (!m_unloading)
+        bringBack();
 }
 
 void MainWindow::applyGeometry(const MainGeometry &g)
@@ -472,11 +467,22 @@ bool MainWindow::showIfTitled(const QString &title)
 {
     if (m_unloading || windowTitle() != title)
         return false;
+    bringBack();
+    return true;
+}
+
+void MainWindow::bringBack()
+{
+    // Once minimised, a hidden native window is mapped iconic again by the window manager,
+    // whatever Qt asks (and the window system may have withdrawn it without telling us it
+    // was minimised): a hidden one is made anew, so that it opens normal and in front.
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created))
+        destroy();
+    m_hiddenMinimized = false;
     showNormal();
     raise();
     activateWindow();
-    return true;
 }
 
 void MainWindow::mnuFileExitClick()

@@ -169,6 +169,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void bringBack();
     void buildStatusControls();
     void buildContactList();
     void buildContactMenu();
