@@ -106,6 +106,10 @@ MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStat
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpAbout = mnuHelp->addAction(QStringLiteral("&About "));
+    mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
+    mnuTOTD = mnuHelp->addAction(QStringLiteral("&Tip of the day..."));
+    mnuTOTD->setObjectName(QStringLiteral("mnuTOTD"));
     mnuLogWindow = mnuHelp->addAction(QStringLiteral("Show &Log Window"));
     mnuLogWindow->setObjectName(QStringLiteral("mnuLogWindow"));
     mnuLogWindow->setCheckable(true);

@@ -107,6 +107,8 @@ public:
     QAction *mnuCreateNewConf = nullptr;
     QAction *mnushowinvitations = nullptr;
     QMenu *mnuHelp = nullptr;
+    QAction *mnuHelpAbout = nullptr;
+    QAction *mnuTOTD = nullptr;
     QAction *mnuLogWindow = nullptr;
 
     QMenu *mnuPopUp = nullptr;
@@ -145,6 +147,8 @@ public:
 
 Q_SIGNALS:
     void unloaded();
+    // The start is over: the main window is loaded and shown.
+    void startedUp();
     // Users > "&Network scan..." and "&Add offline user...".
     void networkScanRequested();
     void addUserRequested();

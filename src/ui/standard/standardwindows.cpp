@@ -1,5 +1,6 @@
 #include "standard/standardwindows.h"
 
+#include "about/aboutbox.h"
 #include "avatar/avatarviews.h"
 #include "buzz/buzzcontrols.h"
 #include "chat/privatewindows.h"
@@ -7,6 +8,8 @@
 #include "contacts/mainwindow.h"
 #include "exchange/exchangedialogs.h"
 #include "mood/moodviews.h"
+#include "notify/notifywindow.h"
+#include "tips/tipwindow.h"
 #include "options/optionsdialog.h"
 #include "standard/standardfeatures.h"
 
@@ -32,5 +35,11 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     (new ExchangeWindows(main.peer(), f.exchange, &main))->attach(main);
     (new OptionsControls(main.peer(), &main))->attach(main);
     (new ConferenceWindows(main.peer(), f.conferences, opener, &main))->attach(main);
+    (new TipControls(main.peer(), QString(), &main))->attach(main);
+    (new AboutControls(main.peer(), &main))->attach(main);
+    // The pop-up is made now and shown, below the screen, once the start is over.
+    auto *notify = new NotifyWindow(main.peer(), &main);
+    notify->attach(f.presence);
+    QObject::connect(&main, &MainWindow::startedUp, notify, &QWidget::show);
 }
 } // namespace zovi

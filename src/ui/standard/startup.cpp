@@ -30,8 +30,10 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
             main->formLoad();
         }
         login.close();
-        if (main)
+        if (main) {
             main->show();
+            Q_EMIT main->startedUp();
+        }
         return main;
     }
 
@@ -45,5 +47,6 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
     main->formLoad();
     main->show();
     main->showMinimized();
+    Q_EMIT main->startedUp();
     return main;
 }

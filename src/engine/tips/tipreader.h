@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QTextStream>
+
+#include <memory>
+
+// The tips of "TOTD.txt", one per line, read on from where the last run stopped and
+// round again after the last one. "||" in a line is a line break.
+class TipReader
+{
+public:
+    explicit TipReader(const QString &path);
+
+    // The load: skips to the tip after the one last shown (lastShown) and reads it.
+    void load(int lastShown);
+    // nextbtn.
+    void next();
+
+    int TipNumber = 0;
+    QString caption() const;
+    // CR LF, the tip, CR LF; a friendly text when the file cannot give one.
+    QString text() const;
+    bool hasTips() const { return m_ok; }
+
+private:
+    bool reopen();
+    QString readLine();
+    void show(const QString &line);
+
+    QString m_path;
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QTextStream> m_in;
+    QString m_tip;
+    bool m_ok = false;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class MainWindow;
+class Peer;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// frmAbout.
+class AboutBox : public QDialog
+{
+    Q_OBJECT
+public:
+    // Finds a program on the path; tests decide which exist.
+    using Finder = std::function<QString(const QString &name)>;
+    explicit AboutBox(QWidget *parent = nullptr);
+    void setFinder(Finder f) { m_find = std::move(f); }
+    // cmdSysInfo: the desktop's system information viewer, when one is installed.
+    // Returns the program started, "" when there was none.
+    QString StartSysInfo();
+    static QString versionText();
+    // The viewers looked for, in this order.
+    static const QStringList &viewers();
+
+    QLabel *picIcon = nullptr;
+    QLabel *lblTitle = nullptr;
+    QLabel *lblVersion = nullptr;
+    QLabel *lblDescription = nullptr;
+    QLabel *lblDisclaimer = nullptr;
+    QPushButton *cmdSysInfo = nullptr;
+    QPushButton *CmdOK = nullptr;
+
+private:
+    Finder m_find;
+};
+
+// frmInvite: a line to the selected contact's workstation through the desktop's
+// messenger command, for people who do not run the program yet.
+class InviteDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // How the command is started: program and arguments, never through a shell.
+    using Starter = std::function<bool(const QString &program, const QStringList &args,
+                                       const QByteArray &input)>;
+    InviteDialog(Peer &peer, const QString &workstation, QWidget *parent = nullptr);
+    void setStarter(Starter s) { m_start = std::move(s); }
+    void sendbtnClick();
+    // The command and its arguments for a workstation and a text: the "NetSendCommand"
+    // setting when set (the two go last, as arguments of their own), else the Samba
+    // client's message mode with the text on its input.
+    struct Command
+    {
+        QString program;
+        QStringList args;
+        QByteArray input;
+    };
+    static Command commandFor(const QString &setting, const QString &workstation,
+                              const QString &text);
+
+    QString TargetWorkstation;
+    QRadioButton *Option1 = nullptr;
+    QLabel *stdtext = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QPushButton *sendbtn = nullptr;
+    QPushButton *Command1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Peer &m_peer;
+    Starter m_start;
+};
+
+// Help > "&About " and "Invite user" of the contact menu.
+class AboutControls : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AboutControls(Peer &peer, QObject *parent = nullptr);
+    void attach(MainWindow &main);
+    AboutBox *showAbout(QWidget *parent);
+    InviteDialog *showInvite(const QString &ip, QWidget *parent);
+
+private:
+    Peer &m_peer;
+    QPointer<AboutBox> m_about;
+    QPointer<InviteDialog> m_invite;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class MainWindow;
+class Peer;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TipReader;
+
+// frmTipOfTheDay: one tip at a time from "TOTD.txt" beside the program.
+class TipWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    TipWindow(Peer &peer, const QString &tipFile, QWidget *parent = nullptr);
+    ~TipWindow() override;
+
+    void nextbtnClick();
+    int TipNumber() const;
+    qint16 ShowAtStartup = 1;
+
+    QLabel *Label1 = nullptr;
+    QPlainTextEdit *Text1 = nullptr;
+    QCheckBox *Checkbx = nullptr;
+    QPushButton *nextbtn = nullptr;
+    QPushButton *closebtn = nullptr;
+
+    // Where the program looks for its tips: beside the program, else the installed data.
+    static QString defaultTipFile();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showTip();
+    Peer &m_peer;
+    std::unique_ptr<TipReader> m_reader;
+};
+
+// Help > "&Tip of the day..." and the tip at start: one window, loaded when it is not.
+class TipControls : public QObject
+{
+    Q_OBJECT
+public:
+    TipControls(Peer &peer, QString tipFile = QString(), QObject *parent = nullptr);
+    ~TipControls() override;
+    void attach(MainWindow &main);
+    TipWindow *show();
+    // When "TipOTDay" says so.
+    void showAtStartup();
+    TipWindow *window() const { return m_window; }
+
+private:
+    Peer &m_peer;
+    QString m_file;
+    QPointer<TipWindow> m_window;
+};
