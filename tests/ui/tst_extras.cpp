@@ -1,0 +1,297 @@
+#include "about/aboutbox.h"
+#include "contacts/mainwindow.h"
+#include "memorynetwork.h"
+#include "notify/notifywindow.h"
+#include "standard/standardwindows.h"
+#include "testenv.h"
+#include "tips/tipreader.h"
+#include "tips/tipwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QString writeTips(QTemporaryDir &dir, const QByteArray &content)
+{
+    const QString path = dir.filePath("TOTD.txt");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+    return path;
+}
+} // namespace
+
+class TestExtras : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void notifyRisesStaysAndSinks();
+    void notifyOffAndClose();
+    void tipReading_data();
+    void tipReading();
+    void tipWindowStoresWhereItStopped();
+    void messengerArgumentsStayWhole();
+    void inviteDialog();
+    void aboutBox();
+};
+
+void TestExtras::notifyRisesStaysAndSinks()
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    NotifyWindow n(me.peer);
+    n.attach(me.presence);
+    n.setScreenTwips(QSize(15360, 11520));
+    n.closebtnClick(); // below this screen
+    const int h = n.sizeTwips().height();
+    QCOMPARE(n.Frame1->title(), QString("ZOVIChat Notify!"));
+    QCOMPARE(n.TimerShow->interval(), 10);
+    QCOMPARE(n.TimerNotify->interval(), 5000);
+    QVERIFY(!n.TimerShow->isActive() && !n.TimerNotify->isActive());
+    // What presence reports for a contact that came while no scan runs.
+    Q_EMIT me.presence.notificationEntry("bob is online", PresenceMark::Online);
+    n.addEvent("carol is offline", PresenceMark::Offline);
+    QCOMPARE(n.ListViewNotify->count(), 2);
+    QCOMPARE(n.ListViewNotify->item(0)->text(), QString("bob is online"));
+    QVERIFY(n.TimerShow->isActive());
+    // From 120 below the screen to 240 above its bottom, 20 twips a tick.
+    const int ticks = (h + 360 + 19) / 20;
+    int taken = 0;
+    while (n.TimerShow->isActive() && taken < 10000) {
+        n.timerShowTick();
+        ++taken;
+    }
+    QCOMPARE(taken, ticks + 1); // the last tick finds it risen and starts the hold
+    QVERIFY(n.NotifyTop <= 11520 - h - 240);
+    QCOMPARE(n.NotifyLeft, 15360 - n.sizeTwips().width() - 120);
+    QVERIFY(n.topmost());
+    QVERIFY(n.TimerNotify->isActive());
+    // A later event while risen restarts the five seconds on the next tick.
+    n.addEvent("dan is online", PresenceMark::Online);
+    n.timerShowTick();
+    QVERIFY(!n.TimerShow->isActive());
+    QVERIFY(n.TimerNotify->isActive());
+    QCOMPARE(n.TimerNotify->remainingTime() > 4900, true);
+    n.timerNotifyTick();
+    QCOMPARE(n.ListViewNotify->count(), 0);
+    QCOMPARE(n.NotifyTop, 11520 + 120);
+    QVERIFY(!n.topmost());
+    QVERIFY(!n.TimerNotify->isActive());
+}
+
+void TestExtras::notifyOffAndClose()
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    NotifyWindow n(me.peer);
+    n.setScreenTwips(QSize(15360, 11520));
+    n.closebtnClick();
+    // Close while rising: stops at once and goes below the screen.
+    n.addEvent("bob is online", PresenceMark::Online);
+    for (int i = 0; i < 5; ++i)
+        n.timerShowTick();
+    const int left = n.NotifyLeft;
+    n.closebtnClick();
+    QVERIFY(!n.TimerShow->isActive() && !n.TimerNotify->isActive());
+    QCOMPARE(n.ListViewNotify->count(), 0);
+    QCOMPARE(n.NotifyTop, 11520 + 120);
+    QCOMPARE(n.NotifyLeft, left);
+    // Switched off: the line goes at the next tick and nothing moves.
+    me.peer.settings.NotifyWin = 0;
+    n.addEvent("bob is offline", PresenceMark::Offline);
+    n.timerShowTick();
+    QCOMPARE(n.ListViewNotify->count(), 0);
+    QVERIFY(!n.TimerShow->isActive());
+    QCOMPARE(n.NotifyTop, 11520 + 120);
+    // A crowd keeps the latest lines only.
+    me.peer.settings.NotifyWin = 1;
+    for (int i = 0; i < 200; ++i)
+        n.addEvent(QString("user%1 is online").arg(i), PresenceMark::Online);
+    QCOMPARE(n.ListViewNotify->count(), NotifyWindow::kMaxLines);
+    QCOMPARE(n.ListViewNotify->item(NotifyWindow::kMaxLines - 1)->text(), QString("user199 is online"));
+}
+
+void TestExtras::tipReading_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("nextNumber");
+    QTest::addColumn<QString>("nextText");
+    const QByteArray three = "one\ntwo, \"quoted\"\na||b\n";
+    QTest::newRow("first run") << three << 0 << 1 << "\r\none\r\n" << 2 << "\r\ntwo, \"quoted\"\r\n";
+    QTest::newRow("second run") << three << 1 << 2 << "\r\ntwo, \"quoted\"\r\n" << 3 << "\r\na\r\nb\r\n";
+    QTest::newRow("last one stored: round again") << three << 3 << 1 << "\r\none\r\n" << 2
+                                                  << "\r\ntwo, \"quoted\"\r\n";
+    QTest::newRow("next on the last line") << three << 2 << 3 << "\r\na\r\nb\r\n" << 1 << "\r\none\r\n";
+    // Stored 5 of 3: the skipping wraps after three lines and goes on; the number restarts.
+    QTest::newRow("file shortened") << three << 5 << 1 << "\r\na\r\nb\r\n" << 1 << "\r\none\r\n";
+    QTest::newRow("no final line break") << QByteArray("x\ny") << 1 << 2 << "\r\ny\r\n" << 1
+                                         << "\r\nx\r\n";
+}
+
+void TestExtras::tipReading()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, stored);
+    QTemporaryDir dir;
+    TipReader r(writeTips(dir, file));
+    r.load(stored);
+    QVERIFY(r.hasTips());
+    QTEST(r.TipNumber, "number");
+    QTEST(r.text(), "text");
+    QCOMPARE(r.caption(), "Tip of the Day - Tip #" + QString::number(r.TipNumber));
+    r.next();
+    QTEST(r.TipNumber, "nextNumber");
+    QTEST(r.text(), "nextText");
+}
+
+void TestExtras::tipWindowStoresWhereItStopped()
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    QTemporaryDir dir;
+    const QString path = writeTips(dir, "one\ntwo\nthree\n");
+    {
+        auto *w = new TipWindow(me.peer, path);
+        QCOMPARE(w->windowTitle(), QString("Tip of the Day - Tip #1"));
+        QCOMPARE(w->Label1->text(), QString("Did you know?"));
+        QCOMPARE(w->Checkbx->text(), QString("&Show Tips on Start-Up"));
+        QVERIFY(w->Checkbx->isChecked());
+        QCOMPARE(w->Text1->toPlainText(), QString("\none\n"));
+        w->nextbtnClick();
+        w->Checkbx->setChecked(false);
+        w->close();
+    }
+    QCOMPARE(me.store.get("Options", "TipOTDayNum"), QString("2"));
+    QCOMPARE(me.store.get("Options", "TipOTDay"), QString("0"));
+    // Off at start, yet the menu still opens it, on the next tip.
+    TipControls tips(me.peer, path);
+    tips.showAtStartup();
+    QVERIFY(!tips.window());
+    TipWindow *w = tips.show();
+    QCOMPARE(w->windowTitle(), QString("Tip of the Day - Tip #3"));
+    w->close();
+    // A missing or empty file: a friendly text, and the program goes on.
+    for (const QString &bad : {dir.filePath("none.txt"), writeTips(dir, "")}) {
+        TipWindow *m = new TipWindow(me.peer, bad);
+        QVERIFY(m->Text1->toPlainText().contains("No tips today"));
+        QVERIFY(!m->nextbtn->isEnabled());
+        m->close();
+    }
+}
+
+void TestExtras::messengerArgumentsStayWhole()
+{
+    // A fake messenger that writes each argument it got on a line of its own.
+    QTemporaryDir dir;
+    const QString script = dir.filePath("fake-send");
+    const QString out = dir.filePath("argv.txt");
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out + "'\n")
+                    .toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    me.store.save("Settings", "NetSendCommand", script + " --flag");
+    const QString nasty = "hi \"there\" & rm -rf ~; echo $HOME `id` 'x'";
+    auto *d = new InviteDialog(me.peer, "ws; reboot");
+    d->Option2->setChecked(true);
+    d->Text1->setText(nasty);
+    d->sendbtnClick();
+    auto lines = [&] {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                           : QStringList();
+    };
+    QTRY_COMPARE(lines(), (QStringList{"--flag", "ws; reboot", nasty}));
+    // Without the setting: the Samba client's message mode, the text on its input.
+    const InviteDialog::Command c = InviteDialog::commandFor("", "WS1", nasty);
+    QCOMPARE(c.program, QString("smbclient"));
+    QCOMPARE(c.args, (QStringList{"-N", "-M", "WS1"}));
+    QCOMPARE(c.input, nasty.toLocal8Bit());
+}
+
+void TestExtras::inviteDialog()
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    me.storeContact("127.0.0.3", "ws-bob", "bob");
+    me.load(false);
+    AboutControls controls(me.peer);
+    QWidget parent;
+    InviteDialog *d = controls.showInvite("127.0.0.3", &parent);
+    QCOMPARE(d->windowTitle(), QString("Invite user / \"Net Send\" a message"));
+    QCOMPARE(d->stdtext->text(), QString("me wants you to join him in ZOVI-Chat"));
+    QCOMPARE(d->TargetWorkstation, QString("ws-bob"));
+    QCOMPARE(d->Text1->text(), QString("enter text here..."));
+    QVERIFY(d->Option1->isChecked());
+    d->activateWindow();
+    d->Text1->setFocus();
+    QApplication::sendEvent(d->Text1, new QFocusEvent(QEvent::FocusIn));
+    QVERIFY(d->Option2->isChecked());
+    QStringList started;
+    d->setStarter([&](const QString &p, const QStringList &a, const QByteArray &) {
+        started << p << a;
+        return true;
+    });
+    d->sendbtnClick();
+    QCOMPARE(started.mid(0, 1), QStringList{"smbclient"});
+    QCOMPARE(started.last(), QString("ws-bob"));
+    // Nobody selected: said so, and addressed to localhost.
+    InviteDialog *none = controls.showInvite(QString(), &parent);
+    QCOMPARE(none->TargetWorkstation, QString("localhost"));
+    auto *box = none->findChild<QMessageBox *>("NoUserSelected");
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("No user selected!"));
+}
+
+void TestExtras::aboutBox()
+{
+    AboutBox a;
+    QCOMPARE(a.windowTitle(), QString("About ZOVI-Chat"));
+    QCOMPARE(a.lblTitle->text(), QString("ZOVI-Chat"));
+    QCOMPARE(a.lblVersion->text(), QString("Version 1.2.1208"));
+    QCOMPARE(a.lblDescription->text(),
+             QString("A simple messenger that works with UDP/IP and it's been intended for use on "
+                     "a small LAN"));
+    QCOMPARE(a.cmdSysInfo->text(), QString("&System Info..."));
+    a.setFinder([](const QString &) { return QString(); });
+    QCOMPARE(a.StartSysInfo(), QString());
+    auto *box = a.findChild<QMessageBox *>("SysInfoMissing");
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("System Information Is Unavailable At This Time"));
+    a.setFinder([](const QString &name) { return name == "kinfocenter" ? QString("/bin/true") : QString(); });
+    QCOMPARE(a.StartSysInfo(), QString("/bin/true"));
+}
+
+int main(int argc, char **argv)
+{
+    testenv::isolateUserFolders();
+    QApplication app(argc, argv);
+    TestExtras t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_extras.moc"
