@@ -43,13 +43,18 @@ def address(i):
 
 
 class Copy:
-    def __init__(self, program, port, display=None):
+    def __init__(self, program, port, display=None, contacts=0):
         self.dir = tempfile.TemporaryDirectory(prefix="zovi-stall-")
         root = self.dir.name
         os.makedirs(os.path.join(root, "cfg", "ZOVI-Chat"))
         with open(os.path.join(root, "cfg", "ZOVI-Chat", "ZOVI-Chat.ini"), "w") as f:
-            f.write(f"[Settings]\nUDPPort={port}\n[Users]\nIP1={PROBE}\nWs1=ws-probe\n"
-                    "Nn1=probe\nIP2=255.255.255.255\n")
+            f.write(f"[Settings]\nUDPPort={port}\n[Options]\nTipOTDay=0\n[Users]\nIP1={PROBE}\n"
+                    "Ws1=ws-probe\nNn1=probe\n")
+            # Stored contacts, off line, for the cases where known peers arrive.
+            for i in range(contacts):
+                k = i + 2
+                f.write(f"IP{k}={address(i)}\nWs{k}=ws{i}\nNn{k}=user{i}\n")
+            f.write(f"IP{contacts + 2}=255.255.255.255\n")
         self.fifo = os.path.join(root, "control")
         os.mkfifo(self.fifo)
         runtime = os.path.join(root, "runtime")
@@ -220,6 +225,16 @@ def case_asks(copy, send):
             time.sleep(0.002)
 
 
+def case_burst(copy, send):
+    # A LAN that powers up at nine: 200 stored contacts come on line within one second,
+    # each a line in the pop-up.
+    time.sleep(1.5)  # after the start-up scan, when arrivals are announced
+    for i in range(200):
+        a = address(i)
+        send.from_address(a, [f"!ONLINE {a} ws{i} user{i}".encode()])
+        time.sleep(0.005)
+
+
 SENDERS = 1000
 
 
@@ -238,6 +253,7 @@ CASES = {
     "random": case_random,
     "state": case_state,
     "asks": case_asks,
+    "burst": case_burst,
     "windows": case_windows,
 }
 
@@ -258,7 +274,7 @@ def main():
     SENDERS = args.senders
     print(f"{'case':<10} {'longest wait':>13} {'memory growth':>14} {'exit':>8}")
     for name in args.cases.split(","):
-        copy = Copy(args.program, args.port, args.display)
+        copy = Copy(args.program, args.port, args.display, 200 if name == "burst" else 0)
         probe = Probe(args.port)
         probe.verbose = args.verbose
         try:

@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 NotifyWindow::NotifyWindow(Peer &peer, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+    // Outside the window manager's care: it would pull a window below the screen back into
+    // view, and it must never take the focus.
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_peer(peer)
 {
     setObjectName(QStringLiteral("frmNotify"));
@@ -126,13 +128,8 @@ void NotifyWindow::closebtnClick()
 
 void NotifyWindow::place(bool topmost)
 {
-    if (topmost != m_topmost) {
-        m_topmost = topmost;
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-        if (shown)
-            show(); // a flag change hides the window
-    }
-    // Rounded down, as positions always were.
+    m_topmost = topmost;
     move(twips::toPixelsX(this, NotifyLeft), twips::toPixelsY(this, NotifyTop));
+    if (topmost && isVisible())
+        raise(); // above everything while it is up, without being activated
 }
