@@ -2,12 +2,14 @@
 #include "contacts/mainwindow.h"
 #include "core/appsettings.h"
 #include "core/clock.h"
+#include "core/colors.h"
 #include "core/commandline.h"
 #include "core/identity.h"
 #include "core/loginwindow.h"
 #include "core/settingsstore.h"
 #include "core/signalwatcher.h"
 #include "core/singleinstance.h"
+#include "core/datafiles.h"
 #include "core/sound.h"
 #include "net/udptransport.h"
 #include "peer/logmirror.h"
@@ -100,7 +102,13 @@ int main(int argc, char *argv[])
     peer.bindAddress = bind;
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     SoundEffectPlayer sound;
-    features.buzz.setSoundPlayer(&sound, alarmWavPath());
+    const QString alarm = alarmWavPath();
+    features.buzz.setSoundPlayer(&sound, alarm);
+    if (alarm.isEmpty()) // buzz still works, without its sound: said once, under the header
+        peer.appendNotice(QStringLiteral("--- the buzz sound alarm.wav is in neither %1: buzz "
+                                         "stays silent ---\r\n")
+                              .arg(zovi::programDataFolders()),
+                          zovi::kGrey);
     DesktopUrlOpener opener;
     std::unique_ptr<LogMirror> mirror;
     if (!cl.logFile.isEmpty()) {

@@ -80,11 +80,11 @@ void TestExtras::notifyRisesStaysAndSinks()
     QVERIFY(n.topmost());
     QVERIFY(n.TimerNotify->isActive());
     // A later event while risen restarts the five seconds on the next tick.
+    n.TimerNotify->stop(); // as if its count had nearly run out
     n.addEvent("dan is online", PresenceMark::Online);
     n.timerShowTick();
     QVERIFY(!n.TimerShow->isActive());
-    QVERIFY(n.TimerNotify->isActive());
-    QCOMPARE(n.TimerNotify->remainingTime() > 4900, true);
+    QVERIFY(n.TimerNotify->isActive()); // counting again from now
     n.timerNotifyTick();
     QCOMPARE(n.ListViewNotify->count(), 0);
     QCOMPARE(n.NotifyTop, 11520 + 120);
@@ -249,7 +249,8 @@ void TestExtras::inviteDialog()
     QVERIFY(d->Option1->isChecked());
     d->activateWindow();
     d->Text1->setFocus();
-    QApplication::sendEvent(d->Text1, new QFocusEvent(QEvent::FocusIn));
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(d->Text1, &focus);
     QVERIFY(d->Option2->isChecked());
     QStringList started;
     d->setStarter([&](const QString &p, const QStringList &a, const QByteArray &) {

@@ -1,5 +1,7 @@
 #include "core/sound.h"
 
+#include "core/datafiles.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -8,7 +10,7 @@
 
 QString alarmWavPath()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1String("/alarm.wav");
+    return zovi::programDataFile(QStringLiteral("alarm.wav"));
 }
 
 SoundEffectPlayer::SoundEffectPlayer(QObject *parent) : QObject(parent) {}

@@ -1,6 +1,7 @@
 #include "tips/tipwindow.h"
 
 #include "core/appsettings.h"
+#include "core/datafiles.h"
 #include "core/settingsstore.h"
 #include "peer/peer.h"
 #include "tips/tipreader.h"
@@ -96,12 +97,9 @@ void TipWindow::closeEvent(QCloseEvent *event)
 
 QString TipWindow::defaultTipFile()
 {
-    const QString here = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("TOTD.txt"));
-    if (QFileInfo::exists(here))
-        return here;
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QStringLiteral("../share/zovi-chat/TOTD.txt"));
-    return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : here;
+    const QString found = zovi::programDataFile(QStringLiteral("TOTD.txt"));
+    return found.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("TOTD.txt"))
+                           : found;
 }
 
 TipControls::TipControls(Peer &peer, QString tipFile, QObject *parent)
