@@ -25,6 +25,6 @@ QString programDataFile(const QString &name)
 
 QString programDataFolders()
 {
-    return folders().join(QLatin1String(" or "));
+    return folders().join(QLatin1String(" nor "));
 }
 } // namespace zovi

@@ -7,6 +7,6 @@ namespace zovi {
 // else in the installed data folder (PREFIX/share/zovi-chat). Never the current folder.
 // "" when neither holds it.
 QString programDataFile(const QString &name);
-// Where it would be looked for first, for messages.
+// The folders looked in, "A nor B", for a message that it is in neither.
 QString programDataFolders();
 } // namespace zovi
