@@ -1,5 +1,7 @@
 #include "chat/emoticons.h"
 
+#include "core/timetext.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -114,6 +116,13 @@ QImage picture(int number, int size)
 } // namespace emoticons
 
 namespace transcript {
+
+QString readyHeader(const QDateTime &now, const QString &what)
+{
+    return QStringLiteral("« ZOVI-Chat [today:") + timetext::shortDate(now.date()) +
+           QStringLiteral(" - now:") + timetext::timeNoSeconds(now.time()) +
+           QStringLiteral("] ") + what + QStringLiteral("Ready »\r\n");
+}
 
 QString pictureResource(int number)
 {

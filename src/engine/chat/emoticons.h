@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,9 @@ void appendText(QTextDocument *doc, const QString &text, const QColor &color);
 // Appends s with emoticon codes as inline pictures (at most ten per call) and web and
 // mail addresses as underlined links.
 void appendWithEmoticons(QTextDocument *doc, const QString &s, const QColor &color);
+// The first line of a cleared transcript: "« ZOVI-Chat [today:DATE - now:TIME] " + what +
+// "Ready »" and a line break; what is empty for a private chat.
+QString readyHeader(const QDateTime &now, const QString &what = QString());
 // The resource name a picture is registered under in a document.
 QString pictureResource(int number);
 

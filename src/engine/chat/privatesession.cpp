@@ -88,13 +88,7 @@ void PrivateSession::preparewindow()
 {
     m_doc->setDefaultFont(standardFont());
     m_doc->clear();
-    const QDateTime now = m_peer.clock().now();
-    transcript::appendText(m_doc,
-                           QStringLiteral("« ZOVI-Chat [today:") +
-                               timetext::shortDate(now.date()) + QStringLiteral(" - now:") +
-                               timetext::timeNoSeconds(now.time()) +
-                               QStringLiteral("] Ready »") + kCrLf,
-                           zovi::kGrey);
+    transcript::appendText(m_doc, transcript::readyHeader(m_peer.clock().now()), zovi::kGrey);
 }
 
 void PrivateSession::appendLine(const QString &text, const QColor &color)

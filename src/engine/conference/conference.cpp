@@ -123,14 +123,11 @@ void Conference::Clearbtn_Click()
 {
     m_doc->setDefaultFont(chatFont(m_peer.settings));
     m_doc->clear();
-    const QDateTime now = m_peer.clock().now();
-    transcript::appendText(m_doc,
-                           QStringLiteral("« ZOVI-Chat [today:") +
-                               timetext::shortDate(now.date()) + QStringLiteral(" - now:") +
-                               timetext::timeNoSeconds(now.time()) +
-                               QStringLiteral("] Conference #") + QString::number(fConfN) +
-                               QStringLiteral(" Ready »") + kCrLf,
-                           zovi::kGrey);
+    transcript::appendText(
+        m_doc,
+        transcript::readyHeader(m_peer.clock().now(),
+                                QStringLiteral("Conference #%1 ").arg(fConfN)),
+        zovi::kGrey);
 }
 
 void Conference::ReceiveCommand(const QString &msg, const QColor &color)
