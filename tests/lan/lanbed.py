@@ -474,7 +474,12 @@ def main():
         return SKIP
     remove_stale()
     failures = 0
-    for name in args.scenario or ["presence", "states", "lossy", "scan", "conference"]:
+    default = ["presence", "states", "lossy", "scan", "conference"]
+    # A run may narrow the default, as the sanitizer build does for its slow copies.
+    chosen = os.environ.get("ZOVI_LANBED_SCENARIOS")
+    if chosen:
+        default = [c for c in chosen.split(",") if c in SCENARIOS]
+    for name in args.scenario or default:
         fn, hosts = SCENARIOS[name]
         lan = Lan(args.hosts or hosts, os.path.abspath(args.program), keep=args.keep)
         atexit.register(lan.close)
