@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config git
-qt6-base-dev qt6-multimedia-dev
+qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth openbox
 desktop-file-utils appstream

@@ -94,7 +94,8 @@ NetPeer::NetPeer(InMemoryNetwork &net, const QString &ip, const QString &nick,
       features(zovi::addStandardFeatures(peer)), presence(features.presence),
       ownStatus(features.ownStatus), chats(features.chats), buzz(features.buzz),
       avatars(features.avatars), moods(features.moods),
-      conferences(features.conferences), exchange(features.exchange)
+      conferences(features.conferences), exchange(features.exchange),
+      history(features.history)
 {
     peer.MyIP = ip;
     peer.MyNickName = nick;

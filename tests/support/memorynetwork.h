@@ -8,6 +8,7 @@
 #include "conference/invitations.h"
 #include "core/clock.h"
 #include "exchange/contactexchange.h"
+#include "history/history.h"
 #include "core/settingsstore.h"
 #include "mood/moods.h"
 #include "net/transport.h"
@@ -114,5 +115,6 @@ struct NetPeer
     Moods &moods;
     Conferences &conferences;
     ContactExchange &exchange;
+    History &history;
     int storedContacts = 0;
 };

@@ -83,6 +83,7 @@ PrivateSession *PrivateChats::create(const QString &ip)
     m_peer.contacts().setPrivateWin(ip, QString::number(p));
     auto s = std::make_unique<PrivateSession>(
         m_peer, p, row->tag, row->nickname + QLatin1String(" - ZOVI-Chat - Private Chat Window"));
+    Q_EMIT sessionMade(s.get());
     s->preparewindow();
     m_slots.push_back(std::move(s));
     m_origins.push_back(Origin::User);

@@ -59,6 +59,8 @@ public:
     void closeAll();
 
 Q_SIGNALS:
+    // A conversation exists, before its transcript is prepared.
+    void sessionMade(PrivateSession *session);
     void sessionCreated(PrivateSession *session);
     void showWanted(PrivateSession *session, PrivateChats::Show how);
     void sessionDestroyed(int slot);

@@ -88,6 +88,7 @@ void PrivateSession::preparewindow()
 {
     m_doc->setDefaultFont(standardFont());
     m_doc->clear();
+    Q_EMIT transcriptCleared();
     transcript::appendText(m_doc, transcript::readyHeader(m_peer.clock().now()), zovi::kGrey);
 }
 
@@ -131,6 +132,7 @@ bool PrivateSession::sendbtnClick(const QString &entry)
     transcript::appendWithEmoticons(m_doc, t, ownTextColor);
     transcript::appendText(m_doc, kCrLf, ownTextColor);
     block.endEditBlock();
+    Q_EMIT lineShown(true, m_peer.MyNickName, t);
     Q_EMIT clearEntryWanted(); // the window empties its box, which runs entryChanged("")
     m_entry.clear();
     TypedAtLastNotice = 0;
@@ -163,9 +165,11 @@ void PrivateSession::MessageReceived(const QString &nik, QString &msg)
     transcript::appendText(m_doc, nik + QLatin1String("> "), zovi::kReceivedBlue);
     TrimTrailingBreaks(msg);
     TrimLeadingBreaks(msg);
-    transcript::appendWithEmoticons(m_doc, zovi::shownLine(msg), zovi::kReceivedBlue);
+    const QString shown = zovi::shownLine(msg);
+    transcript::appendWithEmoticons(m_doc, shown, zovi::kReceivedBlue);
     transcript::appendText(m_doc, kCrLf, zovi::kReceivedBlue);
     block.endEditBlock();
+    Q_EMIT lineShown(false, nik, shown);
     m_panel1 = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
     Q_EMIT statusPanelChanged(1, m_panel1);
     setFuture(m_future, false);

@@ -82,6 +82,10 @@ Q_SIGNALS:
     void statusPanelChanged(int panel, const QString &text);
     void futuretypeChanged(const QString &text, bool visible);
     void clearEntryWanted();
+    // A private line went into the transcript: the own one (sent) or the contact's.
+    void lineShown(bool sent, const QString &nickname, const QString &text);
+    // The transcript was emptied, before its header is written again.
+    void transcriptCleared();
 
 private:
     void setPanel2(const QString &text);

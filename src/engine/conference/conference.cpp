@@ -154,6 +154,7 @@ void Conference::ReceiveMessage(const QString &ip, QString msg)
         transcript::appendText(m_doc, kCrLf, p->color);
         block.endEditBlock();
     }
+    Q_EMIT lineShown(false, ip, p->text, msg);
     m_status = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
     Q_EMIT statusPanelChanged(m_status);
     if (const Contact *c = m_peer.contacts().find(ip);
@@ -179,6 +180,7 @@ bool Conference::sendbtnClick(const QString &entry)
         transcript::appendText(m_doc, kCrLf, ownTextColor);
         block.endEditBlock();
     }
+    Q_EMIT lineShown(true, m_peer.MyIP, m_peer.MyNickName, line);
     if (m_avatarSlots[0].label != m_peer.MyNickName)
         ShowAvatar(m_peer.MyNickName, m_peer.settings.AvatarBody);
     return true;

@@ -96,6 +96,8 @@ Q_SIGNALS:
     void avatarsChanged();
     void terminatedChanged(bool terminated);
     void statusPanelChanged(const QString &text);
+    // A participant's line went into the transcript; ip is who wrote it.
+    void lineShown(bool sent, const QString &ip, const QString &nickname, const QString &text);
 
 private:
     void DistributeMessage(const QString &msg, const QString &rIP);

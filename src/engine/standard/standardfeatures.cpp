@@ -5,6 +5,7 @@
 #include "chat/privatechats.h"
 #include "conference/conferences.h"
 #include "exchange/contactexchange.h"
+#include "history/history.h"
 #include "mood/moods.h"
 #include "peer/peer.h"
 #include "presence/ownstatuschooser.h"
@@ -25,6 +26,8 @@ StandardFeatures addStandardFeatures(Peer &peer)
     Conferences &conferences =
         peer.adopt(std::make_unique<Conferences>(peer, presence, avatars));
     ContactExchange &exchange = peer.adopt(std::make_unique<ContactExchange>(peer));
-    return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange};
+    // Records nothing until the program starts it with a file.
+    History &history = peer.adopt(std::make_unique<History>(peer, chats, conferences));
+    return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange, history};
 }
 } // namespace zovi

@@ -4,6 +4,7 @@ class Avatars;
 class Buzz;
 class Conferences;
 class ContactExchange;
+class History;
 class Moods;
 class OwnStatusChooser;
 class Peer;
@@ -21,6 +22,7 @@ struct StandardFeatures
     Moods &moods;
     Conferences &conferences;
     ContactExchange &exchange;
+    History &history;
 };
 
 namespace zovi {

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "history/historystore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class Conference;
+class Conferences;
+class Peer;
+class PrivateChats;
+class PrivateSession;
+class QTimer;
+class SettingsStore;
+
+// The history keys, in a section of their own.
+struct HistorySettings
+{
+    bool enabled = true;
+    int keepDays = 0; // 0: for ever
+    bool showPrevious = false;
+
+    static constexpr int kPreviousLines = 20;
+    static constexpr int kMaxKeepDays = 36500;
+    static HistorySettings load(const SettingsStore &store);
+    void saveTo(SettingsStore &store) const;
+};
+
+namespace zovi {
+inline const QString kSecHistory = QStringLiteral("History");
+inline const QString kHistoryFileName = QStringLiteral("history.sqlite");
+} // namespace zovi
+
+// Keeps every private and conference line as it is shown. Nothing is opened or written
+// before start(); a store that fails is said once in the log pane and the program goes on
+// without history.
+class History : public QObject
+{
+    Q_OBJECT
+public:
+    History(Peer &peer, PrivateChats &chats, Conferences &conferences, QObject *parent = nullptr);
+    ~History() override;
+
+    // The file beside the settings: FOLDER/history.sqlite.
+    static QString pathIn(const QString &settingsFolder);
+    // Reads the settings and opens path (created only while history is on).
+    void start(const QString &path);
+    bool started() const { return m_started; }
+
+    const HistorySettings &settings() const { return m_settings; }
+    // Stores the settings; turning history on opens the file, keepDays prunes.
+    void apply(const HistorySettings &s);
+
+    // Null before start, while off with no file yet, or after a failure.
+    HistoryStore *store() const;
+    QString problem() const { return m_problem; }
+    QString path() const { return m_path; }
+
+    void deleteContact(const QString &address);
+    bool deleteAll();
+
+Q_SIGNALS:
+    // Lines were deleted or the store changed: views read again.
+    void changed();
+
+private:
+    void attach(PrivateSession *session);
+    void attach(Conference *conference);
+    void record(HistoryLine line);
+    void showPrevious(PrivateSession *session);
+    bool openStore();
+    void prune();
+    void onFailed(const QString &problem);
+
+    Peer &m_peer;
+    HistorySettings m_settings;
+    std::unique_ptr<HistoryStore> m_store;
+    QString m_path;
+    QString m_problem;
+    bool m_started = false;
+    QTimer *m_pruneTimer;
+    std::vector<HistoryLine> m_early;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <vector>
+
+class QTimer;
+
+// One line of a conversation as it was shown.
+struct HistoryLine
+{
+    enum class Kind { Private = 0, Conference = 1 };
+    qint64 id = 0;
+    qint64 at = 0; // milliseconds since the epoch, UTC
+    Kind kind = Kind::Private;
+    bool sent = false;
+    QString address;  // private: the contact; conference: who spoke
+    QString nickname; // as it was at the time
+    QString host;     // conference: the host's address
+    int conference = 0;
+    QString text;
+};
+
+// A conversation and the days it has lines on, newest day first.
+struct HistoryConversation
+{
+    HistoryLine::Kind kind = HistoryLine::Kind::Private;
+    QString address; // private
+    QString host;    // conference
+    int conference = 0;
+    QString nickname; // the latest one seen
+    struct Day
+    {
+        QDate date;
+        int lines = 0;
+    };
+    QVector<Day> days;
+};
+
+// The conversation history in one SQLite file (WAL mode). Lines are queued as they are
+// shown and written in one transaction per turn of the event loop, so that a burst of
+// lines costs one commit. After the first failure the store closes and stays closed:
+// problem() says why.
+class HistoryStore : public QObject
+{
+    Q_OBJECT
+public:
+    // The version written by this build; older files are brought up to it when opened.
+    static constexpr int kSchemaVersion = 2;
+    static constexpr int kDeleteChunk = 2000;
+
+    explicit HistoryStore(QObject *parent = nullptr);
+    ~HistoryStore() override;
+
+    // Opens (and creates) the file; false with problem() set when it cannot be used.
+    bool open(const QString &path);
+    bool isOpen() const { return m_open; }
+    QString path() const { return m_path; }
+    QString problem() const { return m_problem; }
+    int schemaVersion();
+
+    // Queued; written at the next turn of the event loop or by flush().
+    void append(const HistoryLine &line);
+    int pending() const { return int(m_pending.size()); }
+    bool flush();
+
+    QVector<HistoryConversation> conversations();
+    // Lines of one conversation on one day (an invalid date: every day), oldest first.
+    QVector<HistoryLine> lines(const HistoryConversation &c, const QDate &day = QDate());
+    // The last n private lines with address, oldest first.
+    QVector<HistoryLine> lastPrivateLines(const QString &address, int n);
+    // Lines holding every word of words (a word ending in '*' is a prefix), newest first.
+    // What the user types is never read as query syntax.
+    QVector<HistoryLine> search(const QString &words, int limit = 500);
+    // The words as the full-text index is asked for them; empty when there are none.
+    static QString matchExpression(const QString &words);
+
+    // Deletions run in chunks, one per turn of the event loop; deletionsDone() follows.
+    void deletePrivateWith(const QString &address);
+    void deleteOlderThan(qint64 atMs);
+    bool deletionsPending() const { return !m_deletions.empty(); }
+    // Runs the queued deletions to their end now.
+    bool finishDeletions();
+    // Removes the file and starts an empty one.
+    bool deleteAll();
+
+    qint64 lineCount();
+
+Q_SIGNALS:
+    // Once, when the store gives up.
+    void failed(const QString &problem);
+    void deletionsDone();
+
+private:
+    bool checkOwnFile();
+    bool migrate();
+    bool exec(const QString &sql);
+    bool fail(const QString &what, const QString &why);
+    void close();
+    bool deleteChunk();
+    QString connection() const { return m_connection; }
+
+    QString m_path;
+    QString m_connection;
+    QString m_problem;
+    bool m_open = false;
+    std::vector<HistoryLine> m_pending;
+    struct Deletion
+    {
+        QString where; // over the table "lines"
+        QVariantList values;
+    };
+    std::vector<Deletion> m_deletions;
+    QTimer *m_flushTimer;
+    QTimer *m_deleteTimer;
+};

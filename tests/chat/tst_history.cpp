@@ -1,0 +1,449 @@
+#include "chat/privatesession.h"
+#include "docdump.h"
+#include "history/history.h"
+#include "history/historystore.h"
+#include "memorynetwork.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kAnn = QStringLiteral("127.0.0.2");
+const QString kBob = QStringLiteral("127.0.0.3");
+
+// Two peers that know each other, each with a history file of its own.
+struct Pair
+{
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    NetPeer ann{net, kAnn, "ann"};
+    NetPeer bob{net, kBob, "bob"};
+
+    explicit Pair(bool start = true)
+    {
+        ann.storeContact(kBob, "ws-bob", "bob");
+        bob.storeContact(kAnn, "ws-ann", "ann");
+        ann.load();
+        bob.load();
+        net.deliverAll();
+        ann.presence.timer1Tick();
+        bob.presence.timer1Tick();
+        net.clearLog();
+        if (start) {
+            ann.history.start(path("ann"));
+            bob.history.start(path("bob"));
+        }
+    }
+    QString path(const QString &who) const { return dir.filePath(who + ".sqlite"); }
+    void say(NetPeer &from, const QString &to, const QString &text)
+    {
+        PrivateSession *s = from.chats.sessionOf(to);
+        if (!s)
+            s = from.chats.open(to);
+        QVERIFY(s->sendbtnClick(text));
+        net.deliverAll();
+    }
+};
+
+// Runs SQL on a file of its own connection, as another program would.
+struct RawFile
+{
+    QString name;
+    explicit RawFile(const QString &path) : name(QStringLiteral("raw-") + path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~RawFile()
+    {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool run(const QString &sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(name, false));
+        const bool ok = q.exec(sql);
+        if (!ok)
+            qWarning() << sql << q.lastError().text();
+        return ok;
+    }
+};
+
+HistoryLine line(const QString &text, const QString &address = kBob, qint64 at = 0)
+{
+    HistoryLine l;
+    l.at = at ? at : QDateTime(QDate(2026, 12, 18), QTime(9, 0)).toMSecsSinceEpoch();
+    l.address = address;
+    l.nickname = QStringLiteral("bob");
+    l.text = text;
+    return l;
+}
+
+QStringList texts(const QVector<HistoryLine> &lines)
+{
+    QStringList out;
+    for (const HistoryLine &l : lines)
+        out << (l.sent ? ">" : "<") + l.nickname + ":" + l.text;
+    return out;
+}
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void newFileGetsTheCurrentSchema();
+    void previousVersionIsBroughtUpToDate();
+    void unusableFileIsSaidOnceAndChatGoesOn_data();
+    void unusableFileIsSaidOnceAndChatGoesOn();
+    void privateAndConferenceLinesAreKept();
+    void linesOfOneTurnAreWrittenTogether();
+    void searchFindsAWordAmongManyLines();
+    void searchWordsAreNeverQuerySyntax_data();
+    void searchWordsAreNeverQuerySyntax();
+    void historyOffWritesNothing();
+    void previousLinesShownOnlyWhenAsked();
+    void oldLinesArePrunedAndDeletionsWork();
+};
+
+void TestHistory::newFileGetsTheCurrentSchema()
+{
+    QTemporaryDir dir;
+    HistoryStore st;
+    QVERIFY2(st.open(dir.filePath("h.sqlite")), qPrintable(st.problem()));
+    QCOMPARE(st.schemaVersion(), HistoryStore::kSchemaVersion);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                      QFile::WriteOther;
+    QCOMPARE(QFile::permissions(dir.filePath("h.sqlite")) & others, QFile::Permissions());
+    st.append(line("first words"));
+    QVERIFY(st.flush());
+    QCOMPARE(texts(st.search("words")), QStringList{"<bob:first words"});
+
+    // Opening it again changes nothing and keeps the line.
+    HistoryStore again;
+    QVERIFY(again.open(dir.filePath("h.sqlite")));
+    QCOMPARE(again.lineCount(), 1);
+    RawFile raw(dir.filePath("h.sqlite"));
+    QSqlQuery q(QSqlDatabase::database(raw.name, false));
+    QVERIFY(q.exec("PRAGMA journal_mode") && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+}
+
+void TestHistory::previousVersionIsBroughtUpToDate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.sqlite");
+    const qint64 at = QDateTime(QDate(2026, 3, 4), QTime(11, 0)).toMSecsSinceEpoch();
+    {
+        // A file as version 1 wrote it: the table alone, no day, no full-text index.
+        RawFile raw(path);
+        QVERIFY(raw.run("CREATE TABLE lines(id INTEGER PRIMARY KEY, at INTEGER NOT NULL, "
+                        "kind INTEGER NOT NULL, sent INTEGER NOT NULL, address TEXT NOT NULL, "
+                        "nickname TEXT NOT NULL, host TEXT NOT NULL DEFAULT '', conference "
+                        "INTEGER NOT NULL DEFAULT 0, text TEXT NOT NULL)"));
+        QVERIFY(raw.run(QStringLiteral("INSERT INTO lines(at, kind, sent, address, nickname, "
+                                       "text) VALUES (%1, 0, 0, '127.0.0.3', 'bob', 'old "
+                                       "elephant'), (%1, 0, 1, '127.0.0.3', 'ann', 'reply')")
+                            .arg(at)));
+        QVERIFY(raw.run("PRAGMA user_version=1"));
+    }
+    HistoryStore st;
+    QVERIFY2(st.open(path), qPrintable(st.problem()));
+    QCOMPARE(st.schemaVersion(), 2);
+    QCOMPARE(texts(st.search("elephant")), QStringList{"<bob:old elephant"});
+    const QVector<HistoryConversation> cs = st.conversations();
+    QCOMPARE(cs.size(), 1);
+    QCOMPARE(cs[0].address, kBob);
+    QCOMPARE(cs[0].nickname, QStringLiteral("ann")); // the latest line's nickname
+    QCOMPARE(cs[0].days.size(), 1);
+    QCOMPARE(cs[0].days[0].date, QDate(2026, 3, 4));
+    QCOMPARE(cs[0].days[0].lines, 2);
+    // New lines join the index the upgrade built.
+    st.append(line("new elephant"));
+    QCOMPARE(st.search("elephant").size(), 2);
+}
+
+void TestHistory::unusableFileIsSaidOnceAndChatGoesOn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("garbage") << "garbage" << "file is not a database";
+    QTest::newRow("another program's database") << "foreign" << "not a history file";
+    QTest::newRow("newer schema") << "newer" << "newer version (schema 9)";
+    QTest::newRow("locked") << "locked" << "locked";
+}
+
+void TestHistory::unusableFileIsSaidOnceAndChatGoesOn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    Pair p(false);
+    const QString path = p.path("ann");
+    std::unique_ptr<RawFile> holder;
+    if (kind == "garbage") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, '\x5a'));
+    } else {
+        holder = std::make_unique<RawFile>(path);
+        if (kind == "foreign")
+            QVERIFY(holder->run("CREATE TABLE songs(title TEXT)"));
+        if (kind == "newer")
+            QVERIFY(holder->run("PRAGMA user_version=9"));
+        if (kind == "locked") {
+            QVERIFY(holder->run("PRAGMA journal_mode=DELETE"));
+            QVERIFY(holder->run("CREATE TABLE t(x)"));
+            QVERIFY(holder->run("BEGIN EXCLUSIVE"));
+            QVERIFY(holder->run("INSERT INTO t VALUES (1)"));
+        }
+    }
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QStringList log;
+    connect(&p.ann.peer, &Peer::logAppended, this,
+            [&log](const QString &text, const QColor &) { log << text; });
+    p.ann.history.start(path);
+    QVERIFY(!p.ann.history.store());
+    const QStringList notices = log.filter("no conversation history");
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains(said), qPrintable(notices[0]));
+
+    // The chat works as before, and the file is left as it was.
+    p.say(p.ann, kBob, "still here");
+    p.say(p.bob, kAnn, "me too");
+    QVERIFY(dumpDocument(p.ann.chats.sessionOf(kBob)->transcript()).contains("bob> me too"));
+    QCoreApplication::processEvents();
+    QCOMPARE(log.filter("no conversation history").size(), 1);
+    if (kind != "locked") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestHistory::privateAndConferenceLinesAreKept()
+{
+    Pair p;
+    p.say(p.ann, kBob, "hello :)");
+    p.clock.advance(60000);
+    p.say(p.bob, kAnn, "  hi there  ");
+    // A nickname change shows in the lines that follow, not in those before.
+    p.bob.peer.MyNickName = "robert";
+    p.bob.peer.contacts().setIdentity(kBob, "robert", "ws-bob", kBob);
+    p.ann.peer.contacts().setIdentity(kBob, "robert", "ws-bob", kBob);
+    p.say(p.bob, kAnn, "new name");
+
+    const int n = p.ann.conferences.createHosted();
+    p.ann.conferences.invite(n, kBob);
+    p.net.deliverAll();
+    p.bob.conferences.invitations().agree(0);
+    p.net.deliverAll();
+    QVERIFY(p.bob.conferences.window(1)->sendbtnClick("to the room"));
+    p.net.deliverAll();
+
+    for (NetPeer *who : {&p.ann, &p.bob}) {
+        HistoryStore *st = who->history.store();
+        QVERIFY(st);
+        QVector<HistoryConversation> cs = st->conversations();
+        QCOMPARE(cs.size(), 2);
+        QCOMPARE(int(cs[0].kind), int(HistoryLine::Kind::Private));
+        QCOMPARE(cs[0].address, who == &p.ann ? kBob : kAnn);
+        QCOMPARE(int(cs[1].kind), int(HistoryLine::Kind::Conference));
+        QCOMPARE(cs[1].host, kAnn);
+        QCOMPARE(cs[1].conference, n);
+        const QVector<HistoryLine> chat = st->lines(cs[0]);
+        QCOMPARE(chat.size(), 3);
+        QCOMPARE(chat[0].text, QStringLiteral("hello :)"));
+        QCOMPARE(chat[0].sent, who == &p.ann);
+        QCOMPARE(chat[0].nickname, QStringLiteral("ann"));
+        QCOMPARE(chat[1].text, QStringLiteral("hi there"));
+        QCOMPARE(chat[1].nickname, QStringLiteral("bob"));
+        QCOMPARE(chat[1].at - chat[0].at, 60000);
+        QCOMPARE(chat[2].nickname, QStringLiteral("robert"));
+        const QVector<HistoryLine> room = st->lines(cs[1]);
+        QCOMPARE(room.size(), 1);
+        QCOMPARE(room[0].text, QStringLiteral("to the room"));
+        QCOMPARE(room[0].address, kBob);
+        QCOMPARE(room[0].sent, who == &p.bob);
+    }
+}
+
+void TestHistory::linesOfOneTurnAreWrittenTogether()
+{
+    Pair p;
+    PrivateSession *s = p.ann.chats.open(kBob);
+    for (int i = 0; i < 50; ++i)
+        s->sendbtnClick(QStringLiteral("line %1").arg(i));
+    HistoryStore *st = p.ann.history.store();
+    // Nothing touches the file while the user interface is busy ...
+    QCOMPARE(st->pending(), 50);
+    // ... and the next turn of the event loop writes them all.
+    QTRY_COMPARE(st->pending(), 0);
+    RawFile raw(p.path("ann"));
+    QSqlQuery q(QSqlDatabase::database(raw.name, false));
+    QVERIFY(q.exec("SELECT count(*) FROM lines") && q.next());
+    QCOMPARE(q.value(0).toInt(), 50);
+}
+
+void TestHistory::searchFindsAWordAmongManyLines()
+{
+    QTemporaryDir dir;
+    HistoryStore st;
+    QVERIFY(st.open(dir.filePath("h.sqlite")));
+    const QStringList words{"printer", "coffee", "meeting", "lunch", "report", "backup"};
+    for (int i = 0; i < 100000; ++i) {
+        QString text = words[i % words.size()] + QStringLiteral(" number %1").arg(i);
+        if (i == 77777)
+            text = QStringLiteral("the Zèbra crossed at noon");
+        st.append(line(text, QStringLiteral("127.0.0.%1").arg(2 + i % 50), 1000000 + i));
+    }
+    QVERIFY(st.flush());
+    QCOMPARE(st.lineCount(), 100000);
+    // Case and accents do not matter; a trailing star is a prefix.
+    QCOMPARE(texts(st.search("zebra")), QStringList{"<bob:the Zèbra crossed at noon"});
+    QCOMPARE(texts(st.search("ZEB*")), QStringList{"<bob:the Zèbra crossed at noon"});
+    QCOMPARE(st.search("zebra noon").size(), 1);
+    QCOMPARE(st.search("zebra printer").size(), 0);
+    // Newest first, cut at the limit.
+    const QVector<HistoryLine> found = st.search("coffee", 3);
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found[0].text, QStringLiteral("coffee number 99997"));
+    QCOMPARE(found[2].text, QStringLiteral("coffee number 99985"));
+}
+
+void TestHistory::searchWordsAreNeverQuerySyntax_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("found");
+    QTest::newRow("quote") << "say \"hi" << 1;
+    QTest::newRow("OR") << "alpha OR omega" << 0;
+    QTest::newRow("NOT word") << "NOT" << 1;
+    QTest::newRow("column filter") << "nickname:bob" << 0;
+    QTest::newRow("NEAR") << "NEAR(alpha omega)" << 0;
+    QTest::newRow("minus") << "-alpha" << 2; // both lines with the word
+    QTest::newRow("stars only") << "***" << 0;
+    QTest::newRow("sql") << "'); DROP TABLE lines; --" << 0;
+    QTest::newRow("blank") << "   " << 0;
+}
+
+void TestHistory::searchWordsAreNeverQuerySyntax()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, found);
+    QTemporaryDir dir;
+    HistoryStore st;
+    QVERIFY(st.open(dir.filePath("h.sqlite")));
+    for (const char *t : {"alpha", "omega", "say \"hi\" NOT now", "-alpha beta"})
+        st.append(line(QString::fromUtf8(t)));
+    QCOMPARE(st.search(typed).size(), found);
+    QVERIFY2(st.isOpen(), qPrintable(st.problem()));
+    QCOMPARE(st.lineCount(), 4);
+}
+
+void TestHistory::historyOffWritesNothing()
+{
+    Pair p(false);
+    p.ann.store.save(zovi::kSecHistory, "Enabled", "0");
+    p.ann.history.start(p.path("ann"));
+    p.say(p.ann, kBob, "secret");
+    p.say(p.bob, kAnn, "also secret");
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(p.path("ann"))); // not even an empty file
+
+    // On again: written from then on, and off again stops it.
+    HistorySettings s = p.ann.history.settings();
+    s.enabled = true;
+    p.ann.history.apply(s);
+    QCOMPARE(p.ann.store.get(zovi::kSecHistory, "Enabled"), QStringLiteral("1"));
+    p.say(p.ann, kBob, "kept");
+    s.enabled = false;
+    p.ann.history.apply(s);
+    p.say(p.ann, kBob, "not kept");
+    p.say(p.bob, kAnn, "nor this");
+    QCoreApplication::processEvents();
+    QCOMPARE(texts(p.ann.history.store()->lines(p.ann.history.store()->conversations().value(0))),
+             QStringList{">ann:kept"});
+    // The other keys are untouched by the section.
+    QCOMPARE(p.ann.store.get(zovi::kSecSettings, "UDPPort"),
+             p.bob.store.get(zovi::kSecSettings, "UDPPort"));
+}
+
+void TestHistory::previousLinesShownOnlyWhenAsked()
+{
+    Pair p;
+    for (int i = 1; i <= 25; ++i)
+        p.say(p.bob, kAnn, QStringLiteral("line %1").arg(i));
+    QString first = dumpDocument(p.ann.chats.sessionOf(kBob)->transcript());
+    QVERIFY(first.startsWith("\u00ab ZOVI-Chat")); // the default shows nothing old
+    p.ann.chats.destroy(1);
+
+    HistorySettings s = p.ann.history.settings();
+    s.showPrevious = true;
+    p.ann.history.apply(s);
+    PrivateSession *again = p.ann.chats.open(kBob);
+    const QStringList shown = dumpDocument(again->transcript()).split('\n');
+    QCOMPARE(shown.size(), 20 + 2); // twenty lines, the header, and the empty last block
+    QCOMPARE(shown[0], QStringLiteral("[18/12/2026 10:00] bob> line 6"));
+    QCOMPARE(shown[19], QStringLiteral("[18/12/2026 10:00] bob> line 25"));
+    QVERIFY(shown[20].startsWith("\u00ab ZOVI-Chat"));
+    QTextCursor c(again->transcript());
+    c.movePosition(QTextCursor::NextCharacter);
+    QCOMPARE(c.charFormat().foreground().color(), zovi::kGrey);
+    // Clear empties the window without bringing them back.
+    again->preparewindow();
+    QVERIFY(dumpDocument(again->transcript()).startsWith("\u00ab ZOVI-Chat"));
+}
+
+void TestHistory::oldLinesArePrunedAndDeletionsWork()
+{
+    Pair p;
+    p.say(p.ann, kBob, "long ago");
+    p.clock.advance(qint64(40) * 24 * 3600 * 1000);
+    p.say(p.ann, kBob, "recent");
+    HistoryStore *st = p.ann.history.store();
+    HistorySettings s = p.ann.history.settings();
+    s.keepDays = 30;
+    p.ann.history.apply(s);
+    QVERIFY(st->finishDeletions());
+    QCOMPARE(texts(st->search("long recent")), QStringList{});
+    QCOMPARE(st->lineCount(), 1);
+
+    // A contact's private lines go; the conference and other contacts stay.
+    HistoryLine other = line("from carl", "127.0.0.9");
+    st->append(other);
+    HistoryLine room = line("in the room", kBob);
+    room.kind = HistoryLine::Kind::Conference;
+    room.host = kAnn;
+    room.conference = 1;
+    st->append(room);
+    for (int i = 0; i < HistoryStore::kDeleteChunk + 5; ++i)
+        st->append(line(QStringLiteral("bulk %1").arg(i)));
+    QSignalSpy done(&p.ann.history, &History::changed);
+    p.ann.history.deleteContact(kBob);
+    QVERIFY(done.wait());
+    QCOMPARE(st->lineCount(), 2);
+    QCOMPARE(st->search("carl").size(), 1);
+    QCOMPARE(st->search("room").size(), 1);
+
+    QVERIFY(p.ann.history.deleteAll());
+    QVERIFY(p.ann.history.store());
+    QCOMPARE(p.ann.history.store()->lineCount(), 0);
+    QFile f(p.path("ann"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(!f.readAll().contains("from carl"));
+    p.say(p.ann, kBob, "after");
+    QCOMPARE(p.ann.history.store()->lineCount(), 1);
+}
+
+QTEST_MAIN(TestHistory)
+#include "tst_history.moc"
