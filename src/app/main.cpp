@@ -14,6 +14,7 @@
 #include "net/udptransport.h"
 #include "peer/logmirror.h"
 #include "peer/peer.h"
+#include "standard/scriptsend.h"
 #include "standard/standardfeatures.h"
 #include "standard/startup.h"
 
@@ -38,7 +39,8 @@ int failUsage(const QString &message)
 
 int main(int argc, char *argv[])
 {
-    // Help, version and usage errors need no display, so they come before QApplication.
+    // Help, version, usage errors and a script's send need no display, so they come before
+    // QApplication.
     QStringList rawArgs;
     for (int i = 1; i < argc; ++i)
         rawArgs << QString::fromLocal8Bit(argv[i]);
@@ -53,6 +55,11 @@ int main(int argc, char *argv[])
         return 0;
     case CommandLine::Action::Error:
         return failUsage(early.error);
+    case CommandLine::Action::Send:
+    case CommandLine::Action::Buzz: {
+        QCoreApplication core(argc, argv); // sockets want one; no display is needed
+        return zovi::runScriptCommand(early);
+    }
     case CommandLine::Action::Run:
         break;
     }

@@ -162,7 +162,7 @@ void TestHistory::previousVersionIsBroughtUpToDate()
     const QVector<HistoryConversation> cs = st.conversations();
     QCOMPARE(cs.size(), 1);
     QCOMPARE(cs[0].address, kBob);
-    QCOMPARE(cs[0].nickname, QStringLiteral("ann")); // the latest line's nickname
+    QCOMPARE(cs[0].nickname, QStringLiteral("bob")); // the contact's, not the own reply's
     QCOMPARE(cs[0].days.size(), 1);
     QCOMPARE(cs[0].days[0].date, QDate(2026, 3, 4));
     QCOMPARE(cs[0].days[0].lines, 2);

@@ -8,6 +8,8 @@ class TestCommandLine : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void script_data();
+    void script();
     void environmentIsOverriddenByOptions();
 };
 
@@ -65,6 +67,63 @@ void TestCommandLine::parse()
     QTEST(cl.nickname, "nickname");
     QTEST(cl.bindAddress, "bind");
     QTEST(cl.configDir, "configDir");
+}
+
+void TestCommandLine::script_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<CommandLine::Action>("action");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bind");
+    using A = CommandLine::Action;
+    QTest::newRow("send, text words joined")
+        << QStringList{"--send", "rita", "the", "backup  is", "done"} << A::Send << "rita"
+        << "the backup  is done" << "";
+    QTest::newRow("send after options")
+        << QStringList{"--config-dir", "/tmp/s", "--bind", "127.0.0.2", "--send", "Anna Maria",
+                       "hi"}
+        << A::Send << "Anna Maria" << "hi" << "127.0.0.2";
+    QTest::newRow("text that looks like options")
+        << QStringList{"--send", "rita", "--bind", "x", "--help"} << A::Send << "rita"
+        << "--bind x --help" << "";
+    QTest::newRow("empty text is the sender's business")
+        << QStringList{"--send", "rita", ""} << A::Send << "rita" << "" << "";
+    QTest::newRow("inline contact") << QStringList{"--send=10.0.0.7", "hi"} << A::Send
+                                    << "10.0.0.7" << "hi" << "";
+    QTest::newRow("buzz") << QStringList{"--buzz", "rita"} << A::Buzz << "rita" << "" << "";
+    QTest::newRow("options after buzz")
+        << QStringList{"--buzz", "rita", "--bind", "127.0.0.2"} << A::Buzz << "rita" << ""
+        << "127.0.0.2";
+    QTest::newRow("send without text") << QStringList{"--send", "rita"} << A::Error << "" << ""
+                                       << "";
+    QTest::newRow("send without contact") << QStringList{"--send"} << A::Error << "" << ""
+                                          << "";
+    QTest::newRow("empty contact") << QStringList{"--send", "", "hi"} << A::Error << "" << ""
+                                   << "";
+    QTest::newRow("buzz with text") << QStringList{"--buzz", "rita", "hello"} << A::Error << ""
+                                    << "" << "";
+    QTest::newRow("buzz and send") << QStringList{"--buzz", "rita", "--send", "bob", "hi"}
+                                   << A::Error << "" << "" << "";
+    QTest::newRow("bad address before send")
+        << QStringList{"--bind", "300.1.1.1", "--send", "rita", "hi"} << A::Error << "" << ""
+        << "";
+}
+
+void TestCommandLine::script()
+{
+    QFETCH(QStringList, args);
+    QFETCH(CommandLine::Action, action);
+    const CommandLine cl = zovi::parseCommandLine(args, QProcessEnvironment());
+    QCOMPARE(cl.action, action);
+    if (action == CommandLine::Action::Error) {
+        QVERIFY(!cl.error.isEmpty());
+        return;
+    }
+    QTEST(cl.target, "target");
+    QTEST(cl.text, "text");
+    QTEST(cl.bindAddress, "bind");
+    QVERIFY(cl.nickname.isEmpty());
 }
 
 void TestCommandLine::environmentIsOverriddenByOptions()

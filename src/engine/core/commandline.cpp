@@ -18,16 +18,24 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage: zovi-chat [OPTIONS] [NICKNAME...]\n"
+        "       zovi-chat [OPTIONS] --send CONTACT TEXT...\n"
+        "       zovi-chat [OPTIONS] --buzz CONTACT\n"
         "A serverless messenger for the local network.\n"
         "\n"
         "  --bind ADDRESS     bind and announce this IPv4 address (default: all interfaces)\n"
         "  --config-dir DIR   keep the settings under DIR instead of the user's config folder\n"
         "  --log-file PATH    append every log line, time-stamped, to PATH\n"
+        "  --send CONTACT TEXT...\n"
+        "                     send TEXT (the rest of the line) as a private message and end\n"
+        "  --buzz CONTACT     buzz the contact and end\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
         "  --                 end of options; the rest is the nickname\n"
         "\n"
         "A nickname on the command line is used for this run only and skips the prompt.\n"
+        "CONTACT is an IPv4 address or the nickname of a stored contact; --send and --buzz\n"
+        "work whether or not the program runs, and end with 2 for an unknown or ambiguous\n"
+        "name, 1 when the datagram could not be sent.\n"
         "Environment: ZOVI_BIND_ADDRESS, ZOVI_CONFIG_DIR, ZOVI_LOG_FILE.\n");
 }
 
@@ -73,7 +81,8 @@ CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment 
             value = a.mid(eq + 1);
             inlineValue = true;
         }
-        const bool known = name == QLatin1String("--bind") ||
+        const bool script = name == QLatin1String("--send") || name == QLatin1String("--buzz");
+        const bool known = script || name == QLatin1String("--bind") ||
                            name == QLatin1String("--config-dir") ||
                            name == QLatin1String("--log-file");
         if (!known)
@@ -82,6 +91,24 @@ CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment 
             if (i + 1 >= args.size())
                 return fail(QStringLiteral("option '%1' needs a value").arg(name));
             value = args.at(++i);
+        }
+        if (script) {
+            if (cl.action != CommandLine::Action::Run)
+                return fail(QStringLiteral("'--send' and '--buzz' go alone"));
+            if (value.isEmpty())
+                return fail(QStringLiteral("option '%1' needs a contact").arg(name));
+            cl.target = value;
+            if (name == QLatin1String("--buzz")) {
+                cl.action = CommandLine::Action::Buzz;
+                continue;
+            }
+            // The text may look like an option: everything after the contact is the text.
+            cl.action = CommandLine::Action::Send;
+            if (i + 1 >= args.size())
+                return fail(QStringLiteral("option '--send' needs a text after the contact"));
+            cl.text = args.mid(i + 1).join(QLatin1Char(' '));
+            i = int(args.size());
+            break;
         }
         if (name == QLatin1String("--bind")) {
             cl.bindGiven = true;
@@ -97,6 +124,8 @@ CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment 
     if (cl.bindGiven && !isValidBindAddress(cl.bindAddress))
         return fail(QStringLiteral("'%1' is not an IPv4 address to bind").arg(cl.bindAddress));
 
+    if (cl.action == CommandLine::Action::Buzz && i < args.size())
+        return fail(QStringLiteral("'--buzz' takes no text"));
     cl.nickname = args.mid(i).join(QLatin1Char(' '));
     return cl;
 }

@@ -5,10 +5,12 @@
 #include <QStringList>
 
 // What the program was asked to do. Options are taken only from the start of the
-// arguments; everything after them, joined by single blanks, is the nickname.
+// arguments; everything after them, joined by single blanks, is the nickname, or after
+// "--send TARGET" the text.
 struct CommandLine
 {
-    enum class Action { Run, Help, Version, Error };
+    // Send and Buzz: one datagram to target, and the program ends.
+    enum class Action { Run, Help, Version, Error, Send, Buzz };
     Action action = Action::Run;
     QString error;
 
@@ -17,6 +19,8 @@ struct CommandLine
     QString configDir; // empty: the user's config folder
     QString logFile;
     QString nickname; // empty: ask with the prompt
+    QString target;   // an IPv4 address or a stored nickname
+    QString text;
 };
 
 namespace zovi {

@@ -288,7 +288,7 @@ QVector<HistoryConversation> HistoryStore::conversations()
     // Private conversations are one per contact; a conference is one per host and number.
     if (!q.exec(QStringLiteral(
             "SELECT kind, CASE kind WHEN 0 THEN address ELSE '' END AS who, host, conference, "
-            "day, count(*), max(id) FROM lines GROUP BY kind, who, host, conference, day "
+            "day, count(*), max(CASE sent WHEN 0 THEN id END) FROM lines GROUP BY kind, who, host, conference, day "
             "ORDER BY kind, who, host, conference, day DESC"))) {
         fail(QStringLiteral("read"), q.lastError().text());
         return out;
@@ -314,7 +314,7 @@ QVector<HistoryConversation> HistoryStore::conversations()
             {QDate::fromString(q.value(4).toString(), Qt::ISODate), q.value(5).toInt()});
         latest.last() = std::max(latest.last(), q.value(6).toLongLong());
     }
-    // The nickname of each contact's latest private line names the conversation.
+    // The contact's nickname in its latest line names the conversation.
     QSqlQuery nick(QSqlDatabase::database(m_connection, false));
     nick.prepare(QStringLiteral("SELECT nickname FROM lines WHERE id = ?"));
     for (int i = 0; i < out.size(); ++i) {

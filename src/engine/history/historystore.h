@@ -32,7 +32,7 @@ struct HistoryConversation
     QString address; // private
     QString host;    // conference
     int conference = 0;
-    QString nickname; // the latest one seen
+    QString nickname; // the contact's, in its latest line; "" when it never wrote
     struct Day
     {
         QDate date;

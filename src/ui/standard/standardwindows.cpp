@@ -7,6 +7,7 @@
 #include "conference/conferencewindows.h"
 #include "contacts/mainwindow.h"
 #include "exchange/exchangedialogs.h"
+#include "history/historywindow.h"
 #include "mood/moodviews.h"
 #include "notify/notifywindow.h"
 #include "tips/tipwindow.h"
@@ -37,6 +38,7 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     (new ConferenceWindows(main.peer(), f.conferences, opener, &main))->attach(main);
     (new TipControls(main.peer(), QString(), &main))->attach(main);
     (new AboutControls(main.peer(), &main))->attach(main);
+    (new HistoryControls(main.peer(), f.history, opener, &main))->attach(main, *chats);
     // The pop-up is made now and shown, below the screen, once the start is over.
     auto *notify = new NotifyWindow(main.peer(), &main);
     notify->attach(f.presence);

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "history/historystore.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class History;
+class MainWindow;
+class Peer;
+class PrivateWindows;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTextBrowser;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QUrl;
+class UrlOpener;
+
+namespace historyview {
+// Lines as a transcript shows them: plain text with emoticons and safe links. withWhere
+// puts the date and the conversation before each line, as search results need.
+void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWhere,
+            const QColor &ownColor);
+// "NICK (ADDRESS)" for a contact, "Conference #N at HOST" for a conference.
+QString conversationName(const HistoryConversation &c);
+} // namespace historyview
+
+// frmHistory: the conversations by contact and by day, the search over all of them and
+// the history settings.
+class HistoryWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    HistoryWindow(Peer &peer, History &history, UrlOpener *opener = nullptr,
+                  QWidget *parent = nullptr);
+    ~HistoryWindow() override;
+
+    // Reads the conversations again, keeping the one selected.
+    void reload();
+    // Selects the contact's conversation and shows its latest day.
+    void showContact(const QString &address);
+    void searchbtnClick();
+    void deleteContactbtnClick();
+    void deleteAllbtnClick();
+    // The settings boxes changed.
+    void settingsChanged();
+
+    // Asked before anything is deleted; tests answer it.
+    std::function<bool(const QString &question)> confirm;
+
+    QLineEdit *SearchText = nullptr;
+    QPushButton *Searchbtn = nullptr;
+    QTreeWidget *Conversations = nullptr;
+    QTextBrowser *HistoryText = nullptr;
+    QCheckBox *KeepHistory = nullptr;
+    QSpinBox *KeepDays = nullptr;
+    QCheckBox *ShowPrevious = nullptr;
+    QPushButton *DeleteContactbtn = nullptr;
+    QPushButton *DeleteAllbtn = nullptr;
+    QLabel *StatusLabel = nullptr;
+
+private:
+    void buildControls();
+    void loadSettings();
+    void onSelectionChanged();
+    void onAnchorClicked(const QUrl &url);
+    const HistoryConversation *selectedConversation(QDate *day = nullptr) const;
+    void say(const QString &text);
+
+    Peer &m_peer;
+    History &m_history;
+    UrlOpener *m_opener;
+    QVector<HistoryConversation> m_conversations;
+    bool m_loading = false;
+};
+
+// The "History" entries: the main window's Tools menu and each private window's
+// transcript menu (and Ctrl+H there). One history window, brought forward when open.
+class HistoryControls : public QObject
+{
+    Q_OBJECT
+public:
+    HistoryControls(Peer &peer, History &history, UrlOpener *opener = nullptr,
+                    QObject *parent = nullptr);
+    ~HistoryControls() override;
+
+    void attach(MainWindow &main, PrivateWindows &windows);
+    // Opens the file beside the settings once the main window is up.
+    void startBeside(const QString &settingsFile);
+    HistoryWindow *showHistory(const QString &address = QString());
+    HistoryWindow *window() const { return m_window; }
+
+private:
+    Peer &m_peer;
+    History &m_history;
+    UrlOpener *m_opener;
+    QPointer<HistoryWindow> m_window;
+};

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""The program sends one private line and a buzz from the command line to a test-bed copy
+on 127.0.0.3 that has never heard of the sender, without a display and without a copy of
+its own; then beside a running copy of its own, which must not be reported off line; and
+ends with 2 or 1 for what it cannot do. Loopback only."""
+import argparse
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SENDER = "127.0.0.2"
+RECEIVER = "127.0.0.3"
+
+
+def free_port():
+    """A UDP port free on both addresses."""
+    for _ in range(50):
+        a = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        b = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            a.bind((SENDER, 0))
+            port = a.getsockname()[1]
+            b.bind((RECEIVER, port))
+            return port
+        except OSError:
+            continue
+        finally:
+            a.close()
+            b.close()
+    return 0
+
+
+def wait_until(pred, seconds, step=0.05):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if pred():
+            return True
+        time.sleep(step)
+    return pred()
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def write_config(folder, lines):
+    os.makedirs(os.path.join(folder, "ZOVI-Chat"))
+    with open(os.path.join(folder, "ZOVI-Chat", "ZOVI-Chat.ini"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+class Copy:
+    """A test-bed copy of the program with its control pipe and log file."""
+
+    def __init__(self, program, folder, address, nick, port, users, control=True):
+        self.dir = folder
+        os.makedirs(folder, exist_ok=True)
+        write_config(os.path.join(folder, "cfg"), ["[Settings]", "UDPPort=%d" % port,
+                                                   "[Users]"] + users)
+        self.log = os.path.join(folder, "log.txt")
+        runtime = os.path.join(folder, "run")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+        env.pop("DISPLAY", None)
+        self.fifo = None
+        if control:
+            self.fifo = os.path.join(folder, "ctl")
+            os.mkfifo(self.fifo)
+            env["ZOVI_TEST_CONTROL"] = self.fifo
+        self.proc = subprocess.Popen(
+            [program, "--bind", address, "--config-dir", os.path.join(folder, "cfg"),
+             "--log-file", self.log, nick],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def control(self, command):
+        fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            os.write(fd, (command + "\n").encode())
+        finally:
+            os.close(fd)
+
+    def transcript(self, window="frmPrivate"):
+        path = os.path.join(self.dir, "dump-%s.txt" % time.monotonic_ns())
+        self.control("dump %s %s" % (window, path))
+        if not wait_until(lambda: os.path.exists(path), 2.0):
+            return ""
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        os.remove(path)
+        return text
+
+    def logtext(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def end(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def run(program, testbed):
+    port = free_port()
+    if not port:
+        print("send_e2e: cannot bind the loopback addresses; skipped")
+        return 77
+    root = tempfile.mkdtemp(prefix="zovi-send-")
+    copies = []
+    # No display, no platform: the send must not need one.
+    quiet_env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM",
+                                                                  "WAYLAND_DISPLAY")}
+    sender_cfg = os.path.join(root, "sender")
+    write_config(sender_cfg, ["[Settings]", "UDPPort=%d" % port, "MyNickName=sam", "[Users]",
+                              "IP1=%s" % RECEIVER, "Ws1=ws-rita", "Nn1=rita",
+                              "IP2=127.0.0.4", "Ws2=ws-a", "Nn2=twin",
+                              "IP3=127.0.0.5", "Ws3=ws-b", "Nn3=Twin",
+                              "IP4=255.255.255.255"])
+
+    def zovi(*args, cfg=sender_cfg, bind=SENDER):
+        cmd = [program, "--config-dir", cfg] + (["--bind", bind] if bind else []) + list(args)
+        r = subprocess.run(cmd, env=quiet_env, capture_output=True, timeout=10)
+        return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
+
+    try:
+        rita = Copy(testbed, os.path.join(root, "rita"), RECEIVER, "rita", port, [])
+        copies.append(rita)
+        check(wait_until(lambda: "Ready" in rita.logtext(), 10), "the receiver did not start")
+
+        check(zovi("--send", "rita", "hello there") == (0, "", ""),
+              "the send did not end quietly with 0")
+        check(wait_until(lambda: "sam> hello there" in rita.transcript(), 5, 0.2),
+              "the line is not in the receiver's private window")
+        check(zovi("--buzz", "RITA") == (0, "", ""), "the buzz did not end quietly with 0")
+        check(wait_until(lambda: "BUZZ!" in rita.transcript(), 5, 0.2),
+              "the buzz is not in the receiver's private window")
+
+        rc, out, err = zovi("--send", "nobody", "hi")
+        check(rc == 2 and "no contact is called 'nobody'" in err and not out,
+              "unknown name: %d %r" % (rc, err))
+        rc, _, err = zovi("--buzz", "TWIN")
+        check(rc == 2 and "127.0.0.4" in err and "127.0.0.5" in err,
+              "ambiguous name: %d %r" % (rc, err))
+        rc, _, err = zovi("--send", "rita")
+        check(rc == 2 and "--help" in err, "usage error: %d %r" % (rc, err))
+        away_cfg = os.path.join(root, "away")
+        write_config(away_cfg, ["[Settings]", "UDPPort=%d" % port, "BindAddress=10.255.255.1"])
+        rc, _, err = zovi("--send", RECEIVER, "hi", cfg=away_cfg, bind=None)
+        check(rc == 1 and "10.255.255.1" in err, "unbindable address: %d %r" % (rc, err))
+
+        # Beside a running copy of its own the line goes alone: the receiver keeps the
+        # sender on line.
+        sam = Copy(testbed, os.path.join(root, "sam"), SENDER, "sam", port,
+                   ["IP1=%s" % RECEIVER, "Ws1=ws-rita", "Nn1=rita"], control=False)
+        copies.append(sam)
+        check(wait_until(lambda: rita.logtext().count(" - sam went online ---") >= 1, 10),
+              "the sender's copy did not come on line")
+        offline_before = rita.logtext().count(" - sam has gone offline ---")
+        check(zovi("--send", "rita", "while", "you", "run",
+                   cfg=os.path.join(sam.dir, "cfg")) == (0, "", ""),
+              "the send beside a copy did not end quietly with 0")
+        check(wait_until(lambda: "sam> while you run" in rita.transcript(), 5, 0.2),
+              "the line sent beside a copy did not arrive")
+        check(rita.logtext().count(" - sam has gone offline ---") == offline_before,
+              "the send beside a running copy reported the sender off line")
+        print("send_e2e: ok")
+        return 0
+    except AssertionError as e:
+        print("send_e2e: FAILED: %s" % e)
+        return 1
+    finally:
+        for c in copies:
+            c.end()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--program", required=True, help="the zovi-chat program")
+    ap.add_argument("--testbed", required=True, help="the zovi-chat-testbed program")
+    a = ap.parse_args()
+    sys.exit(run(os.path.abspath(a.program), os.path.abspath(a.testbed)))

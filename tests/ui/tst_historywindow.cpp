@@ -1,0 +1,204 @@
+#include "chat/privatewindow.h"
+#include "chat/privatewindows.h"
+#include "contacts/mainwindow.h"
+#include "core/services.h"
+#include "history/history.h"
+#include "history/historywindow.h"
+#include "memorynetwork.h"
+#include "standard/standardwindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+const QString kAnn = QStringLiteral("127.0.0.2");
+const QString kBob = QStringLiteral("127.0.0.3");
+
+struct RecordingOpener : UrlOpener
+{
+    QStringList opened;
+    bool open(const QString &address) override
+    {
+        opened << address;
+        return true;
+    }
+};
+
+// Ann with her windows and a history file; bob talks to her.
+struct Desk
+{
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    NetPeer ann{net, kAnn, "ann"};
+    NetPeer bob{net, kBob, "bob"};
+    RecordingOpener opener;
+    std::unique_ptr<MainWindow> main;
+
+    Desk()
+    {
+        ann.storeContact(kBob, "ws-bob", "bob");
+        bob.storeContact(kAnn, "ws-ann", "ann");
+        ann.load();
+        bob.load();
+        net.deliverAll();
+        ann.presence.timer1Tick();
+        bob.presence.timer1Tick();
+        net.clearLog();
+        main = zovi::buildMainWindow(ann.peer, ann.features, &opener);
+        ann.history.start(dir.filePath("history.sqlite"));
+    }
+    void bobSays(const QString &text)
+    {
+        PrivateSession *s = bob.chats.sessionOf(kAnn);
+        QVERIFY((s ? s : bob.chats.open(kAnn))->sendbtnClick(text));
+        net.deliverAll();
+    }
+    HistoryWindow *openFromMenu()
+    {
+        auto *a = main->findChild<QAction *>("mnuHistory");
+        if (!a)
+            return nullptr;
+        a->trigger();
+        return main->findChild<HistoryControls *>()->window();
+    }
+};
+} // namespace
+
+class TestHistoryWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void browseShowsPlainTextAndSafeLinks();
+    void searchAndDelete();
+    void privateWindowOpensItsContact();
+    void settingsBoxesStoreTheirKeys();
+};
+
+void TestHistoryWindow::browseShowsPlainTextAndSafeLinks()
+{
+    Desk d;
+    d.bobSays("<b>bold</b> see www.example.org :)");
+    d.clock.advance(qint64(24) * 3600 * 1000);
+    d.bobSays("next day");
+    HistoryWindow *w = d.openFromMenu();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("ZOVI-Chat - History"));
+    QCOMPARE(w->Conversations->topLevelItemCount(), 1);
+    QTreeWidgetItem *bob = w->Conversations->topLevelItem(0);
+    QCOMPARE(bob->text(0), QStringLiteral("bob (127.0.0.3)"));
+    QCOMPARE(bob->text(1), QStringLiteral("2"));
+    QCOMPARE(bob->childCount(), 2); // newest day first
+    QCOMPARE(bob->child(0)->text(0), QStringLiteral("Saturday, 19 December 2026"));
+
+    w->Conversations->setCurrentItem(bob->child(1));
+    const QString shown = w->HistoryText->toPlainText();
+    QVERIFY2(shown.contains("[10:00:00] bob> <b>bold</b> see www.example.org "), qPrintable(shown));
+    QVERIFY(!shown.contains("next day"));
+    // The link is underlined and opens through the safe opener only.
+    QString href;
+    for (QTextBlock b = w->HistoryText->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                href = it.fragment().charFormat().anchorHref();
+    QVERIFY(!href.isEmpty());
+    Q_EMIT w->HistoryText->anchorClicked(QUrl(href));
+    QCOMPARE(d.opener.opened, QStringList{"http://www.example.org"});
+    Q_EMIT w->HistoryText->anchorClicked(QUrl("file:///etc/passwd"));
+    QCOMPARE(d.opener.opened.size(), 1);
+
+    // The menu again brings the same window forward.
+    QCOMPARE(d.openFromMenu(), w);
+}
+
+void TestHistoryWindow::searchAndDelete()
+{
+    Desk d;
+    d.bobSays("lunch at noon?");
+    d.bobSays("coffee later");
+    PrivateSession *mine = d.ann.chats.sessionOf(kBob);
+    QVERIFY(mine->sendbtnClick("lunch is fine"));
+    HistoryWindow *w = d.openFromMenu();
+    w->SearchText->setText("LUNCH");
+    w->Searchbtn->click();
+    const QStringList found = w->HistoryText->toPlainText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(found.size(), 2);
+    QVERIFY2(found[0].endsWith("with 127.0.0.3] bob> lunch at noon?"), qPrintable(found[0]));
+    QVERIFY(found[1].endsWith("ann> lunch is fine"));
+    QCOMPARE(w->StatusLabel->text(), QStringLiteral("2 lines hold \u201cLUNCH\u201d."));
+
+    QStringList asked;
+    bool answer = false;
+    w->confirm = [&](const QString &q) {
+        asked << q;
+        return answer;
+    };
+    w->Conversations->setCurrentItem(w->Conversations->topLevelItem(0));
+    w->DeleteContactbtn->click();
+    QCOMPARE(asked, QStringList{"Delete every private line with bob (127.0.0.3)?"});
+    QCOMPARE(w->Conversations->topLevelItemCount(), 1); // "No" keeps it
+    answer = true;
+    w->DeleteContactbtn->click();
+    QTRY_COMPARE(w->Conversations->topLevelItemCount(), 0);
+    w->Searchbtn->click();
+    QCOMPARE(w->HistoryText->toPlainText(), QString());
+
+    d.bobSays("again");
+    w->reload();
+    QCOMPARE(w->Conversations->topLevelItemCount(), 1);
+    w->DeleteAllbtn->click();
+    QCOMPARE(asked.last(), QStringLiteral("Delete the whole history of every conversation?"));
+    QCOMPARE(w->Conversations->topLevelItemCount(), 0);
+    QCOMPARE(w->StatusLabel->text(), QStringLiteral("The whole history was deleted."));
+}
+
+void TestHistoryWindow::privateWindowOpensItsContact()
+{
+    Desk d;
+    d.bobSays("hello");
+    PrivateWindow *pw = d.main->findChild<PrivateWindows *>()->window(1);
+    QVERIFY(pw);
+    QAction *a = pw->findChild<QAction *>("mnuHistory");
+    QVERIFY(a);
+    QCOMPARE(a->shortcut(), QKeySequence("Ctrl+H"));
+    QVERIFY(pw->outtext->contextMenuPolicy() == Qt::CustomContextMenu);
+    a->trigger();
+    HistoryWindow *w = d.main->findChild<HistoryControls *>()->window();
+    QVERIFY(w && w->isVisible());
+    QTreeWidgetItem *current = w->Conversations->currentItem();
+    QVERIFY(current && current->parent());
+    QCOMPARE(current->parent()->text(0), QStringLiteral("bob (127.0.0.3)"));
+    QVERIFY(w->HistoryText->toPlainText().contains("bob> hello"));
+}
+
+void TestHistoryWindow::settingsBoxesStoreTheirKeys()
+{
+    Desk d;
+    HistoryWindow *w = d.openFromMenu();
+    QVERIFY(w->KeepHistory->isChecked());
+    QCOMPARE(w->KeepDays->value(), 0);
+    QVERIFY(!w->ShowPrevious->isChecked());
+    w->KeepDays->setValue(14);
+    w->ShowPrevious->setChecked(true);
+    w->KeepHistory->setChecked(false);
+    QCOMPARE(d.ann.store.get(zovi::kSecHistory, "KeepDays"), QStringLiteral("14"));
+    QCOMPARE(d.ann.store.get(zovi::kSecHistory, "ShowPrevious"), QStringLiteral("1"));
+    QCOMPARE(d.ann.store.get(zovi::kSecHistory, "Enabled"), QStringLiteral("0"));
+    d.bobSays("not written");
+    QCoreApplication::processEvents();
+    QCOMPARE(d.ann.history.store()->lineCount(), 0);
+}
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_historywindow.moc"
