@@ -105,7 +105,7 @@ private Q_SLOTS:
     void unusableFileIsSaidOnceAndChatGoesOn_data();
     void unusableFileIsSaidOnceAndChatGoesOn();
     void privateAndConferenceLinesAreKept();
-    void linesOfOneTurnAreWrittenTogether();
+    void aLockedFileNeverHoldsUpTheChat();
     void searchFindsAWordAmongManyLines();
     void searchWordsAreNeverQuerySyntax_data();
     void searchWordsAreNeverQuerySyntax();
@@ -278,21 +278,29 @@ void TestHistory::privateAndConferenceLinesAreKept()
     }
 }
 
-void TestHistory::linesOfOneTurnAreWrittenTogether()
+void TestHistory::aLockedFileNeverHoldsUpTheChat()
 {
     Pair p;
     PrivateSession *s = p.ann.chats.open(kBob);
-    for (int i = 0; i < 50; ++i)
-        s->sendbtnClick(QStringLiteral("line %1").arg(i));
     HistoryStore *st = p.ann.history.store();
-    // Nothing touches the file while the user interface is busy ...
-    QCOMPARE(st->pending(), 50);
-    // ... and the next turn of the event loop writes them all.
-    QTRY_COMPARE(st->pending(), 0);
-    RawFile raw(p.path("ann"));
-    QSqlQuery q(QSqlDatabase::database(raw.name, false));
-    QVERIFY(q.exec("SELECT count(*) FROM lines") && q.next());
-    QCOMPARE(q.value(0).toInt(), 50);
+    QVERIFY(st);
+    {
+        // Another program takes the write lock and keeps it a while.
+        RawFile raw(p.path("ann"));
+        QVERIFY(raw.run("BEGIN IMMEDIATE"));
+        QVERIFY(raw.run("INSERT INTO lines(at, day, kind, sent, address, nickname, text) "
+                        "VALUES (0, '', 0, 0, 'x', 'x', 'x')"));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(s->sendbtnClick(QStringLiteral("line %1").arg(i)));
+        // Every line is on screen while none can be written.
+        QCOMPARE(dumpDocument(s->transcript()).count("ann> line "), 50);
+        QCOMPARE(st->pending(), 50);
+        QVERIFY(raw.run("ROLLBACK"));
+    }
+    QVERIFY(st->flush());
+    QCOMPARE(st->pending(), 0);
+    QCOMPARE(st->lineCount(), 50);
+    QCOMPARE(st->search("line").size(), 50);
 }
 
 void TestHistory::searchFindsAWordAmongManyLines()

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,6 +13,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <deque>
 
 namespace {
 std::atomic<int> g_connections{0};
@@ -21,18 +25,42 @@ const char *const kCreateV1[] = {
     "text TEXT NOT NULL)",
 };
 
-// Version 2: the local day of each line for browsing, an index per conversation and the
-// full-text index, kept in step with the table by triggers.
+// Version 2: the local day of each line for browsing, an index per conversation, a count
+// of lines per conversation and day (the list of conversations without reading every
+// line), and the full-text index with short prefixes; triggers keep them in step.
 const char *const kUpgradeToV2[] = {
     "ALTER TABLE lines ADD COLUMN day TEXT NOT NULL DEFAULT ''",
     "UPDATE lines SET day = date(at / 1000, 'unixepoch', 'localtime')",
     "CREATE INDEX lines_by_talk ON lines(kind, host, conference, address, day, at)",
+    "CREATE TABLE talk_days(kind INTEGER NOT NULL, who TEXT NOT NULL, host TEXT NOT NULL, "
+    "conference INTEGER NOT NULL, day TEXT NOT NULL, lines INTEGER NOT NULL, "
+    "nickname TEXT NOT NULL DEFAULT '', PRIMARY KEY(kind, who, host, conference, day)) "
+    "WITHOUT ROWID",
+    "INSERT INTO talk_days(kind, who, host, conference, day, lines) SELECT kind, CASE kind "
+    "WHEN 0 THEN address ELSE '' END, host, conference, day, count(*) FROM lines GROUP BY 1, "
+    "2, 3, 4, 5",
+    "UPDATE talk_days SET nickname = coalesce((SELECT l.nickname FROM lines l WHERE l.kind = "
+    "talk_days.kind AND l.host = talk_days.host AND l.conference = talk_days.conference AND "
+    "l.day = talk_days.day AND l.sent = 0 AND (talk_days.kind <> 0 OR l.address = "
+    "talk_days.who) ORDER BY l.id DESC LIMIT 1), '')",
     "CREATE VIRTUAL TABLE lines_fts USING fts5(text, nickname, content='lines', "
-    "content_rowid='id', tokenize='unicode61 remove_diacritics 2')",
-    "CREATE TRIGGER lines_ai AFTER INSERT ON lines BEGIN INSERT INTO lines_fts(rowid, text, "
-    "nickname) VALUES (new.id, new.text, new.nickname); END",
-    "CREATE TRIGGER lines_ad AFTER DELETE ON lines BEGIN INSERT INTO lines_fts(lines_fts, "
-    "rowid, text, nickname) VALUES ('delete', old.id, old.text, old.nickname); END",
+    "content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='2 3')",
+    "CREATE TRIGGER lines_ai AFTER INSERT ON lines BEGIN "
+    "INSERT INTO lines_fts(rowid, text, nickname) VALUES (new.id, new.text, new.nickname); "
+    "INSERT INTO talk_days(kind, who, host, conference, day, lines, nickname) VALUES "
+    "(new.kind, CASE new.kind WHEN 0 THEN new.address ELSE '' END, new.host, new.conference, "
+    "new.day, 1, CASE new.sent WHEN 0 THEN new.nickname ELSE '' END) ON CONFLICT DO UPDATE "
+    "SET lines = lines + 1, nickname = CASE excluded.nickname WHEN '' THEN talk_days.nickname "
+    "ELSE excluded.nickname END; END",
+    "CREATE TRIGGER lines_ad AFTER DELETE ON lines BEGIN "
+    "INSERT INTO lines_fts(lines_fts, rowid, text, nickname) VALUES ('delete', old.id, "
+    "old.text, old.nickname); "
+    "UPDATE talk_days SET lines = lines - 1 WHERE kind = old.kind AND who = CASE old.kind "
+    "WHEN 0 THEN old.address ELSE '' END AND host = old.host AND conference = old.conference "
+    "AND day = old.day; "
+    "DELETE FROM talk_days WHERE kind = old.kind AND who = CASE old.kind WHEN 0 THEN "
+    "old.address ELSE '' END AND host = old.host AND conference = old.conference AND day = "
+    "old.day AND lines <= 0; END",
     "INSERT INTO lines_fts(lines_fts) VALUES ('rebuild')",
 };
 
@@ -60,21 +88,226 @@ QString dayOf(qint64 atMs)
 }
 } // namespace
 
+
+// The writing half of the store, in a thread of its own with its own connection: the
+// user interface hands lines over and never waits for the disk.
+class HistoryWriter : public QObject
+{
+public:
+    struct Deletion
+    {
+        QString where; // over the table "lines"
+        QVariantList values;
+    };
+
+    HistoryWriter(QString connection, QString path)
+        : m_connection(std::move(connection)), m_path(std::move(path))
+    {
+    }
+
+    // --- from any thread
+    void post(const HistoryLine &line)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_failed)
+            return;
+        m_queue.push_back(line);
+        if (m_drainPosted)
+            return;
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    }
+    void postDeletion(Deletion d)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_failed)
+            return;
+        m_deletions.push_back(std::move(d));
+        if (m_deletions.size() == 1)
+            QMetaObject::invokeMethod(this, [this] { deleteSome(); }, Qt::QueuedConnection);
+    }
+    template <class Pred>
+    void dropPending(Pred pred)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), pred), m_queue.end());
+    }
+    int pending() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return int(m_queue.size() + m_writing);
+    }
+    bool deletionsPending() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return !m_deletions.empty();
+    }
+    QString problem() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_problem;
+    }
+
+    // Called in the writer's thread; they run there.
+    std::function<void(const QString &)> failed;
+    std::function<void()> deletionsDone;
+
+    // --- in the writer's thread
+    bool openFile()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        // Waiting here holds up nobody: another program's lock may be held a while.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            return fail(db.lastError().text());
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
+            !q.exec(QStringLiteral("PRAGMA secure_delete=ON")))
+            return fail(q.lastError().text());
+        return true;
+    }
+    void closeFile()
+    {
+        if (QSqlDatabase::contains(m_connection)) {
+            QSqlDatabase::database(m_connection, false).close();
+            QSqlDatabase::removeDatabase(m_connection);
+        }
+    }
+    bool drain()
+    {
+        std::vector<HistoryLine> batch;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_drainPosted = false;
+            if (m_failed)
+                return false;
+            batch.swap(m_queue);
+            m_writing = int(batch.size());
+        }
+        const bool ok = batch.empty() || write(batch);
+        QMutexLocker lock(&m_mutex);
+        m_writing = 0;
+        return ok;
+    }
+    // One chunk of the first deletion, then the next chunk in a later turn, so that new
+    // lines are written between them.
+    bool deleteSome()
+    {
+        Deletion d;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_failed || m_deletions.empty())
+                return !m_failed;
+            d = m_deletions.front();
+        }
+        if (!drain())
+            return false;
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.prepare(QStringLiteral("DELETE FROM lines WHERE id IN (SELECT id FROM lines WHERE "
+                                 "%1 LIMIT %2)")
+                      .arg(d.where)
+                      .arg(HistoryStore::kDeleteChunk));
+        for (int i = 0; i < d.values.size(); ++i)
+            q.bindValue(i, d.values.at(i));
+        if (!q.exec())
+            return fail(q.lastError().text());
+        bool more = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (q.numRowsAffected() < HistoryStore::kDeleteChunk)
+                m_deletions.pop_front();
+            more = !m_deletions.empty();
+        }
+        if (more)
+            QMetaObject::invokeMethod(this, [this] { deleteSome(); }, Qt::QueuedConnection);
+        else if (deletionsDone)
+            deletionsDone();
+        return true;
+    }
+    bool finishDeletions()
+    {
+        for (;;) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_failed)
+                    return false;
+                if (m_deletions.empty())
+                    return true;
+            }
+            if (!deleteSome())
+                return false;
+        }
+    }
+
+private:
+    bool write(const std::vector<HistoryLine> &batch)
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlQuery begin(db);
+        // The write lock from the start, so that a lock held elsewhere is waited for.
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return fail(begin.lastError().text());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO lines(at, day, kind, sent, address, nickname, "
+                                 "host, conference, text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // A null text would go as NULL and break the NOT NULL columns.
+        auto text = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
+        for (const HistoryLine &l : batch) {
+            q.bindValue(0, l.at);
+            q.bindValue(1, dayOf(l.at));
+            q.bindValue(2, int(l.kind));
+            q.bindValue(3, l.sent ? 1 : 0);
+            q.bindValue(4, text(l.address));
+            q.bindValue(5, text(l.nickname));
+            q.bindValue(6, text(l.host));
+            q.bindValue(7, l.conference);
+            q.bindValue(8, text(l.text));
+            if (!q.exec()) {
+                const QString why = q.lastError().text();
+                begin.exec(QStringLiteral("ROLLBACK"));
+                return fail(why);
+            }
+        }
+        q.finish();
+        if (!begin.exec(QStringLiteral("COMMIT"))) {
+            const QString why = begin.lastError().text();
+            begin.exec(QStringLiteral("ROLLBACK"));
+            return fail(why);
+        }
+        return true;
+    }
+    bool fail(const QString &why)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_failed)
+                return false;
+            m_failed = true;
+            m_problem = why.trimmed().isEmpty() ? QStringLiteral("unknown error") : why.trimmed();
+            m_queue.clear();
+            m_deletions.clear();
+        }
+        if (failed)
+            failed(m_problem);
+        return false;
+    }
+
+    const QString m_connection;
+    const QString m_path;
+    mutable QMutex m_mutex;
+    std::vector<HistoryLine> m_queue;
+    std::deque<Deletion> m_deletions;
+    int m_writing = 0;
+    bool m_drainPosted = false;
+    bool m_failed = false;
+    QString m_problem;
+};
+
 HistoryStore::HistoryStore(QObject *parent)
     : QObject(parent),
-      m_connection(QStringLiteral("zovi-history-%1").arg(g_connections.fetch_add(1))),
-      m_flushTimer(new QTimer(this)), m_deleteTimer(new QTimer(this))
+      m_connection(QStringLiteral("zovi-history-%1").arg(g_connections.fetch_add(1)))
 {
-    m_flushTimer->setSingleShot(true);
-    m_flushTimer->setInterval(0);
-    connect(m_flushTimer, &QTimer::timeout, this, &HistoryStore::flush);
-    m_deleteTimer->setInterval(0);
-    connect(m_deleteTimer, &QTimer::timeout, this, [this] {
-        if (!deleteChunk() || m_deletions.empty()) {
-            m_deleteTimer->stop();
-            Q_EMIT deletionsDone();
-        }
-    });
 }
 
 HistoryStore::~HistoryStore()
@@ -120,8 +353,33 @@ bool HistoryStore::open(const QString &path)
         if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             return fail(QStringLiteral("open"), QStringLiteral("it cannot be put in WAL mode"));
     }
-    return exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
-           exec(QStringLiteral("PRAGMA secure_delete=ON")) && migrate();
+    if (!migrate())
+        return false;
+    return startWriter();
+}
+
+bool HistoryStore::startWriter()
+{
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("history writer"));
+    m_writer = new HistoryWriter(m_connection + QLatin1String("-writer"), m_path);
+    m_writer->moveToThread(m_thread.get());
+    // Told in the writer's thread; taken up in this one.
+    m_writer->failed = [this](const QString &why) {
+        QMetaObject::invokeMethod(
+            this, [this, why] { fail(QStringLiteral("write"), why); }, Qt::QueuedConnection);
+    };
+    m_writer->deletionsDone = [this] {
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT deletionsDone(); }, Qt::QueuedConnection);
+    };
+    m_thread->start();
+    bool ok = false;
+    HistoryWriter *w = m_writer;
+    QMetaObject::invokeMethod(
+        w, [w] { return w->openFile(); }, Qt::BlockingQueuedConnection, &ok);
+    if (!ok)
+        return fail(QStringLiteral("open"), w->problem());
+    return true;
 }
 
 int HistoryStore::schemaVersion()
@@ -202,7 +460,8 @@ bool HistoryStore::exec(const QString &sql)
 
 bool HistoryStore::fail(const QString &what, const QString &why)
 {
-    const bool wasSaid = !m_problem.isEmpty();
+    if (!m_problem.isEmpty())
+        return false; // said already; the store is closed
     m_problem = QStringLiteral("%1 cannot be %2: %3")
                     .arg(m_path, what == QLatin1String("open")     ? QStringLiteral("opened")
                                  : what == QLatin1String("create") ? QStringLiteral("created")
@@ -212,18 +471,22 @@ bool HistoryStore::fail(const QString &what, const QString &why)
                                      : QStringLiteral("written"),
                          why.trimmed().isEmpty() ? QStringLiteral("unknown error") : why.trimmed());
     close();
-    m_pending.clear();
-    m_deletions.clear();
-    if (!wasSaid)
-        Q_EMIT failed(m_problem);
+    Q_EMIT failed(m_problem);
     return false;
 }
 
 void HistoryStore::close()
 {
     m_open = false;
-    m_flushTimer->stop();
-    m_deleteTimer->stop();
+    if (m_thread) {
+        HistoryWriter *w = m_writer;
+        QMetaObject::invokeMethod(w, [w] { w->closeFile(); }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_writer;
+        m_writer = nullptr;
+        m_thread.reset();
+    }
     // Only closed: a query of the caller may still hold the connection.
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::database(m_connection, false).close();
@@ -231,50 +494,24 @@ void HistoryStore::close()
 
 void HistoryStore::append(const HistoryLine &line)
 {
-    if (!m_open)
-        return;
-    m_pending.push_back(line);
-    if (!m_flushTimer->isActive())
-        m_flushTimer->start();
+    if (m_open)
+        m_writer->post(line);
+}
+
+int HistoryStore::pending() const
+{
+    return m_writer ? m_writer->pending() : 0;
 }
 
 bool HistoryStore::flush()
 {
-    m_flushTimer->stop();
     if (!m_open)
         return false;
-    if (m_pending.empty())
-        return true;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        return fail(QStringLiteral("write"), db.lastError().text());
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO lines(at, day, kind, sent, address, nickname, host, "
-                             "conference, text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    // A null text would go as NULL and break the NOT NULL columns.
-    auto text = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
-    for (const HistoryLine &l : m_pending) {
-        q.bindValue(0, l.at);
-        q.bindValue(1, dayOf(l.at));
-        q.bindValue(2, int(l.kind));
-        q.bindValue(3, l.sent ? 1 : 0);
-        q.bindValue(4, text(l.address));
-        q.bindValue(5, text(l.nickname));
-        q.bindValue(6, text(l.host));
-        q.bindValue(7, l.conference);
-        q.bindValue(8, text(l.text));
-        if (!q.exec()) {
-            const QString why = q.lastError().text();
-            db.rollback();
-            return fail(QStringLiteral("write"), why);
-        }
-    }
-    if (!db.commit()) {
-        const QString why = db.lastError().text();
-        db.rollback();
-        return fail(QStringLiteral("write"), why);
-    }
-    m_pending.clear();
+    bool ok = false;
+    HistoryWriter *w = m_writer;
+    QMetaObject::invokeMethod(w, [w] { return w->drain(); }, Qt::BlockingQueuedConnection, &ok);
+    if (!ok)
+        return fail(QStringLiteral("write"), w->problem());
     return true;
 }
 
@@ -286,14 +523,11 @@ QVector<HistoryConversation> HistoryStore::conversations()
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     // Private conversations are one per contact; a conference is one per host and number.
-    if (!q.exec(QStringLiteral(
-            "SELECT kind, CASE kind WHEN 0 THEN address ELSE '' END AS who, host, conference, "
-            "day, count(*), max(CASE sent WHEN 0 THEN id END) FROM lines GROUP BY kind, who, host, conference, day "
-            "ORDER BY kind, who, host, conference, day DESC"))) {
+    if (!q.exec(QStringLiteral("SELECT kind, who, host, conference, day, lines, nickname FROM "
+                               "talk_days ORDER BY kind, who, host, conference, day DESC"))) {
         fail(QStringLiteral("read"), q.lastError().text());
         return out;
     }
-    QVector<qint64> latest;
     while (q.next()) {
         const auto kind =
             q.value(0).toInt() == 1 ? HistoryLine::Kind::Conference : HistoryLine::Kind::Private;
@@ -308,21 +542,13 @@ QVector<HistoryConversation> HistoryStore::conversations()
             c.host = host;
             c.conference = n;
             out.push_back(c);
-            latest.push_back(0);
         }
-        out.last().days.push_back(
+        HistoryConversation &c = out.last();
+        c.days.push_back(
             {QDate::fromString(q.value(4).toString(), Qt::ISODate), q.value(5).toInt()});
-        latest.last() = std::max(latest.last(), q.value(6).toLongLong());
-    }
-    // The contact's nickname in its latest line names the conversation.
-    QSqlQuery nick(QSqlDatabase::database(m_connection, false));
-    nick.prepare(QStringLiteral("SELECT nickname FROM lines WHERE id = ?"));
-    for (int i = 0; i < out.size(); ++i) {
-        if (out[i].kind != HistoryLine::Kind::Private)
-            continue;
-        nick.bindValue(0, latest[i]);
-        if (nick.exec() && nick.next())
-            out[i].nickname = nick.value(0).toString();
+        // The contact's nickname on the newest day it wrote names the conversation.
+        if (c.nickname.isEmpty() && kind == HistoryLine::Kind::Private)
+            c.nickname = q.value(6).toString();
     }
     return out;
 }
@@ -429,55 +655,34 @@ void HistoryStore::deletePrivateWith(const QString &address)
 {
     if (!m_open)
         return;
-    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
-                                   [&](const HistoryLine &l) {
-                                       return l.kind == HistoryLine::Kind::Private &&
-                                              l.address == address;
-                                   }),
-                    m_pending.end());
-    m_deletions.push_back({QStringLiteral("kind = 0 AND address = ?"), {address}});
-    m_deleteTimer->start();
+    m_writer->dropPending([&](const HistoryLine &l) {
+        return l.kind == HistoryLine::Kind::Private && l.address == address;
+    });
+    m_writer->postDeletion({QStringLiteral("kind = 0 AND address = ?"), {address}});
 }
 
 void HistoryStore::deleteOlderThan(qint64 atMs)
 {
-    if (!m_open)
-        return;
-    m_deletions.push_back({QStringLiteral("at < ?"), {atMs}});
-    m_deleteTimer->start();
+    if (m_open)
+        m_writer->postDeletion({QStringLiteral("at < ?"), {atMs}});
 }
 
-bool HistoryStore::deleteChunk()
+bool HistoryStore::deletionsPending() const
 {
-    if (!m_open || m_deletions.empty())
-        return m_open;
-    if (!flush())
-        return false;
-    const Deletion &d = m_deletions.front();
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("DELETE FROM lines WHERE id IN (SELECT id FROM lines WHERE %1 "
-                             "LIMIT %2)")
-                  .arg(d.where)
-                  .arg(kDeleteChunk));
-    for (int i = 0; i < d.values.size(); ++i)
-        q.bindValue(i, d.values.at(i));
-    if (!q.exec())
-        return fail(QStringLiteral("write"), q.lastError().text());
-    if (q.numRowsAffected() < kDeleteChunk)
-        m_deletions.erase(m_deletions.begin());
-    return true;
+    return m_writer && m_writer->deletionsPending();
 }
 
 bool HistoryStore::finishDeletions()
 {
-    while (m_open && !m_deletions.empty())
-        if (!deleteChunk())
-            return false;
-    if (m_deleteTimer->isActive()) {
-        m_deleteTimer->stop();
-        Q_EMIT deletionsDone();
-    }
-    return m_open;
+    if (!m_open)
+        return false;
+    bool ok = false;
+    HistoryWriter *w = m_writer;
+    QMetaObject::invokeMethod(
+        w, [w] { return w->finishDeletions(); }, Qt::BlockingQueuedConnection, &ok);
+    if (!ok)
+        return fail(QStringLiteral("write"), w->problem());
+    return true;
 }
 
 bool HistoryStore::deleteAll()
@@ -485,8 +690,6 @@ bool HistoryStore::deleteAll()
     if (m_path.isEmpty())
         return false;
     const QString path = m_path;
-    m_pending.clear();
-    m_deletions.clear();
     close();
     // The file goes as a whole: no page of it is left to read back.
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})

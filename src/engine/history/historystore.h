@@ -5,10 +5,10 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
-#include <vector>
+#include <memory>
 
-class QTimer;
+class HistoryWriter;
+class QThread;
 
 // One line of a conversation as it was shown.
 struct HistoryLine
@@ -41,10 +41,11 @@ struct HistoryConversation
     QVector<Day> days;
 };
 
-// The conversation history in one SQLite file (WAL mode). Lines are queued as they are
-// shown and written in one transaction per turn of the event loop, so that a burst of
-// lines costs one commit. After the first failure the store closes and stays closed:
-// problem() says why.
+// The conversation history in one SQLite file (WAL mode). Lines are handed to a writer
+// thread as they are shown and written there, what has gathered in one transaction, so
+// that the windows never wait for the disk. Reading runs here, after what was handed over
+// is written. After the first failure the store closes and stays closed: problem() says
+// why.
 class HistoryStore : public QObject
 {
     Q_OBJECT
@@ -63,9 +64,10 @@ public:
     QString problem() const { return m_problem; }
     int schemaVersion();
 
-    // Queued; written at the next turn of the event loop or by flush().
+    // Handed to the writer; on disk soon after, or when flush() returns.
     void append(const HistoryLine &line);
-    int pending() const { return int(m_pending.size()); }
+    // Lines handed over and not yet committed.
+    int pending() const;
     bool flush();
 
     QVector<HistoryConversation> conversations();
@@ -79,10 +81,11 @@ public:
     // The words as the full-text index is asked for them; empty when there are none.
     static QString matchExpression(const QString &words);
 
-    // Deletions run in chunks, one per turn of the event loop; deletionsDone() follows.
+    // Deletions run in the writer in chunks, with new lines written between them;
+    // deletionsDone() follows.
     void deletePrivateWith(const QString &address);
     void deleteOlderThan(qint64 atMs);
-    bool deletionsPending() const { return !m_deletions.empty(); }
+    bool deletionsPending() const;
     // Runs the queued deletions to their end now.
     bool finishDeletions();
     // Removes the file and starts an empty one.
@@ -98,23 +101,15 @@ Q_SIGNALS:
 private:
     bool checkOwnFile();
     bool migrate();
+    bool startWriter();
     bool exec(const QString &sql);
     bool fail(const QString &what, const QString &why);
     void close();
-    bool deleteChunk();
-    QString connection() const { return m_connection; }
 
     QString m_path;
     QString m_connection;
     QString m_problem;
     bool m_open = false;
-    std::vector<HistoryLine> m_pending;
-    struct Deletion
-    {
-        QString where; // over the table "lines"
-        QVariantList values;
-    };
-    std::vector<Deletion> m_deletions;
-    QTimer *m_flushTimer;
-    QTimer *m_deleteTimer;
+    std::unique_ptr<QThread> m_thread;
+    HistoryWriter *m_writer = nullptr; // lives in m_thread
 };

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -84,7 +85,8 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
         transcript::appendText(doc, kCrLf, color);
     }
     block.endEditBlock();
-    QTextDocument *old = view->document();
+    // The view deletes its own first document itself; the ones made here go with it.
+    QPointer<QTextDocument> old = view->document();
     view->setDocument(doc);
     if (old && old->parent() == view)
         old->deleteLater();
