@@ -373,13 +373,16 @@ bool HistoryStore::startWriter()
         QMetaObject::invokeMethod(this, [this] { Q_EMIT deletionsDone(); }, Qt::QueuedConnection);
     };
     m_thread->start();
+    return callWriter(QStringLiteral("open"), [](HistoryWriter *w) { return w->openFile(); });
+}
+
+bool HistoryStore::callWriter(const QString &what, const std::function<bool(HistoryWriter *)> &call)
+{
     bool ok = false;
     HistoryWriter *w = m_writer;
     QMetaObject::invokeMethod(
-        w, [w] { return w->openFile(); }, Qt::BlockingQueuedConnection, &ok);
-    if (!ok)
-        return fail(QStringLiteral("open"), w->problem());
-    return true;
+        w, [w, &call] { return call(w); }, Qt::BlockingQueuedConnection, &ok);
+    return ok || fail(what, w->problem());
 }
 
 int HistoryStore::schemaVersion()
@@ -505,14 +508,8 @@ int HistoryStore::pending() const
 
 bool HistoryStore::flush()
 {
-    if (!m_open)
-        return false;
-    bool ok = false;
-    HistoryWriter *w = m_writer;
-    QMetaObject::invokeMethod(w, [w] { return w->drain(); }, Qt::BlockingQueuedConnection, &ok);
-    if (!ok)
-        return fail(QStringLiteral("write"), w->problem());
-    return true;
+    return m_open &&
+           callWriter(QStringLiteral("write"), [](HistoryWriter *w) { return w->drain(); });
 }
 
 QVector<HistoryConversation> HistoryStore::conversations()
@@ -553,58 +550,56 @@ QVector<HistoryConversation> HistoryStore::conversations()
     return out;
 }
 
-QVector<HistoryLine> HistoryStore::lines(const HistoryConversation &c, const QDate &day)
+QVector<HistoryLine> HistoryStore::readLines(const QString &sql, const QVariantList &values,
+                                             bool reversed)
 {
     QVector<HistoryLine> out;
     if (!flush())
         return out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    QString sql = QStringLiteral("SELECT %1 FROM lines WHERE kind = ? AND host = ? AND "
-                                 "conference = ?")
-                      .arg(kColumns);
-    if (c.kind == HistoryLine::Kind::Private)
-        sql += QStringLiteral(" AND address = ?");
-    if (day.isValid())
-        sql += QStringLiteral(" AND day = ?");
-    sql += QStringLiteral(" ORDER BY id");
     q.prepare(sql);
-    int i = 0;
-    q.bindValue(i++, int(c.kind));
-    q.bindValue(i++, c.host);
-    q.bindValue(i++, c.conference);
-    if (c.kind == HistoryLine::Kind::Private)
-        q.bindValue(i++, c.address);
-    if (day.isValid())
-        q.bindValue(i++, day.toString(Qt::ISODate));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
     if (!q.exec()) {
         fail(QStringLiteral("read"), q.lastError().text());
         return out;
     }
-    while (q.next())
-        out.push_back(lineFrom(q));
+    while (q.next()) {
+        if (reversed)
+            out.push_front(lineFrom(q));
+        else
+            out.push_back(lineFrom(q));
+    }
     return out;
+}
+
+QVector<HistoryLine> HistoryStore::lines(const HistoryConversation &c, const QDate &day)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM lines WHERE kind = ? AND host = ? AND "
+                                 "conference = ?")
+                      .arg(kColumns);
+    QVariantList values{int(c.kind), c.host, c.conference};
+    if (c.kind == HistoryLine::Kind::Private) {
+        sql += QStringLiteral(" AND address = ?");
+        values << c.address;
+    }
+    if (day.isValid()) {
+        sql += QStringLiteral(" AND day = ?");
+        values << day.toString(Qt::ISODate);
+    }
+    return readLines(sql + QStringLiteral(" ORDER BY id"), values, false);
 }
 
 QVector<HistoryLine> HistoryStore::lastPrivateLines(const QString &address, int n)
 {
-    QVector<HistoryLine> out;
-    if (n <= 0 || !flush())
-        return out;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM lines WHERE kind = 0 AND host = '' AND "
-                             "conference = 0 AND address = ? ORDER BY id DESC LIMIT ?")
-                  .arg(kColumns));
-    q.bindValue(0, address);
-    q.bindValue(1, n);
-    if (!q.exec()) {
-        fail(QStringLiteral("read"), q.lastError().text());
-        return out;
-    }
-    while (q.next())
-        out.push_front(lineFrom(q));
-    return out;
+    if (n <= 0)
+        return {};
+    // Read newest first, handed back oldest first.
+    return readLines(QStringLiteral("SELECT %1 FROM lines WHERE kind = 0 AND host = '' AND "
+                                    "conference = 0 AND address = ? ORDER BY id DESC LIMIT ?")
+                         .arg(kColumns),
+                     {address, n}, true);
 }
 
 QString HistoryStore::matchExpression(const QString &words)
@@ -629,26 +624,16 @@ QString HistoryStore::matchExpression(const QString &words)
 
 QVector<HistoryLine> HistoryStore::search(const QString &words, int limit)
 {
-    QVector<HistoryLine> out;
     const QString match = matchExpression(words);
-    if (match.isEmpty() || !flush())
-        return out;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
+    if (match.isEmpty())
+        return {};
     // Newest first by rowid, which the index walks backwards without sorting the matches.
-    q.prepare(QStringLiteral("SELECT l.id, l.at, l.kind, l.sent, l.address, l.nickname, "
-                             "l.host, l.conference, l.text FROM lines_fts JOIN lines l ON "
-                             "l.id = lines_fts.rowid WHERE lines_fts MATCH ? ORDER BY "
-                             "lines_fts.rowid DESC LIMIT ?"));
-    q.bindValue(0, match);
-    q.bindValue(1, limit);
-    if (!q.exec()) {
-        fail(QStringLiteral("read"), q.lastError().text());
-        return out;
-    }
-    while (q.next())
-        out.push_back(lineFrom(q));
-    return out;
+    return readLines(
+        QStringLiteral("SELECT l.id, l.at, l.kind, l.sent, l.address, l.nickname, l.host, "
+                       "l.conference, l.text FROM lines_fts JOIN lines l ON l.id = "
+                       "lines_fts.rowid WHERE lines_fts MATCH ? ORDER BY lines_fts.rowid DESC "
+                       "LIMIT ?"),
+        {match, limit}, false);
 }
 
 void HistoryStore::deletePrivateWith(const QString &address)
@@ -674,15 +659,8 @@ bool HistoryStore::deletionsPending() const
 
 bool HistoryStore::finishDeletions()
 {
-    if (!m_open)
-        return false;
-    bool ok = false;
-    HistoryWriter *w = m_writer;
-    QMetaObject::invokeMethod(
-        w, [w] { return w->finishDeletions(); }, Qt::BlockingQueuedConnection, &ok);
-    if (!ok)
-        return fail(QStringLiteral("write"), w->problem());
-    return true;
+    return m_open && callWriter(QStringLiteral("write"),
+                                [](HistoryWriter *w) { return w->finishDeletions(); });
 }
 
 bool HistoryStore::deleteAll()

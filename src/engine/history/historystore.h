@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class HistoryWriter;
@@ -102,6 +103,10 @@ private:
     bool checkOwnFile();
     bool migrate();
     bool startWriter();
+    // Runs call in the writer's thread and waits for it; false (and closed) when it failed.
+    bool callWriter(const QString &what, const std::function<bool(HistoryWriter *)> &call);
+    QVector<HistoryLine> readLines(const QString &sql, const QVariantList &values,
+                                   bool reversed);
     bool exec(const QString &sql);
     bool fail(const QString &what, const QString &why);
     void close();
