@@ -11,6 +11,7 @@
 #include "core/singleinstance.h"
 #include "core/datafiles.h"
 #include "core/sound.h"
+#include "core/startuptrace.h"
 #include "net/udptransport.h"
 #include "peer/logmirror.h"
 #include "peer/peer.h"
@@ -39,6 +40,7 @@ int failUsage(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    zovi::startupStep("main");
     // Help, version, usage errors and a script's send need no display, so they come before
     // QApplication.
     QStringList rawArgs;
@@ -65,6 +67,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    zovi::startupStep("QApplication (platform plugin, display connection)");
     QApplication::setApplicationName(zovi::kAppName);
     QApplication::setApplicationVersion(QStringLiteral(ZOVI_VERSION));
     // The main window may be hidden while the program runs; only its unload ends it.
@@ -81,9 +84,12 @@ int main(int argc, char *argv[])
     const QString iniPath = zovi::settingsFilePath(configRoot);
     const QString folder = QFileInfo(iniPath).absolutePath();
     IniSettingsStore store(iniPath);
+    zovi::startupStep("settings file read");
 
     SingleInstance instance(folder);
-    if (!instance.acquire()) {
+    const bool first = instance.acquire();
+    zovi::startupStep("single-instance lock");
+    if (!first) {
         const QString title = Peer::designTitle() + QLatin1String(" - ") +
                               store.get(zovi::kSecSettings, QStringLiteral("MyNickName"), "");
         const auto answer = instance.askToRaise(title);
@@ -108,9 +114,11 @@ int main(int argc, char *argv[])
     Peer peer(store, clock, &transport);
     peer.bindAddress = bind;
     const StandardFeatures features = zovi::addStandardFeatures(peer);
+    zovi::startupStep("peer and features");
     SoundEffectPlayer sound;
     const QString alarm = alarmWavPath();
     features.buzz.setSoundPlayer(&sound, alarm);
+    zovi::startupStep("sound player");
     if (alarm.isEmpty()) // buzz still works, without its sound: said once, under the header
         peer.appendNotice(QStringLiteral("--- the buzz sound alarm.wav is in neither %1: buzz "
                                          "stays silent ---\r\n")
@@ -151,7 +159,9 @@ int main(int argc, char *argv[])
             QApplication::quit();
     });
 
-    Startup startup(peer, features, zovi::detectHostIdentity(bind), &opener);
+    const HostIdentity host = zovi::detectHostIdentity(bind);
+    zovi::startupStep("host name and interfaces");
+    Startup startup(peer, features, host, &opener);
     mainWindow = startup.run(cl.nickname, [&terminateRequested](LoginWindow &login) {
         if (!terminateRequested)
             login.exec();

@@ -778,15 +778,24 @@ void TestPrivateWindow::layoutInTwips()
 
 void TestPrivateWindow::soundPlayerReusesOneEffect()
 {
-    SoundEffectPlayer player;
+    SoundEffectPlayer player(testenv::binDir() + "/zovi-sound.so");
     player.play(QDir::temp().filePath("no-such-alarm.wav"));
     QCOMPARE(player.effectCount(), 0);
+    // The multimedia libraries come in with the first sound, not before.
+    QVERIFY(!player.moduleLoaded());
 
     const QString wav = testenv::binDir() + "/alarm.wav";
     QVERIFY2(QFile::exists(wav), qPrintable(wav));
     for (int i = 0; i < 20; ++i)
         player.play(wav);
+    QVERIFY2(player.moduleLoaded(), qPrintable(player.problem()));
     QCOMPARE(player.effectCount(), 1);
+
+    // Without its module the program stays silent and says why.
+    SoundEffectPlayer mute(QDir::temp().filePath("no-such-module.so"));
+    mute.play(wav);
+    QVERIFY(!mute.moduleLoaded());
+    QVERIFY(mute.problem().contains("cannot be loaded"));
 }
 
 void TestPrivateWindow::generatedAlarmIsAShortMonoWave()

@@ -8,6 +8,7 @@
 #include "core/colors.h"
 #include "core/services.h"
 #include "core/settingsstore.h"
+#include "core/startuptrace.h"
 #include "core/timetext.h"
 #include "history/history.h"
 #include "peer/peer.h"
@@ -442,6 +443,7 @@ void HistoryControls::startBeside(const QString &settingsFile)
     if (m_history.started())
         return;
     m_history.start(History::pathIn(QFileInfo(settingsFile).absolutePath()));
+    zovi::startupStep("history opened");
 }
 
 HistoryWindow *HistoryControls::showHistory(const QString &address)

@@ -2,6 +2,7 @@
 
 #include "contacts/mainwindow.h"
 #include "core/loginwindow.h"
+#include "core/startuptrace.h"
 #include "peer/peer.h"
 #include "standard/standardwindows.h"
 
@@ -21,6 +22,7 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
     std::unique_ptr<MainWindow> main;
     if (commandLineNickname.isEmpty()) {
         LoginWindow login(m_peer, m_host);
+        zovi::startupStep("prompt built");
         if (prompt)
             prompt(login);
         else
@@ -44,9 +46,13 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
     }
     m_peer.MyNickName = commandLineNickname;
     main = zovi::buildMainWindow(m_peer, m_features, m_opener);
+    zovi::startupStep("main window and feature windows built");
     main->formLoad();
+    zovi::startupStep("main window loaded (contacts, network, first scan)");
     main->show();
     main->showMinimized();
+    zovi::startupStep("main window shown");
     Q_EMIT main->startedUp();
+    zovi::startupStep("start-up signal handled");
     return main;
 }

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Start-up time and memory of the program beside an empty Qt main window.
+
+Starts, in turn, a floor program that it builds itself (an empty QMainWindow), the
+program with a fresh home folder (its first window is the nickname prompt) and the
+program with a nickname on the command line (its first window is the main window),
+each once to warm up and then --runs times, interleaved. Each figure is the median of:
+the time from just before the process starts to the first top-level window that the X
+server maps (MapNotify), and the resident memory 1.5 s later. Runs its own Xvfb; as
+root it runs everything in a network namespace of its own with only loopback up, so
+that no interface or host-name lookup can wait on the network.
+
+  bench/bench_startup.py [--program build/bin/zovi-chat] [--runs 5] [--no-netns]
+                         [--trace]   (also prints the program's own start-up trace)
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def build_tools(out):
+    """The floor program and the map watcher, built with the flags of a release build."""
+    os.makedirs(out, exist_ok=True)
+    floor = os.path.join(out, "floor")
+    watch = os.path.join(out, "mapwatch")
+    qt = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Widgets"],
+                        capture_output=True, text=True, check=True).stdout.split()
+    subprocess.run(["g++", "-O2", "-g", "-fPIC", "-std=c++17",
+                    os.path.join(HERE, "startup", "floor.cpp"), "-o", floor] + qt, check=True)
+    subprocess.run(["cc", "-O2", os.path.join(HERE, "startup", "mapwatch.c"), "-o", watch,
+                    "-lxcb"], check=True)
+    return floor, watch
+
+
+def start_xvfb():
+    for n in range(90, 130):
+        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            continue
+        p = subprocess.Popen(["Xvfb", ":%d" % n, "-nolisten", "tcp", "-screen", "0",
+                              "1280x800x24"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                return p, ":%d" % n
+            if p.poll() is not None:
+                break
+            time.sleep(0.05)
+        p.kill()
+    sys.exit("bench_startup: no Xvfb display could be started")
+
+
+def run_once(watch, display, argv, extra_env=None):
+    home = tempfile.mkdtemp(prefix="zovi-start-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "ZOVI_"))}
+    env.update(DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
+    env.update(extra_env or {})
+    try:
+        r = subprocess.run([watch, "--rss-after", "1500", "--"] + argv, env=env,
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0:
+            sys.exit("bench_startup: %s: %s" % (" ".join(argv), r.stderr.strip()))
+        fields = dict(kv.split("=") for kv in r.stdout.split())
+        return float(fields["map_ms"]), int(fields["rss_kb"]) / 1024.0, r.stderr
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", default=os.path.join(ROOT, "build", "bin", "zovi-chat"))
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--no-netns", action="store_true")
+    ap.add_argument("--trace", action="store_true")
+    ap.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    a = ap.parse_args()
+    if os.geteuid() == 0 and not a.no_netns and not a.inner and shutil.which("unshare"):
+        inner = [sys.executable, os.path.abspath(__file__), "--inner", "--program",
+                 os.path.abspath(a.program), "--runs", str(a.runs)] + (["--trace"] if a.trace else [])
+        cmd = "ip link set lo up && exec " + " ".join("'%s'" % x for x in inner)
+        sys.exit(subprocess.call(["unshare", "--net", "--", "sh", "-c", cmd]))
+
+    floor, watch = build_tools(os.path.join(tempfile.gettempdir(), "zovi-bench-startup"))
+    xvfb, display = start_xvfb()
+    try:
+        cases = [("an empty Qt 6 QMainWindow (the floor)", [floor]),
+                 ("ZOVI-Chat, nickname prompt", [a.program]),
+                 ("ZOVI-Chat with a nickname, main window", [a.program, "alice"])]
+        for _, argv in cases:  # warm-up: page cache, font cache
+            run_once(watch, display, argv)
+        results = {name: ([], []) for name, _ in cases}
+        for _ in range(a.runs):
+            for name, argv in cases:
+                ms, mb, _ = run_once(watch, display, argv)
+                results[name][0].append(ms)
+                results[name][1].append(mb)
+        where = "in a network namespace with loopback only" if a.inner else "on the host network"
+        print("start-up under Xvfb %s, %s, median of %d interleaved runs, fresh home each"
+              % (display, where, a.runs))
+        print("| program | first window mapped | resident memory 1.5 s later |")
+        print("|---|---|---|")
+        base_ms = statistics.median(results[cases[0][0]][0])
+        base_mb = statistics.median(results[cases[0][0]][1])
+        for name, _ in cases:
+            ms = statistics.median(results[name][0])
+            mb = statistics.median(results[name][1])
+            if name == cases[0][0]:
+                print("| %s | %.1f ms | %.1f MB |" % (name, ms, mb))
+            else:
+                print("| %s | %.1f ms (%.2fx) | %.1f MB (floor %+.1f MB) |"
+                      % (name, ms, ms / base_ms, mb, mb - base_mb))
+        sys.stdout.flush()
+        if a.trace:
+            for name, argv in cases[1:]:
+                _, _, err = run_once(watch, display, argv, {"ZOVI_STARTUP_TRACE": "1"})
+                print("\ntrace of %s:" % name)
+                print("\n".join(l for l in err.splitlines() if l.startswith("startup:")))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()
