@@ -22,6 +22,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kPruneEveryMs = 60 * 60 * 1000;
 constexpr size_t kMaxEarlyLines = 10000;
+constexpr int kPruneAfterStartMs = 10000;
 } // namespace
 
 HistorySettings HistorySettings::load(const SettingsStore &store)
@@ -68,14 +69,14 @@ void History::start(const QString &path)
     m_started = true;
     m_path = path;
     m_settings = HistorySettings::load(m_peer.store());
-    // Off with no file: nothing to read, and nothing may be written.
-    if (m_settings.enabled || QFileInfo::exists(path))
-        openStore();
     std::vector<HistoryLine> early;
     early.swap(m_early);
     for (HistoryLine &l : early)
-        if (HistoryStore *st = m_settings.enabled ? store() : nullptr)
-            st->append(l);
+        record(std::move(l), false);
+    // Opened at the first line or look, so that neither the first window nor the memory
+    // of a quiet run pay for it; old lines to drop are a reason to look a while after.
+    if (m_settings.keepDays > 0)
+        QTimer::singleShot(kPruneAfterStartMs, this, [this] { store(); });
 }
 
 bool History::openStore()
@@ -96,8 +97,11 @@ bool History::openStore()
     return true;
 }
 
-HistoryStore *History::store() const
+HistoryStore *History::store()
 {
+    if (!m_store && m_started && m_problem.isEmpty() &&
+        (m_settings.enabled || QFileInfo::exists(m_path))) // off with no file: nothing to read
+        openStore();
     return m_store && m_store->isOpen() ? m_store.get() : nullptr;
 }
 
@@ -126,7 +130,7 @@ void History::apply(const HistorySettings &s)
     if (!m_started)
         return;
     if (m_settings.enabled)
-        openStore();
+        store();
     if (prunes)
         prune();
 }
@@ -175,11 +179,12 @@ void History::attach(Conference *conference)
             });
 }
 
-void History::record(HistoryLine line)
+void History::record(HistoryLine line, bool stamp)
 {
-    line.at = m_peer.clock().now().toMSecsSinceEpoch();
+    if (stamp)
+        line.at = m_peer.clock().now().toMSecsSinceEpoch();
     if (!m_started) {
-        // Lines shown before the file is opened (the start defers it) are kept for it.
+        // Lines shown before the program names the file are kept for it.
         if (m_early.size() < kMaxEarlyLines)
             m_early.push_back(std::move(line));
         return;

@@ -46,7 +46,8 @@ public:
 
     // The file beside the settings: FOLDER/history.sqlite.
     static QString pathIn(const QString &settingsFolder);
-    // Reads the settings and opens path (created only while history is on).
+    // Reads the settings and names the file; it is opened (and created only while history
+    // is on) at the first line or look, or ten seconds later when old lines are to go.
     void start(const QString &path);
     bool started() const { return m_started; }
 
@@ -54,8 +55,9 @@ public:
     // Stores the settings; turning history on opens the file, keepDays prunes.
     void apply(const HistorySettings &s);
 
-    // Null before start, while off with no file yet, or after a failure.
-    HistoryStore *store() const;
+    // Opens the file when it is not open yet. Null before start, while off with no file,
+    // or after a failure.
+    HistoryStore *store();
     QString problem() const { return m_problem; }
     QString path() const { return m_path; }
 
@@ -69,7 +71,7 @@ Q_SIGNALS:
 private:
     void attach(PrivateSession *session);
     void attach(Conference *conference);
-    void record(HistoryLine line);
+    void record(HistoryLine line, bool stamp = true);
     void showPrevious(PrivateSession *session);
     bool openStore();
     void prune();

@@ -48,9 +48,7 @@ LoginWindow::LoginWindow(Peer &peer, const HostIdentity &host, QWidget *parent)
     lay->setSizeConstraint(QLayout::SetFixedSize);
     txtUserName->setMinimumWidth(180);
 
-    // What the socket facility reports about the machine.
-    m_peer.MyHostName = host.hostName;
-    m_peer.MyIP = host.ip;
+    takeIdentity(m_peer, host);
     txtUserName->setText(
         m_peer.store().get(zovi::kSecSettings, QStringLiteral("MyNickName"), host.hostName));
     txtUserName->selectAll();
@@ -63,6 +61,13 @@ LoginWindow::LoginWindow(Peer &peer, const HostIdentity &host, QWidget *parent)
     Timer1->setInterval(10);
     connect(Timer1, &QTimer::timeout, this, &LoginWindow::timer1Tick);
     Timer1->start();
+}
+
+void LoginWindow::takeIdentity(Peer &peer, const HostIdentity &host)
+{
+    // What the socket facility reports about the machine.
+    peer.MyHostName = host.hostName;
+    peer.MyIP = host.ip;
 }
 
 void LoginWindow::timer1Tick()

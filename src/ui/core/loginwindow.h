@@ -16,6 +16,8 @@ class LoginWindow : public QDialog
     Q_OBJECT
 public:
     LoginWindow(Peer &peer, const HostIdentity &host, QWidget *parent = nullptr);
+    // The host name and address that loading the prompt puts into the peer.
+    static void takeIdentity(Peer &peer, const HostIdentity &host);
 
     QLineEdit *txtUserName = nullptr;
     QPushButton *CmdOK = nullptr;
