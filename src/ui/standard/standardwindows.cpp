@@ -12,6 +12,7 @@
 #include "notify/notifywindow.h"
 #include "tips/tipwindow.h"
 #include "options/optionsdialog.h"
+#include "presence/presence.h"
 #include "standard/standardfeatures.h"
 
 namespace zovi {
@@ -39,9 +40,16 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     (new TipControls(main.peer(), QString(), &main))->attach(main);
     (new AboutControls(main.peer(), &main))->attach(main);
     (new HistoryControls(main.peer(), f.history, opener, &main))->attach(main, *chats);
-    // The pop-up is made now and shown, below the screen, once the start is over.
-    auto *notify = new NotifyWindow(main.peer(), &main);
-    notify->attach(f.presence);
-    QObject::connect(&main, &MainWindow::startedUp, notify, &QWidget::show);
+    // The pop-up waits below the screen, unseen, until its first entry: it is made then.
+    QObject::connect(&f.presence, &Presence::notificationEntry, &main,
+                     [&main](const QString &text, PresenceMark mark) {
+                         auto *notify = main.findChild<NotifyWindow *>(
+                             QString(), Qt::FindDirectChildrenOnly);
+                         if (!notify) {
+                             notify = new NotifyWindow(main.peer(), &main);
+                             notify->show();
+                         }
+                         notify->addEvent(text, mark);
+                     });
 }
 } // namespace zovi
