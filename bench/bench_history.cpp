@@ -1,8 +1,8 @@
 // The cost of keeping the history.
 //
 // 1. Chatting: peer B sends lines one by one; each reaches A's shown private window in a
-//    turn of its own, as typed lines do, and A keeps the history (one transaction per
-//    turn) or not. Rounds of both kinds alternate; the figure is the time per shown line.
+//    turn of its own, as typed lines do, and A keeps the history or not. Rounds of both
+//    kinds alternate; the figures are the time and the UI thread's CPU per shown line.
 // 2. Searching: a history of 1,000,000 lines (a few thousand words, 50 contacts), then
 //    the searches of the history window, each the median of 15 runs. The time to list
 //    the conversations and to show one day is given beside them.
