@@ -4,22 +4,28 @@
 // at once with a short line of its own, so half a round trip is the one-way latency.
 //
 //   bench_latency [--rounds N] [--warmup W] [--port P] [--bare-port Q] [--view]
-//   (--view shows each transcript in a QTextBrowser, so repaints run as in the program)
+//   (--view shows each conversation in the program's private window; a line then stands in
+//   a transcript once the viewport's paints since it was added have covered all of it, and
+//   the flush after them is done)
 //
 // The program starts itself with --child for peer B and the echoing socket.
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
+#include "chat/privatewindow.h"
 #include "core/clock.h"
 #include "core/settingsstore.h"
 #include "net/udptransport.h"
 #include "peer/peer.h"
 #include "standard/standardfeatures.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkDatagram>
+#include <QPaintEvent>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -33,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,14 +95,84 @@ struct Endpoint
     }
 };
 
-std::unique_ptr<QTextBrowser> viewOf(QTextDocument *doc)
+// The conversation in the program's own window, shown as the program shows it.
+std::unique_ptr<PrivateWindow> viewOf(Endpoint &e, PrivateSession *s)
 {
-    auto view = std::make_unique<QTextBrowser>();
-    view->setDocument(doc);
-    view->resize(420, 300);
-    view->show();
-    return view;
+    auto w = std::make_unique<PrivateWindow>(e.peer, e.chats, s);
+    w->showQuietly();
+    return w;
 }
+
+// Calls shown(n) once per line "<prefix><n>" added to the transcript: at once without a
+// view, else once the viewport's paints since the line was added have covered the whole
+// line, from the event loop after them (so after the flush that follows a paint).
+class LineWatch : public QObject
+{
+public:
+    LineWatch(QTextDocument *doc, QTextBrowser *view, const QString &prefix,
+              std::function<void(int)> shown)
+        : m_doc(doc), m_view(view), m_prefix(prefix), m_shown(std::move(shown))
+    {
+        QObject::connect(doc, &QTextDocument::blockCountChanged, this, [this] { added(); });
+        if (m_view)
+            m_view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_pending >= 0) {
+            // In document coordinates, so that a later scroll does not move it.
+            const QPoint offset(m_view->horizontalScrollBar()->value(),
+                                m_view->verticalScrollBar()->value());
+            m_painted += static_cast<QPaintEvent *>(event)->region().translated(offset);
+            if (!m_checkQueued) {
+                m_checkQueued = true;
+                QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void added()
+    {
+        // The line just ended is the block before the empty last one.
+        const QTextBlock block = m_doc->lastBlock().previous();
+        const int n = numberAfter(block.text(), m_prefix);
+        if (n < 0)
+            return;
+        if (!m_view) {
+            m_shown(n);
+            return;
+        }
+        m_pending = n;
+        m_block = block;
+        m_painted = QRegion();
+    }
+
+    void check()
+    {
+        m_checkQueued = false;
+        if (m_pending < 0 || !m_block.isValid())
+            return;
+        const QRect line =
+            m_doc->documentLayout()->blockBoundingRect(m_block).toAlignedRect();
+        if (line.isEmpty() || !(QRegion(line) - m_painted).isEmpty())
+            return;
+        const int n = std::exchange(m_pending, -1);
+        m_shown(n);
+    }
+
+    QTextDocument *m_doc;
+    QTextBrowser *m_view;
+    QString m_prefix;
+    std::function<void(int)> m_shown;
+    int m_pending = -1;
+    QTextBlock m_block;
+    QRegion m_painted;
+    bool m_checkQueued = false;
+};
 
 // ---------------------------------------------------------------- child: peer B
 int runChild(QApplication &app, int port, int barePort, bool withView)
@@ -105,33 +182,21 @@ int runChild(QApplication &app, int port, int barePort, bool withView)
         std::fprintf(stderr, "child: cannot bind %s:%d\n", qPrintable(kAddrB), port);
         return 1;
     }
-    std::unique_ptr<QTextBrowser> view;
-    bool answering = false;
-    QObject::connect(&b.chats, &PrivateChats::sessionCreated, &app,
-                     [&](PrivateSession *s) {
-                         if (withView)
-                             view = viewOf(s->transcript());
-                         QTextDocument *doc = s->transcript();
-                         QObject::connect(doc, &QTextDocument::blockCountChanged, s, [&, s, doc] {
-                             if (answering)
-                                 return;
-                             // The line just ended is the block before the empty last one.
-                             const QString line = doc->lastBlock().previous().text();
-                             const int n = numberAfter(line, QStringLiteral("A> ping "));
-                             if (n < 0)
-                                 return;
-                             // Answer from the event loop, as a click would, not from
-                             // inside the delivery of the line.
-                             QMetaObject::invokeMethod(
-                                 s,
-                                 [&answering, s, n] {
-                                     answering = true;
-                                     s->sendbtnClick(QStringLiteral("pong %1").arg(n));
-                                     answering = false;
-                                 },
-                                 Qt::QueuedConnection);
-                         });
-                     });
+    std::unique_ptr<PrivateWindow> view;
+    std::unique_ptr<LineWatch> watch;
+    QObject::connect(&b.chats, &PrivateChats::sessionCreated, &app, [&](PrivateSession *s) {
+        if (withView)
+            view = viewOf(b, s);
+        // Answer from the event loop, as a click would, not from inside the delivery or
+        // the paint of the line.
+        watch = std::make_unique<LineWatch>(
+            s->transcript(), view ? view->outtext : nullptr, QStringLiteral("A> ping "),
+            [s](int n) {
+                QMetaObject::invokeMethod(
+                    s, [s, n] { s->sendbtnClick(QStringLiteral("pong %1").arg(n)); },
+                    Qt::QueuedConnection);
+            });
+    });
 
     QUdpSocket bare;
     if (!bare.bind(QHostAddress(kBareB), quint16(barePort))) {
@@ -271,9 +336,9 @@ int runParent(QApplication &app, int rounds, int warmup, int port, int barePort,
         std::fprintf(stderr, "no session for %s\n", qPrintable(kAddrB));
         return 1;
     }
-    std::unique_ptr<QTextBrowser> view;
+    std::unique_ptr<PrivateWindow> view;
     if (withView)
-        view = viewOf(session->transcript());
+        view = viewOf(a, session);
 
     QUdpSocket bare;
     if (!bare.bind(QHostAddress(kBareA), 0)) {
@@ -302,16 +367,11 @@ int runParent(QApplication &app, int rounds, int warmup, int port, int barePort,
 
     std::vector<double> messageRtt;
     {
-        QTextDocument *doc = session->transcript();
         Rounds r(warmup, rounds,
                  [&](int n) { session->sendbtnClick(QStringLiteral("ping %1").arg(n)); });
-        const QMetaObject::Connection c =
-            QObject::connect(doc, &QTextDocument::blockCountChanged, [&] {
-                r.arrived(
-                    numberAfter(doc->lastBlock().previous().text(), QStringLiteral("B> pong ")));
-            });
+        LineWatch watch(session->transcript(), view ? view->outtext : nullptr,
+                        QStringLiteral("B> pong "), [&r](int n) { r.arrived(n); });
         messageRtt = r.run();
-        QObject::disconnect(c);
         if (r.lost())
             std::printf("messages: %d rounds lost\n", r.lost());
     }
@@ -334,7 +394,7 @@ int runParent(QApplication &app, int rounds, int warmup, int port, int barePort,
     std::printf("  message, click->line  %8.1f %8.1f   %8.1f %8.1f\n", m.median, m.p99,
                 m.median / 2, m.p99 / 2);
     if (b.median > 0)
-        std::printf("  one-way medians, message / bare        %.2f  (target <= 10)\n",
+        std::printf("  one-way medians, message / bare        %.2f  (target <= 4)\n",
                     m.median / b.median);
     return m.n == size_t(rounds) && b.n == size_t(rounds) ? 0 : 2;
 }

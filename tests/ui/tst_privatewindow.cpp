@@ -15,6 +15,7 @@
 #include "mood/moodviews.h"
 #include "testenv.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -22,9 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSoundEffect>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -33,6 +38,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 struct RecordingOpener : UrlOpener
@@ -142,6 +148,42 @@ int twipsWide(const QWidget *w)
 {
     return twips::fromPixelsX(w, w->width());
 }
+
+// The union of what a widget painted since the last take, in the coordinates its
+// content had then, so that a later scroll does not move it.
+struct PaintLog : QObject
+{
+    explicit PaintLog(QWidget *w, QScrollBar *scrolledBy = nullptr) : bar(scrolledBy)
+    {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region().translated(
+                0, bar ? bar->value() : 0);
+        return false;
+    }
+    QRegion take() { return std::exchange(painted, QRegion()); }
+    QScrollBar *bar;
+    QRegion painted;
+};
+
+QRect handleOf(QScrollBar *bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.pageStep = bar->pageStep();
+    opt.singleStep = bar->singleStep();
+    opt.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider,
+                                        bar);
+}
 } // namespace
 
 class TestPrivateWindow : public QObject
@@ -168,6 +210,7 @@ private Q_SLOTS:
     void typingNotices();
     void liveTypeBothWays();
     void peerMarkupShowsLiterally();
+    void transcriptStaysAtItsEndAndPaintsWhatMoved();
     void linkClicks_data();
     void linkClicks();
     void pickerAndEntryTools();
@@ -514,6 +557,50 @@ void TestPrivateWindow::peerMarkupShowsLiterally()
     QVERIFY(at.x() >= 0);
     QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(c.bobOpener.opened, QStringList{"http://example.org/x"});
+}
+
+void TestPrivateWindow::transcriptStaysAtItsEndAndPaintsWhatMoved()
+{
+    Chat c;
+    c.annOpens();
+    c.annSays("first");
+    PrivateWindow *w = c.bobWindows->window(1);
+    w->showActive();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTextBrowser *out = w->outtext;
+    QScrollBar *bar = out->verticalScrollBar();
+    PaintLog text(out->viewport(), bar);
+    PaintLog handle(bar);
+    QCoreApplication::processEvents();
+
+    // From a few lines to long past the smallest handle; the user scrolls up once.
+    int handleStill = 0;
+    for (int i = 0; i < 400; ++i) {
+        const QRect handleBefore = handleOf(bar);
+        const bool scrollUp = i == 300;
+        if (scrollUp)
+            bar->setValue(0);
+        else
+            c.annSays(QStringLiteral("line %1 :-)").arg(i));
+        QCoreApplication::processEvents();
+        const QRegion textPainted = text.take();
+        const QRegion barPainted = handle.take();
+        if (handleOf(bar) != handleBefore)
+            QVERIFY2((QRegion(bar->rect()) - barPainted).isEmpty(), qPrintable(QString::number(i)));
+        else
+            ++handleStill;
+        if (scrollUp)
+            continue;
+        QCOMPARE(bar->value(), bar->maximum());
+        const QTextBlock line = out->document()->lastBlock().previous();
+        QCOMPARE(line.text(), QStringLiteral("ann> line %1 ").arg(i) + QChar::ObjectReplacementCharacter);
+        const QRect shown =
+            out->document()->documentLayout()->blockBoundingRect(line).toAlignedRect();
+        QVERIFY(QRect(0, bar->value(), out->viewport()->width(), out->viewport()->height())
+                    .contains(shown));
+        QVERIFY2((QRegion(shown) - textPainted).isEmpty(), qPrintable(QString::number(i)));
+    }
+    QVERIFY2(handleStill > 100, qPrintable(QString::number(handleStill)));
 }
 
 void TestPrivateWindow::sendersOpenABoundedNumberOfWindows()

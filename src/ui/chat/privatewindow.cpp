@@ -4,6 +4,7 @@
 #include "chat/emoticons.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
+#include "chat/transcriptview.h"
 #include "core/clock.h"
 #include "core/services.h"
 #include "core/timetext.h"
@@ -22,7 +23,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -110,17 +110,8 @@ void PrivateWindow::buildControls()
         b->setFocusPolicy(Qt::TabFocus);
     };
 
-    outtext = new QTextBrowser(this);
-    outtext->setObjectName(QStringLiteral("outtext"));
-    outtext->setReadOnly(true);
-    outtext->setOpenLinks(false);
-    outtext->setOpenExternalLinks(false);
-    // Links react to the mouse only; keyboard activation would bypass the left-click rule.
-    outtext->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
-                                     Qt::LinksAccessibleByMouse);
+    outtext = new TranscriptView(this);
     connect(outtext, &QTextBrowser::anchorClicked, this, &PrivateWindow::onAnchorClicked);
-    QScrollBar *bar = outtext->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int max) { bar->setValue(max); });
 
     intext = new QPlainTextEdit(this);
     intext->setObjectName(QStringLiteral("intext"));
@@ -349,8 +340,7 @@ void PrivateWindow::onTranscriptChanged()
 
 void PrivateWindow::scrollToEnd()
 {
-    QScrollBar *bar = outtext->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    outtext->scrollToEnd();
 }
 
 void PrivateWindow::setShowQuietly(bool quiet)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/privatesession.h"
+#include "chat/transcriptview.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -18,7 +19,6 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
-class QTextBrowser;
 class QTimer;
 class QUrl;
 class UrlOpener;
@@ -61,7 +61,7 @@ public:
     void AvatarBtnClick();
     void moodbtnClick();
 
-    QTextBrowser *outtext = nullptr;
+    TranscriptView *outtext = nullptr;
     QPlainTextEdit *intext = nullptr;
     QPushButton *sendbtn = nullptr;
     QPushButton *clearbtn = nullptr;
