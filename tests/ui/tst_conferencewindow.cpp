@@ -1,3 +1,4 @@
+#include "chat/transcriptview.h"
 #include "avatar/avatarcodec.h"
 #include "conference/conferencewindow.h"
 #include "conference/conferencewindows.h"

@@ -4,6 +4,7 @@
 #include "chat/emoticonpicker.h"
 #include "chat/emoticons.h"
 #include "chat/privatesession.h"
+#include "chat/transcriptview.h"
 #include "conference/conference.h"
 #include "conference/conferences.h"
 #include "core/clock.h"
@@ -141,13 +142,7 @@ void ConferenceWindow::buildControls()
     showavatars->setToolTip(QStringLiteral("Show/Hide avatars"));
     connect(showavatars, &QPushButton::clicked, this, &ConferenceWindow::showavatarsClick);
 
-    outtext = new QTextBrowser(this);
-    outtext->setObjectName(QStringLiteral("outtext"));
-    outtext->setReadOnly(true);
-    outtext->setOpenLinks(false);
-    outtext->setOpenExternalLinks(false);
-    outtext->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
-                                     Qt::LinksAccessibleByMouse);
+    outtext = new TranscriptView(this);
     connect(outtext, &QTextBrowser::anchorClicked, this, &ConferenceWindow::onAnchorClicked);
 
     intext = new QLineEdit(this);
@@ -332,8 +327,7 @@ void ConferenceWindow::onAnchorClicked(const QUrl &url)
 
 void ConferenceWindow::onTranscriptChanged()
 {
-    QScrollBar *bar = outtext->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    outtext->scrollToEnd();
     if (m_peer.CanFlashWindow && isVisible() && (isMinimized() || !isActiveWindow())) {
         QApplication::alert(this);
         ++m_attentionCount;
@@ -408,8 +402,7 @@ void ConferenceWindow::layoutControls()
         AvatarLabel[i]->setGeometry(0, twips::toPixelsY(this, pictureTop - 230),
                                     twips::toPixelsX(this, kAvatarsWidth), twips::toPixelsY(this, 220));
     }
-    QScrollBar *bar = outtext->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    outtext->scrollToEnd();
     if (intext->isEnabled() && isActiveWindow())
         intext->setFocus();
 }

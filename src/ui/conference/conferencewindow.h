@@ -16,7 +16,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QStatusBar;
-class QTextBrowser;
+class TranscriptView;
 class QTreeWidget;
 class QUrl;
 class UrlOpener;
@@ -60,7 +60,7 @@ public:
     QPushButton *refreshlistbtn = nullptr;
     QPushButton *kickuserbtn = nullptr;
     QPushButton *showlist = nullptr;
-    QTextBrowser *outtext = nullptr;
+    TranscriptView *outtext = nullptr;
     QLineEdit *intext = nullptr;
     QPushButton *sendbtn = nullptr;
     QPushButton *clearbtn = nullptr;
