@@ -1,9 +1,10 @@
 // UI time spent on the answers of one presence scan: N stored contacts, the main window
 // shown (offscreen) with its contact list and log pane, N "!ONLINE" answers handled by
 // the dispatcher, then the event loop until the list and the pane have been redrawn.
-// Prints the median over several scans for 100 and 1,000 contacts and their ratio.
+// Prints the median over several scans for 100, 1,000, 2,000 and 5,000 contacts, and for
+// each the time per contact relative to that of 100 (1.0 is linear growth).
 //
-//   bench_scan [--rounds R]
+//   bench_scan [--rounds R] [--contacts N]...
 #include "contacts/mainwindow.h"
 #include "core/clock.h"
 #include "core/settingsstore.h"
@@ -80,10 +81,21 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int ri = int(args.indexOf("--rounds"));
     const int rounds = ri > 0 && ri + 1 < args.size() ? args.at(ri + 1).toInt() : 7;
-    const double small = scanMs(100, rounds);
-    const double large = scanMs(1000, rounds);
-    std::printf("scan answers, UI time (median of %d): 100 contacts %.1f ms, 1000 contacts "
-                "%.1f ms, ratio %.1f\n",
-                rounds, small, large, large / small);
+    std::vector<int> sizes;
+    for (int i = 0; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--contacts"))
+            sizes.push_back(args.at(i + 1).toInt());
+    }
+    if (sizes.empty())
+        sizes = {100, 1000, 2000, 5000};
+    // Per contact, compared with 100 contacts: how far the growth is from linear.
+    const double base = scanMs(100, rounds) / 100;
+    std::printf("scan answers, UI time (median of %d rounds):\n", rounds);
+    for (int n : sizes) {
+        const double ms = n == 100 ? base * 100 : scanMs(n, rounds);
+        std::printf("  %5d contacts %7.1f ms  x%-5.1f of 100 | %5.1f us a contact, x%.2f of 100\n",
+                    n, ms, ms / base / 100, ms * 1000 / n, ms / n / base);
+        std::fflush(stdout);
+    }
     return 0;
 }

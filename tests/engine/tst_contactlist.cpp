@@ -62,6 +62,8 @@ private Q_SLOTS:
     void randomResortsMatchAFreshStableSort_data();
     void randomResortsMatchAFreshStableSort();
     void selectionFollowsItsRow();
+    void aBurstMovesItsRowsOnce_data();
+    void aBurstMovesItsRowsOnce();
 };
 
 void TestContactList::emptyStoreKeepsOnlyTheEndMarker()
@@ -311,6 +313,58 @@ void TestContactList::selectionFollowsItsRow()
     QCOMPARE(list.rowOfAddress("127.0.1.3"), 3);
     QCOMPARE(selectedTag(), QString("127.0.1.3"));
     QCOMPARE(sel.currentIndex().row(), 3);
+}
+
+void TestContactList::aBurstMovesItsRowsOnce_data()
+{
+    QTest::addColumn<bool>("readFirst"); // the order is read before the turn ends
+    QTest::newRow("at the next turn") << false;
+    QTest::newRow("when read") << true;
+}
+
+void TestContactList::aBurstMovesItsRowsOnce()
+{
+    QFETCH(bool, readFirst);
+    ContactList list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList nicks{"amy", "bob", "cy", "dee", "eve", "fay"};
+    for (int i = 0; i < nicks.size(); ++i)
+        addRow(list, QStringLiteral("127.0.1.%1").arg(i + 1), nicks.at(i), "yellow",
+               "B_" + nicks.at(i));
+    list.resort();
+    QCoreApplication::processEvents();
+    QPersistentModelIndex fay(list.index(5, 2));
+    QItemSelectionModel sel(&list);
+    sel.setCurrentIndex(list.index(5, 0),
+                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSignalSpy moved(&list, &QAbstractItemModel::rowsMoved);
+    QSignalSpy layout(&list, &QAbstractItemModel::layoutChanged);
+
+    // Three answers, each asking for a re-sort: the views hear nothing yet.
+    for (const char *ip : {"127.0.1.6", "127.0.1.4", "127.0.1.2"}) {
+        const QString nick = list.find(ip)->nickname;
+        list.setPresence(ip, mark("green"), "A_" + nick.toUpper());
+        list.resort();
+    }
+    QCOMPARE(moved.count() + layout.count(), 0);
+    QCOMPARE(list.shownAt(5).tag, QString("127.0.1.6"));
+
+    const QStringList expected{"127.0.1.2", "127.0.1.4", "127.0.1.6",
+                               "127.0.1.1", "127.0.1.3", "127.0.1.5"};
+    if (readFirst)
+        QCOMPARE(list.rowOfAddress("127.0.1.6"), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(layout.count(), 1);
+    QCOMPARE(moved.count(), 0);
+    QStringList tags;
+    for (int r = 0; r < list.count(); ++r)
+        tags << list.shownAt(r).tag;
+    QCOMPARE(tags, expected);
+    QCOMPARE(fay.row(), 2);
+    QCOMPARE(fay.column(), 2);
+    QCOMPARE(sel.selectedRows().size(), 1);
+    QCOMPARE(sel.selectedRows().first().row(), 2);
+    QCOMPARE(sel.currentIndex().row(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestContactList)

@@ -1,5 +1,5 @@
-#include "chat/transcriptview.h"
 #include "avatar/avatarcodec.h"
+#include "chat/transcriptview.h"
 #include "conference/conferencewindow.h"
 #include "conference/conferencewindows.h"
 #include "conference/invitationswindow.h"

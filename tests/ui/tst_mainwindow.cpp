@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextBlock>
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void appendLandsAtTheEnd();
     void coloursStayApartAndTextStaysPlain();
     void hiddenPaneShowsItsLinesWhenShown();
+    void aTurnsLinesGoInAsOneEdit();
     void keepsTheNewestLines_data();
     void keepsTheNewestLines();
     void longEntriesAreCut();
@@ -152,6 +154,7 @@ private Q_SLOTS:
     void contactMenu_data();
     void contactMenu();
     void menuFollowsSelectionAcrossResort();
+    void aFrameBeforeTheTurnShowsTheOrder();
     void menuCommandsCarryTheSelectedAddress_data();
     void menuCommandsCarryTheSelectedAddress();
     void doubleClick_data();
@@ -446,6 +449,30 @@ void TestMainWindow::hiddenPaneShowsItsLinesWhenShown()
     for (int i = 1; i <= 100; ++i)
         w.appendLog(QStringLiteral("burst %1\r\n").arg(i), kLogGrey);
     QTRY_VERIFY(pane->toPlainText().endsWith("burst 100\n"));
+}
+
+void TestMainWindow::aTurnsLinesGoInAsOneEdit()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    w.mnuLogWindow->trigger();
+    auto *pane = control<QPlainTextEdit>(&w, "outtext");
+    QCoreApplication::processEvents();
+    int edits = 0;
+    connect(pane->document(), &QTextDocument::contentsChange, pane, [&] { ++edits; });
+    for (int i = 1; i <= 60; ++i)
+        w.appendLog(QStringLiteral("answer %1\r\n").arg(i), i % 7 ? kLogGrey : Qt::blue);
+    QCOMPARE(edits, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(edits, 1);
+    const QStringList lines = pane->toPlainText().split('\n');
+    QCOMPARE(lines.mid(lines.size() - 3), QStringList({"answer 59", "answer 60", ""}));
+    const QTextBlock blue = pane->document()->findBlockByNumber(pane->document()->blockCount() - 48);
+    QCOMPARE(blue.text(), QString("answer 14"));
+    QCOMPARE(blue.begin().fragment().charFormat().foreground().color(), QColor(Qt::blue));
+    QVERIFY(pane->textCursor().atEnd());
+    QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
 }
 
 void TestMainWindow::keepsTheNewestLines_data()
@@ -821,6 +848,24 @@ void TestMainWindow::menuFollowsSelectionAcrossResort()
     d.me.presence.timer1Tick();
     QVERIFY(control<QAction>(&w, "mnuRemoveUser")->isEnabled());
     QCOMPARE(control<QAction>(&w, "mnuinviteuser")->text(), QString("I&nvite user 'bob'"));
+}
+
+void TestMainWindow::aFrameBeforeTheTurnShowsTheOrder()
+{
+    Desk d;
+    d.show();
+    QCOMPARE(d.row(kBob), 0);
+    QCoreApplication::processEvents();
+    // bob leaves and sorts after aaron; a frame is drawn before the event loop's turn.
+    d.bob.presence.goInvisible();
+    d.net.deliverAll();
+    QCOMPARE(d.me.peer.contacts().shownAt(0).tag, kBob);
+    d.list()->viewport()->grab();
+    QCOMPARE(d.me.peer.contacts().shownAt(0).tag, kAaron);
+    QCOMPARE(d.list()->indexAt(d.list()->visualRect(d.me.peer.contacts().index(1, 0)).center())
+                 .data()
+                 .toString(),
+             QString("bob"));
 }
 
 void TestMainWindow::menuCommandsCarryTheSelectedAddress_data()

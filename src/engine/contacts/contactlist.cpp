@@ -39,7 +39,7 @@ QVariant ContactList::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const Contact &c = at(index.row());
+    const Contact &c = shownAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -88,6 +88,7 @@ ContactList::Entry *ContactList::entryOf(const QString &ip) const
 
 int ContactList::rowOfAddress(const QString &ip) const
 {
+    settle();
     const Entry *e = entryOf(ip);
     return e ? e->row : -1;
 }
@@ -115,12 +116,14 @@ void ContactList::reindex(int from, int to)
         m_rows[size_t(i)]->row = i;
 }
 
-int ContactList::add(const QString &key, const QString &nickname, PresenceMark mark,
-                     const QString &tag, const QString &workstation, const QString &address,
-                     const QString &state)
+bool ContactList::add(const QString &key, const QString &nickname, PresenceMark mark,
+                      const QString &tag, const QString &workstation, const QString &address,
+                      const QString &state)
 {
-    if (Entry *existing = entryOf(tag))
-        return existing->row;
+    if (entryOf(tag))
+        return false;
+    // The new row stays last until the next resort(), not the one that waits.
+    settle();
     auto e = std::make_unique<Entry>();
     e->c.key = key;
     e->c.nickname = nickname;
@@ -140,7 +143,7 @@ int ContactList::add(const QString &key, const QString &nickname, PresenceMark m
     beginInsertRows(QModelIndex(), row, row);
     m_rows.push_back(std::move(e));
     endInsertRows();
-    return row;
+    return true;
 }
 
 bool ContactList::remove(const QString &ip)
@@ -240,54 +243,115 @@ void ContactList::resort()
 {
     if (m_dirty.empty())
         return;
+    m_resortDue = true;
+    if (m_resortQueued)
+        return;
+    // Normal priority: the turn's repaint, a low-priority event, comes after it.
+    m_resortQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_resortQueued = false;
+            settle();
+        },
+        Qt::QueuedConnection);
+}
+
+void ContactList::settle() const
+{
+    // Moving rows is not a change of the contacts: readers of a const list may do it.
+    if (m_resortDue)
+        const_cast<ContactList *>(this)->resortNow();
+}
+
+void ContactList::resortNow()
+{
+    m_resortDue = false;
+    if (m_dirty.empty())
+        return;
     if (m_dirty.size() == 1) {
-        // The usual case, one answer at a time: every other row is in order, so the
-        // changed one moves into place. No full sort per datagram.
         Entry *e = m_dirty.front();
         m_dirty.clear();
         e->dirty = false;
-        const int from = e->row;
-        int lo = 0;
-        int hi = count() - 1; // positions among the rows without e
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const int idx = mid >= from ? mid + 1 : mid;
-            if (lessThan(m_rows[size_t(idx)].get(), e))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        const int to = lo;
-        if (to != from) {
-            beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
-            auto moving = std::move(m_rows[size_t(from)]);
-            m_rows.erase(m_rows.begin() + from);
-            m_rows.insert(m_rows.begin() + to, std::move(moving));
-            reindex(qMin(from, to), qMax(from, to));
-            endMoveRows();
-        }
-        Q_EMIT resorted();
-        return;
+        moveOne(e);
+    } else {
+        mergeDirty();
     }
-    for (Entry *e : m_dirty)
-        e->dirty = false;
+    Q_EMIT resorted();
+}
+
+void ContactList::moveOne(Entry *e)
+{
+    // Every other row is in order: the changed one moves into place.
+    const int from = e->row;
+    int lo = 0;
+    int hi = count() - 1; // positions among the rows without e
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const int idx = mid >= from ? mid + 1 : mid;
+        if (lessThan(m_rows[size_t(idx)].get(), e))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int to = lo;
+    if (to == from)
+        return;
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    // Only the rows in between shift.
+    const auto first = m_rows.begin();
+    if (to < from)
+        std::rotate(first + to, first + from, first + from + 1);
+    else
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    reindex(qMin(from, to), qMax(from, to));
+    endMoveRows();
+}
+
+void ContactList::mergeDirty()
+{
+    // The rows that did not change are still in order: the changed ones, sorted among
+    // themselves, go in where a binary search puts them, as a full stable sort would
+    // place them, without comparing every row again.
+    std::vector<Entry *> changedRows = std::move(m_dirty);
     m_dirty.clear();
-    Q_EMIT layoutAboutToBeChanged();
+    std::sort(changedRows.begin(), changedRows.end(), lessThan);
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<Entry *> old;
-    old.reserve(before.size());
+    std::vector<Entry *> held;
+    held.reserve(size_t(before.size()));
     for (const QModelIndex &i : before)
-        old.push_back(m_rows[size_t(i.row())].get());
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [](const auto &a, const auto &b) { return lessThan(a.get(), b.get()); });
+        held.push_back(m_rows[size_t(i.row())].get());
+
+    std::vector<std::unique_ptr<Entry>> rest;
+    rest.reserve(m_rows.size() - changedRows.size());
+    for (auto &p : m_rows) {
+        if (p->dirty)
+            p.release(); // owned again below, by its new slot
+        else
+            rest.push_back(std::move(p));
+    }
+    m_rows.clear();
+    auto restAt = rest.begin();
+    for (Entry *e : changedRows) {
+        e->dirty = false;
+        const auto place = std::lower_bound(
+            restAt, rest.end(), e,
+            [](const std::unique_ptr<Entry> &r, const Entry *x) { return lessThan(r.get(), x); });
+        std::move(restAt, place, std::back_inserter(m_rows));
+        restAt = place;
+        m_rows.emplace_back(e);
+    }
+    std::move(restAt, rest.end(), std::back_inserter(m_rows));
     reindex(0, count() - 1);
+
     QModelIndexList after;
     after.reserve(before.size());
     for (int i = 0; i < before.size(); ++i)
-        after << index(old[size_t(i)]->row, before.at(i).column());
+        after << index(held[size_t(i)]->row, before.at(i).column());
     changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged();
-    Q_EMIT resorted();
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ContactList::loadFrom(const SettingsStore &store)

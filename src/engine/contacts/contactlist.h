@@ -33,7 +33,9 @@ struct Contact
 };
 
 // The contact list, kept in ascending order of "State" ignoring case. Changes to a row
-// do not move it until resort(), as the list control re-sorts only when told to.
+// do not move it until resort(), as the list control re-sorts only when told to; the
+// rows then move at the next turn of the event loop, before anything is drawn, or as
+// soon as the order is read, so that a burst of answers costs one re-sort.
 class ContactList : public QAbstractTableModel
 {
     Q_OBJECT
@@ -65,15 +67,23 @@ public:
     void setIconProvider(std::function<QVariant(PresenceMark)> provider);
 
     int count() const { return int(m_rows.size()); }
-    const Contact &at(int row) const { return m_rows[size_t(row)]->c; }
+    // The row in the list's order.
+    const Contact &at(int row) const
+    {
+        settle();
+        return shownAt(row);
+    }
+    // The row as the views have it now, for a row they name: a re-sort that waits has
+    // not reached them yet.
+    const Contact &shownAt(int row) const { return m_rows[size_t(row)]->c; }
     // The row whose tag is the address, or -1.
     int rowOfAddress(const QString &ip) const;
     int rowOfKey(const QString &key) const;
     const Contact *find(const QString &ip) const;
 
-    // Adds a row with the sub-items that follow the address empty. Refuses a key that
-    // is taken and returns its row instead.
-    int add(const QString &key, const QString &nickname, PresenceMark mark, const QString &tag,
+    // Adds a row with the sub-items that follow the address empty, at the end until the
+    // next re-sort. Refuses a key that is taken: false.
+    bool add(const QString &key, const QString &nickname, PresenceMark mark, const QString &tag,
             const QString &workstation, const QString &address, const QString &state);
     bool remove(const QString &ip);
 
@@ -87,8 +97,11 @@ public:
     bool setPrivateWin(const QString &ip, const QString &value);
     bool setAvatarNum(const QString &ip, const QString &value);
 
-    // Puts the rows changed since the last call where they belong.
+    // Puts the rows changed since the last call where they belong, soon (see above). Rows
+    // changed before it happens move with them.
     void resort();
+    // Does the re-sort that waits, if any, now.
+    void settle() const;
 
     // The "Users" section: rows in order, then the end marker.
     void loadFrom(const SettingsStore &store);
@@ -114,10 +127,15 @@ private:
     void changed(Entry *e, int firstCol, int lastCol, bool keyChanged);
     static bool lessThan(const Entry *a, const Entry *b);
     void reindex(int from, int to);
+    void resortNow();
+    void moveOne(Entry *e);
+    void mergeDirty();
 
     std::vector<std::unique_ptr<Entry>> m_rows;
     QHash<QString, Entry *> m_byAddress;
     std::vector<Entry *> m_dirty;
     quint64 m_nextSeq = 0;
+    bool m_resortDue = false;
+    bool m_resortQueued = false;
     std::function<QVariant(PresenceMark)> m_iconProvider;
 };

@@ -4,11 +4,8 @@
 
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 
 namespace {
-constexpr int kLogLinesPerTurn = 4;
-
 // What the pane shows of an entry: line breaks as the pane has them, and no more than
 // one received line may carry.
 QString shownEntry(const QString &text)
@@ -70,21 +67,18 @@ void LogPane::appendLog(const QString &text, const QColor &color)
         m_dropped = 0;
         return;
     }
-    if (++m_thisTurn <= kLogLinesPerTurn) {
-        flushLog();
-    } else if (!m_flushQueued) {
+    // Even one line waits: each edit of the pane lays out and scrolls it again, while
+    // nothing is drawn before the turn ends. Queued at normal priority, the lines go in
+    // before the turn's repaint.
+    if (!m_flushQueued) {
         m_flushQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_flushQueued = false;
-            flushLog();
-        });
-    }
-    if (!m_turnReset) {
-        m_turnReset = true;
-        QTimer::singleShot(0, this, [this] {
-            m_turnReset = false;
-            m_thisTurn = 0;
-        });
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_flushQueued = false;
+                flushLog();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -109,18 +103,28 @@ void LogPane::flushLog()
         cursor.removeSelectedText();
     }
     cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    // Entries of one colour in a row go in as one piece: the same text, fewer edits.
+    QString run;
     for (size_t i = from; i < m_lines.size(); ++i) {
-        cursor.movePosition(QTextCursor::End);
+        run += m_lines[i].first;
+        if (i + 1 < m_lines.size() && m_lines[i + 1].second == m_lines[i].second)
+            continue;
         QTextCharFormat format;
         format.setForeground(m_lines[i].second);
-        cursor.insertText(m_lines[i].first, format);
+        cursor.insertText(run, format);
+        run.clear();
     }
     cursor.endEditBlock();
     m_pending = 0;
     m_dropped = 0;
     m_rebuild = false;
-    cursor.movePosition(QTextCursor::End);
-    setTextCursor(cursor);
+    // An insertion point at the end moves with what is added; one put elsewhere by a
+    // click goes back there.
+    if (!textCursor().atEnd()) {
+        cursor.movePosition(QTextCursor::End);
+        setTextCursor(cursor);
+    }
     ensureCursorVisible();
 }
 

@@ -9,7 +9,8 @@
 
 // outtext of frmMain: the log of who came and went, newest lines only, as plain text.
 // Laying out text costs far more than receiving it, so a hidden pane is built when it
-// is shown, and a burst goes in as one edit at the next turn of the event loop.
+// is shown, and what arrives in a turn goes in as one edit at the next turn of the event
+// loop, before anything is drawn.
 class LogPane : public QPlainTextEdit
 {
     Q_OBJECT
@@ -40,7 +41,5 @@ private:
     // Characters at the front of the pane whose entries are gone; removed at the next flush.
     qint64 m_dropped = 0;
     bool m_rebuild = false;
-    int m_thisTurn = 0;
     bool m_flushQueued = false;
-    bool m_turnReset = false;
 };

@@ -756,7 +756,7 @@ void MainWindow::selectionChanged()
 {
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
     m_peer.contacts().selectedAddress =
-        rows.isEmpty() ? QString() : m_peer.contacts().at(rows.first().row()).tag;
+        rows.isEmpty() ? QString() : m_peer.contacts().shownAt(rows.first().row()).tag;
 }
 
 void MainWindow::prepareContactMenu(int row)
@@ -764,7 +764,7 @@ void MainWindow::prepareContactMenu(int row)
     const ContactList &list = m_peer.contacts();
     if (row < 0 || row >= list.count())
         return;
-    const Contact &c = list.at(row);
+    const Contact &c = list.shownAt(row); // the rows of the view and of the list agree
     const QString &nick = c.nickname;
     const bool offline = c.mark == PresenceMark::Offline;
     mnuRemoveUser->setEnabled(offline);
@@ -815,6 +815,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return QMainWindow::eventFilter(watched, event);
 
     switch (event->type()) {
+    case QEvent::Paint:
+        // Rows that wait to move do so by the end of the turn; a frame drawn before then
+        // (an expose, a grab) shows them in place too.
+        m_peer.contacts().settle();
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto *me = static_cast<QMouseEvent *>(event);
