@@ -10,8 +10,9 @@ server maps (MapNotify), and the resident memory 1.5 s later. Runs its own Xvfb;
 root it runs everything in a network namespace of its own with only loopback up, so
 that no interface or host-name lookup can wait on the network.
 
-  bench/bench_startup.py [--program build/bin/zovi-chat] [--runs 5] [--no-netns]
+  bench/bench_startup.py [--program build/bin/zovi-chat]... [--runs 5] [--no-netns]
                          [--trace]   (also prints the program's own start-up trace)
+  (--program again adds another build, say the one before a change, to the same run)
 """
 import argparse
 import os
@@ -77,24 +78,33 @@ def run_once(watch, display, argv, extra_env=None):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--program", default=os.path.join(ROOT, "build", "bin", "zovi-chat"))
+    ap.add_argument("--program", action="append")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--no-netns", action="store_true")
     ap.add_argument("--trace", action="store_true")
     ap.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     a = ap.parse_args()
+    a.program = [os.path.abspath(p) for p in
+                 (a.program or [os.path.join(ROOT, "build", "bin", "zovi-chat")])]
     if os.geteuid() == 0 and not a.no_netns and not a.inner and shutil.which("unshare"):
-        inner = [sys.executable, os.path.abspath(__file__), "--inner", "--program",
-                 os.path.abspath(a.program), "--runs", str(a.runs)] + (["--trace"] if a.trace else [])
+        inner = [sys.executable, os.path.abspath(__file__), "--inner", "--runs", str(a.runs)]
+        for p in a.program:
+            inner += ["--program", p]
+        if a.trace:
+            inner.append("--trace")
         cmd = "ip link set lo up && exec " + " ".join("'%s'" % x for x in inner)
         sys.exit(subprocess.call(["unshare", "--net", "--", "sh", "-c", cmd]))
 
     floor, watch = build_tools(os.path.join(tempfile.gettempdir(), "zovi-bench-startup"))
     xvfb, display = start_xvfb()
     try:
-        cases = [("an empty Qt 6 QMainWindow (the floor)", [floor]),
-                 ("ZOVI-Chat, nickname prompt", [a.program]),
-                 ("ZOVI-Chat with a nickname, main window", [a.program, "alice"])]
+        cases = [("an empty Qt 6 QMainWindow (the floor)", [floor])]
+        for i, p in enumerate(a.program):
+            tag = "" if len(a.program) == 1 else " #%d" % (i + 1)
+            if tag:
+                print("#%d is %s" % (i + 1, p))
+            cases += [("ZOVI-Chat, nickname prompt" + tag, [p]),
+                      ("ZOVI-Chat with a nickname, main window" + tag, [p, "alice"])]
         for _, argv in cases:  # warm-up: page cache, font cache
             run_once(watch, display, argv)
         results = {name: ([], []) for name, _ in cases}
