@@ -2,6 +2,8 @@
 #include "core/clock.h"
 #include "core/loginwindow.h"
 #include "core/settingsstore.h"
+#include "notify/notifywindow.h"
+#include "presence/presence.h"
 #include "peer/peer.h"
 #include "standard/standardfeatures.h"
 #include "standard/standardwindows.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void geometryDoesNotCreep();
     void heightBelowTheMinimumStoresTheMinimum();
     void secondUnloadDoesNothing();
+    void startWorkWaitsForTheFirstWindow_data();
+    void startWorkWaitsForTheFirstWindow();
 
 private:
     const HostIdentity m_host{"ws-lab-07", "10.1.2.3"};
@@ -236,3 +241,43 @@ int main(int argc, char **argv)
 }
 
 #include "tst_startup.moc"
+
+void TestStartup::startWorkWaitsForTheFirstWindow_data()
+{
+    QTest::addColumn<QString>("nickname");
+    QTest::newRow("prompt, window painted") << QString();
+    QTest::newRow("command line, window minimised") << QString("bob");
+}
+
+void TestStartup::startWorkWaitsForTheFirstWindow()
+{
+    QFETCH(QString, nickname);
+    MemorySettingsStore store;
+    store.save("Options", "TipOTDay", "0");
+    Peer peer(store, m_clock);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    Startup startup(peer, features, m_host);
+    auto main = startup.run(nickname, [](LoginWindow &login) {
+        login.txtUserName->setText("ann");
+        login.CmdOK->click();
+    });
+    QVERIFY(main);
+    QSignalSpy started(main.get(), &MainWindow::startedUp);
+    // Nothing of the start-up work runs before the first window is up ...
+    QCOMPARE(started.count(), 0);
+    // ... and it is not lost when that window is never painted (minimised).
+    QTRY_COMPARE(started.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(started.count(), 1);
+
+    // The pop-up is made at its first entry, not before.
+    QVERIFY(!main->findChild<NotifyWindow *>());
+    Q_EMIT features.presence.notificationEntry("carol is online", PresenceMark::Online);
+    auto *notify = main->findChild<NotifyWindow *>();
+    QVERIFY(notify);
+    QCOMPARE(notify->ListViewNotify->count(), 1);
+    Q_EMIT features.presence.notificationEntry("carol is offline", PresenceMark::Offline);
+    QCOMPARE(main->findChildren<NotifyWindow *>().size(), 1);
+    QCOMPARE(notify->ListViewNotify->count(), 2);
+    QVERIFY(main->formUnload());
+}
