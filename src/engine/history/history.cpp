@@ -12,7 +12,6 @@
 #include "peer/peer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -234,9 +233,8 @@ bool History::deleteAll()
     // A file left while history was off, or a damaged one, goes as well.
     if (m_path.isEmpty())
         return true;
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        if (QFileInfo::exists(m_path + suffix) && !QFile::remove(m_path + suffix))
-            return false;
+    if (!HistoryStore::removeFiles(m_path))
+        return false;
     m_problem.clear();
     if (m_started && m_settings.enabled)
         openStore();

@@ -325,13 +325,13 @@ bool HistoryStore::open(const QString &path)
     m_problem.clear();
     m_path = path;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return fail(QStringLiteral("open"), QStringLiteral("the SQLite driver of Qt SQL is not "
+        return fail(QStringLiteral("opened"), QStringLiteral("the SQLite driver of Qt SQL is not "
                                                            "installed"));
     // What was said stays between the user and the contact: the file is the user's alone.
     if (!QFileInfo::exists(path)) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("create"), f.errorString());
+            return fail(QStringLiteral("created"), f.errorString());
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     {
@@ -340,7 +340,7 @@ bool HistoryStore::open(const QString &path)
         // Short: a lock held elsewhere must not freeze the windows.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10"));
         if (!db.open())
-            return fail(QStringLiteral("open"), db.lastError().text());
+            return fail(QStringLiteral("opened"), db.lastError().text());
     }
     m_open = true;
     // Whose file it is comes first: a foreign or newer one is left exactly as it is.
@@ -349,9 +349,9 @@ bool HistoryStore::open(const QString &path)
     {
         QSqlQuery q(QSqlDatabase::database(m_connection, false));
         if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next())
-            return fail(QStringLiteral("open"), q.lastError().text());
+            return fail(QStringLiteral("opened"), q.lastError().text());
         if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-            return fail(QStringLiteral("open"), QStringLiteral("it cannot be put in WAL mode"));
+            return fail(QStringLiteral("opened"), QStringLiteral("it cannot be put in WAL mode"));
     }
     if (!migrate())
         return false;
@@ -367,13 +367,13 @@ bool HistoryStore::startWriter()
     // Told in the writer's thread; taken up in this one.
     m_writer->failed = [this](const QString &why) {
         QMetaObject::invokeMethod(
-            this, [this, why] { fail(QStringLiteral("write"), why); }, Qt::QueuedConnection);
+            this, [this, why] { fail(QStringLiteral("written"), why); }, Qt::QueuedConnection);
     };
     m_writer->deletionsDone = [this] {
         QMetaObject::invokeMethod(this, [this] { Q_EMIT deletionsDone(); }, Qt::QueuedConnection);
     };
     m_thread->start();
-    return callWriter(QStringLiteral("open"), [](HistoryWriter *w) { return w->openFile(); });
+    return callWriter(QStringLiteral("opened"), [](HistoryWriter *w) { return w->openFile(); });
 }
 
 bool HistoryStore::callWriter(const QString &what, const std::function<bool(HistoryWriter *)> &call)
@@ -411,12 +411,12 @@ bool HistoryStore::checkOwnFile()
     if (version < 0)
         return fail(QStringLiteral("read"), QStringLiteral("its version cannot be read"));
     if (version > kSchemaVersion)
-        return fail(QStringLiteral("open"),
+        return fail(QStringLiteral("opened"),
                     QStringLiteral("it was written by a newer version (schema %1); it is left "
                                    "as it is")
                         .arg(version));
     if (version == 0 && !empty)
-        return fail(QStringLiteral("open"), QStringLiteral("it is not a history file"));
+        return fail(QStringLiteral("opened"), QStringLiteral("it is not a history file"));
     return true;
 }
 
@@ -427,7 +427,7 @@ bool HistoryStore::migrate()
         return true;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.transaction())
-        return fail(QStringLiteral("upgrade"), db.lastError().text());
+        return fail(QStringLiteral("brought up to date"), db.lastError().text());
     auto run = [this](const auto &statements) {
         for (const char *s : statements)
             if (!exec(QString::fromLatin1(s)))
@@ -447,7 +447,7 @@ bool HistoryStore::migrate()
         return false;
     }
     if (!db.commit())
-        return fail(QStringLiteral("upgrade"), db.lastError().text());
+        return fail(QStringLiteral("brought up to date"), db.lastError().text());
     return true;
 }
 
@@ -457,7 +457,7 @@ bool HistoryStore::exec(const QString &sql)
         return false;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (!q.exec(sql))
-        return fail(QStringLiteral("write"), q.lastError().text());
+        return fail(QStringLiteral("written"), q.lastError().text());
     return true;
 }
 
@@ -466,12 +466,7 @@ bool HistoryStore::fail(const QString &what, const QString &why)
     if (!m_problem.isEmpty())
         return false; // said already; the store is closed
     m_problem = QStringLiteral("%1 cannot be %2: %3")
-                    .arg(m_path, what == QLatin1String("open")     ? QStringLiteral("opened")
-                                 : what == QLatin1String("create") ? QStringLiteral("created")
-                                 : what == QLatin1String("read")   ? QStringLiteral("read")
-                                 : what == QLatin1String("upgrade")
-                                     ? QStringLiteral("brought up to date")
-                                     : QStringLiteral("written"),
+                    .arg(m_path, what,
                          why.trimmed().isEmpty() ? QStringLiteral("unknown error") : why.trimmed());
     close();
     Q_EMIT failed(m_problem);
@@ -509,7 +504,7 @@ int HistoryStore::pending() const
 bool HistoryStore::flush()
 {
     return m_open &&
-           callWriter(QStringLiteral("write"), [](HistoryWriter *w) { return w->drain(); });
+           callWriter(QStringLiteral("written"), [](HistoryWriter *w) { return w->drain(); });
 }
 
 QVector<HistoryConversation> HistoryStore::conversations()
@@ -659,7 +654,7 @@ bool HistoryStore::deletionsPending() const
 
 bool HistoryStore::finishDeletions()
 {
-    return m_open && callWriter(QStringLiteral("write"),
+    return m_open && callWriter(QStringLiteral("written"),
                                 [](HistoryWriter *w) { return w->finishDeletions(); });
 }
 
@@ -670,11 +665,22 @@ bool HistoryStore::deleteAll()
     const QString path = m_path;
     close();
     // The file goes as a whole: no page of it is left to read back.
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        if (QFileInfo::exists(path + suffix) && !QFile::remove(path + suffix))
-            return fail(QStringLiteral("write"),
-                        QStringLiteral("%1 cannot be removed").arg(path + suffix));
+    QString left;
+    if (!removeFiles(path, &left))
+        return fail(QStringLiteral("written"), QStringLiteral("%1 cannot be removed").arg(left));
     return open(path);
+}
+
+bool HistoryStore::removeFiles(const QString &path, QString *left)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(path + suffix) && !QFile::remove(path + suffix)) {
+            if (left)
+                *left = path + suffix;
+            return false;
+        }
+    }
+    return true;
 }
 
 qint64 HistoryStore::lineCount()

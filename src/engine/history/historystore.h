@@ -91,6 +91,8 @@ public:
     bool finishDeletions();
     // Removes the file and starts an empty one.
     bool deleteAll();
+    // Removes the file with its WAL and shared-memory files; left: the one that stayed.
+    static bool removeFiles(const QString &path, QString *left = nullptr);
 
     qint64 lineCount();
 
@@ -108,6 +110,7 @@ private:
     QVector<HistoryLine> readLines(const QString &sql, const QVariantList &values,
                                    bool reversed);
     bool exec(const QString &sql);
+    // what completes "PATH cannot be ...": "opened", "read", "written" and so on.
     bool fail(const QString &what, const QString &why);
     void close();
 

@@ -30,7 +30,6 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -429,13 +428,11 @@ void HistoryControls::attach(MainWindow &main, PrivateWindows &windows)
         });
     });
 
-    // After the first show: the start does not wait for the file.
+    // Named once the first window is up; the file itself opens at its first use.
     const QString settingsFile = m_peer.store().location();
     if (!settingsFile.isEmpty())
         connect(&main, &MainWindow::startedUp, this,
-                [this, settingsFile] {
-                    QTimer::singleShot(0, this, [this, settingsFile] { startBeside(settingsFile); });
-                });
+                [this, settingsFile] { startBeside(settingsFile); });
 }
 
 void HistoryControls::startBeside(const QString &settingsFile)
