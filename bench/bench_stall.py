@@ -1,21 +1,26 @@
 #!/usr/bin/env python3
 """How long a copy of the program stops answering while peers send it unusual traffic.
 
-Each case starts a fresh copy of the test-bed program on 127.0.0.2 with its main window
-and log pane shown (offscreen), then a probe at 127.0.0.3, a stored contact, asks
-"?ONLINE" every 20 ms while the case runs and for a while after it. Printed per case: the
-longest wait for an answer, the growth of resident memory, and the time to exit on SIGTERM.
+Each case starts a fresh copy of the test-bed program (127.0.0.2 unless --copy) with its
+main window and log pane shown (offscreen), then a probe (127.0.0.3 unless --probe), a
+stored contact, asks "?ONLINE" every 20 ms while the case runs and for a while after it.
+Printed per case: the longest wait for an answer, the growth of resident memory, the time
+to exit on SIGTERM, and what the case itself checked (a note).
 
   bench_stall.py --program build/bin/zovi-chat-testbed [--cases log,long,...] [--port N]
+                 [--copy ADDR] [--probe ADDR] [--sender-net 127.N]
                  [--senders N] [--display :99] [--verbose]
 
-Loopback only: every address is in 127.0.0.0/8.
+Loopback only: every address is in 127.0.0.0/8, and others are refused.
 """
 import argparse
+import collections
+import ipaddress
 import os
 import random
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -24,6 +29,7 @@ import time
 
 COPY = "127.0.0.2"
 PROBE = "127.0.0.3"
+SENDER_NET = (127, 10)
 
 
 def resident_kb(pid):
@@ -39,7 +45,7 @@ def resident_kb(pid):
 
 def address(i):
     """Sender i's own loopback address, away from the copy and the probe."""
-    return f"127.{10 + i // 60000}.{(i // 250) % 240}.{i % 250 + 1}"
+    return f"{SENDER_NET[0]}.{SENDER_NET[1] + i // 60000}.{(i // 250) % 240}.{i % 250 + 1}"
 
 
 class Copy:
@@ -81,8 +87,13 @@ class Copy:
             self.proc.wait()
         took = time.monotonic() - start
         os.close(self.control)
-        self.dir.cleanup()
         return took
+
+    def history_file(self):
+        return os.path.join(self.dir.name, "cfg", "ZOVI-Chat", "history.sqlite")
+
+    def cleanup(self):
+        self.dir.cleanup()
 
 
 class Probe:
@@ -96,6 +107,8 @@ class Probe:
         self.longest = 0.0
         self.running = False
         self.verbose = False
+        # What else the copy sent the probe, by first word: "!CONF" tells a guest joined.
+        self.seen = collections.Counter()
 
     def ask(self, timeout):
         """Seconds until the first answer; an ask the kernel dropped is asked again."""
@@ -110,6 +123,7 @@ class Probe:
                         waited = time.monotonic() - start
                         self.drain()
                         return waited
+                    self.seen[data.split(b" ", 1)[0]] += 1
             except socket.timeout:
                 continue
         return None
@@ -119,7 +133,9 @@ class Probe:
         self.sock.settimeout(0)
         try:
             while True:
-                self.sock.recvfrom(70000)
+                data, _ = self.sock.recvfrom(70000)
+                if not data.startswith(b"!ONLINE"):
+                    self.seen[data.split(b" ", 1)[0]] += 1
         except (BlockingIOError, socket.timeout):
             pass
 
@@ -246,6 +262,109 @@ def case_windows(copy, send):
             time.sleep(0.002)
 
 
+def join_as_guest(copy, probe, send):
+    """The probe hosts conference #1; the copy agrees in its invitations window."""
+    send.send(b"?CONF INVITE #1", pace_every=0)
+    for _ in range(50):
+        time.sleep(0.2)
+        copy.command("select ListView1 0")
+        copy.command("click ConfAgreebtn")
+        if probe.seen[b"!CONF"]:
+            return True
+    return False
+
+
+def participant_lists(size, lists):
+    def case(copy, send, probe):
+        if not join_as_guest(copy, probe, send):
+            return "the copy did not join"
+        for k in range(lists):
+            others = [address(k * size + i) for i in range(size)]
+            send.send(f"!CONF USERS #1 {PROBE} {COPY} {' '.join(others)}".encode(), pace_every=0)
+            time.sleep(0.05)
+        return f"{lists} list(s) of {size}"
+    return case
+
+
+def case_invitations(copy, send, probe):
+    invitations = 0
+    for i in range(400):
+        a = address(i)
+        send.from_address(a, [f"!ONLINE {a} ws{i} user{i}".encode()] +
+                          [f"?CONF INVITE #{n}".encode() for n in range(1, 6)])
+        invitations += 5
+    return f"{invitations} invitations from 400 senders"
+
+
+def case_users(copy, send, probe):
+    for i in range(50000):
+        send.send(f"!USER {address(i)} ws{i} user{i}".encode(), pace_every=25, pause=0.004)
+    return "50,000 !USER from one contact"
+
+
+def case_bignicks(copy, send, probe):
+    for i in range(300):
+        send.send(f"!USER {address(i)} ws{i} ".encode() + b"n" * 65000, pace_every=10,
+                  pause=0.01)
+    return "300 !USER with 65,000-character nicknames"
+
+
+def case_presence(copy, send, probe):
+    # From a second contact, so that the answers it earns do not reach the probe.
+    a = address(0)
+    copy.command(f"chat {a}")
+    time.sleep(0.5)
+    words = [f"?ONLINE {a} ws0 ", f"!ONLINE {a} ws0 ", "!STATUS BUSY "]
+    send.from_address(a, [words[i % 3].encode() + b"x" * 65000 for i in range(50)])
+    return "50 presence datagrams of 65 KB, private window open"
+
+
+HISTORY_LOCK_S = 12.0
+
+
+def case_history(copy, send, probe):
+    a = address(0)
+    send.from_address(a, [b"-the first line"])
+    path = copy.history_file()
+    for _ in range(50):
+        if os.path.exists(path):
+            break
+        time.sleep(0.1)
+    else:
+        return "no history file"
+    time.sleep(0.5)
+    locker = sqlite3.connect(path, timeout=10, isolation_level=None)
+    locker.execute("BEGIN EXCLUSIVE")
+    sent = 1
+    began = time.monotonic()
+    opened = False
+    while time.monotonic() - began < HISTORY_LOCK_S:
+        send.from_address(a, [f"-locked line {sent}".encode()])
+        sent += 1
+        if not opened and time.monotonic() - began > 2:
+            copy.command("trigger mnuHistory")
+            opened = True
+        time.sleep(0.1)
+    locker.execute("ROLLBACK")
+    locker.close()
+    for i in range(20):
+        send.from_address(a, [f"-free line {i}".encode()])
+        sent += 1
+        time.sleep(0.05)
+    copy.after_exit = lambda: history_kept(path, sent)
+    return None
+
+
+def history_kept(path, sent):
+    try:
+        con = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5)
+        kept = con.execute("SELECT count(*) FROM lines WHERE kind = 0 AND sent = 0").fetchone()[0]
+        con.close()
+    except sqlite3.Error as e:
+        return f"history unreadable: {e}"
+    return f"{kept} of {sent} received lines kept"
+
+
 CASES = {
     "log": case_log,
     "long": case_long,
@@ -255,11 +374,38 @@ CASES = {
     "asks": case_asks,
     "burst": case_burst,
     "windows": case_windows,
+    "conf1000": participant_lists(1000, 3),
+    "conf4000": participant_lists(4000, 1),
+    "invitations": case_invitations,
+    "users": case_users,
+    "bignicks": case_bignicks,
+    "presence": case_presence,
+    "history": case_history,
 }
+# Cases that take the probe and may return a note.
+WITH_PROBE = {"conf1000", "conf4000", "invitations", "users", "bignicks", "presence", "history"}
+
+
+def loopback(text):
+    try:
+        a = ipaddress.IPv4Address(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not an IPv4 address")
+    if not a.is_loopback:
+        raise argparse.ArgumentTypeError(f"{text} is not a loopback address")
+    return str(a)
+
+
+def sender_net(text):
+    parts = text.split(".")
+    if len(parts) != 2 or parts[0] != "127" or not parts[1].isdigit() or \
+            not 1 <= int(parts[1]) <= 250:
+        raise argparse.ArgumentTypeError("the senders' net is 127.N with N from 1 to 250")
+    return (127, int(parts[1]))
 
 
 def main():
-    global SENDERS
+    global SENDERS, COPY, PROBE, SENDER_NET
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--program", required=True)
     ap.add_argument("--cases", default=",".join(CASES))
@@ -270,11 +416,24 @@ def main():
     ap.add_argument("--verbose", action="store_true", help="print every wait over 50 ms")
     ap.add_argument("--senders", type=int, default=SENDERS,
                     help="how many senders open a window in the 'windows' case")
+    ap.add_argument("--copy", type=loopback, default=COPY, help="the program's address")
+    ap.add_argument("--probe", type=loopback, default=PROBE,
+                    help="the probe's address, a stored contact")
+    ap.add_argument("--sender-net", type=sender_net, default="127.10",
+                    help="the senders' addresses are taken from 127.N.0.1 on")
     args = ap.parse_args()
     SENDERS = args.senders
-    print(f"{'case':<10} {'longest wait':>13} {'memory growth':>14} {'exit':>8}")
+    COPY, PROBE, SENDER_NET = args.copy, args.probe, args.sender_net
+    if COPY == PROBE:
+        ap.error("the copy and the probe need addresses of their own")
+    print(f"{'case':<12} {'longest wait':>13} {'memory growth':>14} {'exit':>8}  note")
     for name in args.cases.split(","):
-        copy = Copy(args.program, args.port, args.display, 200 if name == "burst" else 0)
+        if name not in CASES:
+            ap.error(f"no case {name!r}; the cases are {', '.join(CASES)}")
+        contacts = 200 if name == "burst" else 1 if name in ("presence", "history") else 0
+        copy = Copy(args.program, args.port, args.display, contacts)
+        copy.after_exit = None
+        note = ""
         probe = Probe(args.port)
         probe.verbose = args.verbose
         try:
@@ -286,14 +445,20 @@ def main():
             time.sleep(0.5)
             before = resident_kb(copy.proc.pid)
             probe.start()
-            CASES[name](copy, Sender(args.port))
+            if name in WITH_PROBE:
+                note = CASES[name](copy, Sender(args.port), probe) or ""
+            else:
+                CASES[name](copy, Sender(args.port))
             longest = probe.finish(args.settle)
             grown = resident_kb(copy.proc.pid) - before
         finally:
             probe.sock.close()
             took = copy.stop()
-        print(f"{name:<10} {longest * 1000:>10.0f} ms {grown / 1024:>11.1f} MB {took:>6.2f} s",
-              flush=True)
+            if copy.after_exit:
+                note = copy.after_exit()
+            copy.cleanup()
+        print(f"{name:<12} {longest * 1000:>10.0f} ms {grown / 1024:>11.1f} MB {took:>6.2f} s  "
+              f"{note}", flush=True)
     return 0
 
 
