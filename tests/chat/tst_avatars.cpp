@@ -64,6 +64,8 @@ private Q_SLOTS:
     void answersFollowTheOwnState();
     void incompleteBodyIsKeptNotDrawn();
     void webcamPolls();
+    void webcamRedrawsInAnyLocale_data();
+    void webcamRedrawsInAnyLocale();
     void moodScale();
     void moodLabels_data();
     void moodLabels();
@@ -286,6 +288,33 @@ void TestAvatars::webcamPolls()
     p.ann.avatars.webCamTick(s->slot());
     p.net.deliverAll();
     QVERIFY(!cam->isActive());
+}
+
+void TestAvatars::webcamRedrawsInAnyLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Arabic digits") << "ar_EG";
+    QTest::newRow("Persian digits") << "fa_IR";
+    QTest::newRow("Bengali digits") << "bn_BD";
+    QTest::newRow("12-hour clock") << "en_US";
+}
+
+void TestAvatars::webcamRedrawsInAnyLocale()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    Pair p;
+    p.bobPicks("WEBCAM", QString(7500, QChar(7)));
+    PrivateSession *s = p.ann.chats.open(kBob);
+    p.net.deliverAll();
+    QSignalSpy redraws(&p.ann.avatars, &Avatars::pictureChanged);
+    for (int tick = 1; tick <= 12; ++tick) {
+        p.clock.advance(1100);
+        p.ann.avatars.webCamTick(s->slot());
+        p.net.deliverAll();
+        QCOMPARE(redraws.size(), tick);
+    }
+    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarCh, QString("WEBCAM13"));
 }
 
 void TestAvatars::moodScale()

@@ -4,7 +4,6 @@
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "core/clock.h"
-#include "core/timetext.h"
 #include "net/envelope.h"
 #include "net/wire.h"
 #include "peer/peer.h"
@@ -160,8 +159,11 @@ void Avatars::onBody(const Envelope &e, const SenderContext &ctx)
     if (!head.startsWith(kWebCam)) {
         setAvatarCh(ctx.privateWin, head);
     } else {
-        const QString now = timetext::timeWithSeconds(m_peer.clock().now().time());
-        setAvatarCh(ctx.privateWin, kWebCam + now.right(2));
+        // The seconds as two ASCII digits: a locale's own digits or an "AM"/"PM" at the end
+        // of its time text would keep the key from changing.
+        const int seconds = m_peer.clock().now().time().second();
+        setAvatarCh(ctx.privateWin, kWebCam + QString::number(seconds / 10) +
+                                        QString::number(seconds % 10));
     }
 }
 
