@@ -2,6 +2,7 @@
 #include "avatar/avatars.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
+#include "contacts/contactlist.h"
 #include "core/settingsstore.h"
 #include "memorynetwork.h"
 #include "mood/moods.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void everyByteThroughStoreAndWire();
     void exchangeFetchesOncePerHead();
     void offClearsAndFreesTheSlot();
+    void slotsAreBoundedAndNeverReused();
     void answersFollowTheOwnState_data();
     void answersFollowTheOwnState();
     void incompleteBodyIsKeptNotDrawn();
@@ -203,6 +205,64 @@ void TestAvatars::offClearsAndFreesTheSlot()
     QCOMPARE(p.ann.avatars.AvatarCount(), 2);
     QCOMPARE(p.ann.avatars.AvatarBodies(2), QString(7500, QChar('b')));
     QVERIFY(!p.ann.avatars.picture(s->slot()).isNull());
+}
+
+void TestAvatars::slotsAreBoundedAndNeverReused()
+{
+    Pair p;
+    ContactList &list = p.ann.peer.contacts();
+    auto slotOf = [&](const QString &ip) { return list.find(ip)->avatarNum; };
+    // One contact turning its picture off and on: each pair takes a new number, and the
+    // old slots go.
+    for (int i = 1; i <= 20000; ++i) {
+        p.ann.peer.handleDatagram(kBob, "!AVATAROFF");
+        p.ann.peer.handleDatagram(kBob, "!AVATARHEAD h" + QByteArray::number(i));
+    }
+    QCOMPARE(p.ann.avatars.AvatarCount(), 20000);
+    QCOMPARE(p.annSlotOfBob(), QString("20000"));
+    QCOMPARE(p.ann.avatars.keptSlots(), 1);
+    QCOMPARE(p.ann.avatars.AvatarHeads(20000), QString("h20000"));
+    QCOMPARE(p.ann.avatars.AvatarHeads(19999), QString());
+
+    // More contacts than slots kept, in rounds: the oldest slots give way.
+    const int contacts = Avatars::kMaxKeptSlots + 200;
+    QStringList ips;
+    for (int i = 0; i < contacts; ++i) {
+        const QString ip = QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200);
+        QVERIFY(list.add("IP" + ip, "n" + QString::number(i), PresenceMark::Online, ip, "ws", ip,
+                         "Online"));
+        ips << ip;
+    }
+    const QByteArray body = "!AVATARBODY " + QByteArray(7500, 'b');
+    QSet<int> seen;
+    int last = p.ann.avatars.AvatarCount();
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &ip : std::as_const(ips)) {
+            p.ann.peer.handleDatagram(ip, "!AVATAROFF");
+            p.ann.peer.handleDatagram(ip, "!AVATARHEAD r" + QByteArray::number(round));
+            p.ann.peer.handleDatagram(ip, body);
+            const int k = slotOf(ip).toInt();
+            QVERIFY(k > last);
+            QVERIFY(!seen.contains(k));
+            seen.insert(k);
+            last = k;
+            QVERIFY(p.ann.avatars.keptSlots() <= Avatars::kMaxKeptSlots);
+        }
+    }
+    QCOMPARE(p.ann.avatars.keptSlots(), Avatars::kMaxKeptSlots);
+    QCOMPARE(p.ann.avatars.AvatarCount(), 20000 + 3 * contacts);
+    // The newest keep their pictures; a contact whose slot went lost only the cache and
+    // fetches again at its next head, into a new slot.
+    QCOMPARE(p.ann.avatars.AvatarBodies(last), QString(7500, 'b'));
+    const QString evicted = ips.first();
+    QCOMPARE(slotOf(evicted), QString());
+    p.net.clearLog();
+    p.ann.peer.handleDatagram(evicted, "!AVATARHEAD r2");
+    QCOMPARE(slotOf(evicted).toInt(), last + 1);
+    QCOMPARE(p.net.textsFrom(kAnn), QStringList{"?AVATARBODY"});
+    // A peer's head cannot make a slot large.
+    p.ann.peer.handleDatagram(kBob, "!AVATARHEAD " + QByteArray(60000, 'h'));
+    QCOMPARE(p.ann.avatars.AvatarHeads(slotOf(kBob).toInt()).size(), Avatars::kMaxStoredHead);
 }
 
 void TestAvatars::answersFollowTheOwnState_data()
