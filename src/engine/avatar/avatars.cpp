@@ -182,8 +182,8 @@ void Avatars::onBody(const Envelope &e, const SenderContext &ctx)
         // The seconds as two ASCII digits: a locale's own digits or an "AM"/"PM" at the end
         // of its time text would keep the key from changing.
         const int seconds = m_peer.clock().now().time().second();
-        setAvatarCh(ctx.privateWin, kWebCam + QString::number(seconds / 10) +
-                                        QString::number(seconds % 10));
+        setAvatarCh(ctx.privateWin,
+                    kWebCam + QString::number(seconds / 10) + QString::number(seconds % 10));
     }
 }
 

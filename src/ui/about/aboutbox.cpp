@@ -122,13 +122,12 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
         p->setStandardOutputFile(QProcess::nullDevice());
         p->setStandardErrorFile(QProcess::nullDevice());
         QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
-        QObject::connect(p, &QProcess::errorOccurred, &peer,
-                         [&peer, p, program](QProcess::ProcessError error) {
-                             if (error == QProcess::FailedToStart)
-                                 peer.appendNotice(notStarted(program, p->errorString()),
-                                                   zovi::kOfflineRed);
-                             p->deleteLater();
-                         });
+        QObject::connect(
+            p, &QProcess::errorOccurred, &peer, [&peer, p, program](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart)
+                    peer.appendNotice(notStarted(program, p->errorString()), zovi::kOfflineRed);
+                p->deleteLater();
+            });
         p->start();
         if (!input.isEmpty())
             p->write(input);
@@ -136,7 +135,8 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
         return true;
     };
     auto *frame = new QGroupBox(QStringLiteral("Send invitation/message"), this);
-    auto *label = new QLabel(QStringLiteral("Select standard text or specify a personalized text..."), frame);
+    auto *label =
+        new QLabel(QStringLiteral("Select standard text or specify a personalized text..."), frame);
     label->setObjectName(QStringLiteral("Label1"));
     Option1 = new QRadioButton(frame);
     Option1->setObjectName(QStringLiteral("Option1"));
