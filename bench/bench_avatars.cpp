@@ -4,8 +4,10 @@
 // datagrams per contact, the time spent drawing the pictures; the same for a second
 // round of windows, which draw from the cache; and the cost of one mood received while
 // all N windows are open.
+// With --pairs P: the memory the caches take when P "!AVATAROFF"/"!AVATARHEAD" pairs come
+// from N contacts in turn, and when each of N contacts sends one head and one body.
 //
-//   bench_avatars [--contacts N] [--rounds R]
+//   bench_avatars [--contacts N] [--rounds R] [--pairs P]
 #include "avatar/avatarcodec.h"
 #include "avatar/avatars.h"
 #include "avatar/avatarviews.h"
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <unistd.h>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -112,6 +116,62 @@ QString pictureOf(int i)
     return avatar::bodyFromImage(img);
 }
 
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The viewer alone, N contacts in its list, the datagrams handed to it directly.
+int cacheMemory(int contacts, int pairs)
+{
+    Wire wire;
+    Node viewer(wire, "10.8.0.1", "viewer");
+    for (int i = 0; i < contacts; ++i) {
+        const QString n = QString::number(i + 1);
+        viewer.store.save("Users", "IP" + n, addressOf(i));
+        viewer.store.save("Users", "Ws" + n, "ws" + n);
+        viewer.store.save("Users", "Nn" + n, "user" + n);
+    }
+    viewer.peer.loadContacts();
+    std::vector<QByteArray> from;
+    for (int i = 0; i < contacts; ++i)
+        from.push_back(addressOf(i).toLatin1());
+    Avatars &avatars = viewer.features.avatars;
+    std::printf("%d contacts\n%-34s %10s %12s %12s %10s\n", contacts, "", "time (ms)",
+                "+RSS (MiB)", "AvatarCount", "slots held");
+    auto report = [&](const char *name, double before, const QElapsedTimer &t) {
+        std::printf("%-34s %10.0f %12.1f %12d %10d\n", name, double(t.nsecsElapsed()) / 1e6,
+                    residentMiB() - before, avatars.AvatarCount(), avatars.keptSlots());
+        wire.queue.clear();
+        wire.log.clear();
+    };
+    double before = residentMiB();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < pairs; ++i) {
+        const QString ip = QString::fromLatin1(from[size_t(i % contacts)]);
+        viewer.peer.handleDatagram(ip, "!AVATAROFF");
+        viewer.peer.handleDatagram(ip, "!AVATARHEAD h" + QByteArray::number(i));
+        if (wire.queue.size() > 10000) {
+            wire.queue.clear();
+            wire.log.clear();
+        }
+    }
+    report(qPrintable(QStringLiteral("%1 off/head pairs").arg(pairs)), before, t);
+    const QByteArray body = "!AVATARBODY " + pictureOf(1).toLatin1();
+    before = residentMiB();
+    t.restart();
+    for (int i = 0; i < contacts; ++i) {
+        const QString ip = QString::fromLatin1(from[size_t(i)]);
+        viewer.peer.handleDatagram(ip, "!AVATARHEAD b" + QByteArray::number(i));
+        viewer.peer.handleDatagram(ip, body);
+    }
+    report("a head and a body from each", before, t);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -120,13 +180,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int contacts = 100;
     int rounds = 5;
+    int pairs = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--contacts")
             contacts = args[i + 1].toInt();
         else if (args[i] == "--rounds")
             rounds = args[i + 1].toInt();
+        else if (args[i] == "--pairs")
+            pairs = args[i + 1].toInt();
     }
+    if (pairs > 0)
+        return cacheMemory(contacts, pairs);
 
     struct Phase
     {

@@ -2,6 +2,7 @@
 #include "avatar/avatars.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
+#include "contacts/contactlist.h"
 #include "core/settingsstore.h"
 #include "memorynetwork.h"
 #include "mood/moods.h"
@@ -60,10 +61,13 @@ private Q_SLOTS:
     void everyByteThroughStoreAndWire();
     void exchangeFetchesOncePerHead();
     void offClearsAndFreesTheSlot();
+    void slotsAreBoundedAndNeverReused();
     void answersFollowTheOwnState_data();
     void answersFollowTheOwnState();
     void incompleteBodyIsKeptNotDrawn();
     void webcamPolls();
+    void webcamRedrawsInAnyLocale_data();
+    void webcamRedrawsInAnyLocale();
     void moodScale();
     void moodLabels_data();
     void moodLabels();
@@ -203,6 +207,64 @@ void TestAvatars::offClearsAndFreesTheSlot()
     QVERIFY(!p.ann.avatars.picture(s->slot()).isNull());
 }
 
+void TestAvatars::slotsAreBoundedAndNeverReused()
+{
+    Pair p;
+    ContactList &list = p.ann.peer.contacts();
+    auto slotOf = [&](const QString &ip) { return list.find(ip)->avatarNum; };
+    // One contact turning its picture off and on: each pair takes a new number, and the
+    // old slots go.
+    for (int i = 1; i <= 20000; ++i) {
+        p.ann.peer.handleDatagram(kBob, "!AVATAROFF");
+        p.ann.peer.handleDatagram(kBob, "!AVATARHEAD h" + QByteArray::number(i));
+    }
+    QCOMPARE(p.ann.avatars.AvatarCount(), 20000);
+    QCOMPARE(p.annSlotOfBob(), QString("20000"));
+    QCOMPARE(p.ann.avatars.keptSlots(), 1);
+    QCOMPARE(p.ann.avatars.AvatarHeads(20000), QString("h20000"));
+    QCOMPARE(p.ann.avatars.AvatarHeads(19999), QString());
+
+    // More contacts than slots kept, in rounds: the oldest slots give way.
+    const int contacts = Avatars::kMaxKeptSlots + 200;
+    QStringList ips;
+    for (int i = 0; i < contacts; ++i) {
+        const QString ip = QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200);
+        QVERIFY(list.add("IP" + ip, "n" + QString::number(i), PresenceMark::Online, ip, "ws", ip,
+                         "Online"));
+        ips << ip;
+    }
+    const QByteArray body = "!AVATARBODY " + QByteArray(7500, 'b');
+    QSet<int> seen;
+    int last = p.ann.avatars.AvatarCount();
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &ip : std::as_const(ips)) {
+            p.ann.peer.handleDatagram(ip, "!AVATAROFF");
+            p.ann.peer.handleDatagram(ip, "!AVATARHEAD r" + QByteArray::number(round));
+            p.ann.peer.handleDatagram(ip, body);
+            const int k = slotOf(ip).toInt();
+            QVERIFY(k > last);
+            QVERIFY(!seen.contains(k));
+            seen.insert(k);
+            last = k;
+            QVERIFY(p.ann.avatars.keptSlots() <= Avatars::kMaxKeptSlots);
+        }
+    }
+    QCOMPARE(p.ann.avatars.keptSlots(), Avatars::kMaxKeptSlots);
+    QCOMPARE(p.ann.avatars.AvatarCount(), 20000 + 3 * contacts);
+    // The newest keep their pictures; a contact whose slot went lost only the cache and
+    // fetches again at its next head, into a new slot.
+    QCOMPARE(p.ann.avatars.AvatarBodies(last), QString(7500, 'b'));
+    const QString evicted = ips.first();
+    QCOMPARE(slotOf(evicted), QString());
+    p.net.clearLog();
+    p.ann.peer.handleDatagram(evicted, "!AVATARHEAD r2");
+    QCOMPARE(slotOf(evicted).toInt(), last + 1);
+    QCOMPARE(p.net.textsFrom(kAnn), QStringList{"?AVATARBODY"});
+    // A peer's head cannot make a slot large.
+    p.ann.peer.handleDatagram(kBob, "!AVATARHEAD " + QByteArray(60000, 'h'));
+    QCOMPARE(p.ann.avatars.AvatarHeads(slotOf(kBob).toInt()).size(), Avatars::kMaxStoredHead);
+}
+
 void TestAvatars::answersFollowTheOwnState_data()
 {
     QTest::addColumn<QString>("state");
@@ -286,6 +348,33 @@ void TestAvatars::webcamPolls()
     p.ann.avatars.webCamTick(s->slot());
     p.net.deliverAll();
     QVERIFY(!cam->isActive());
+}
+
+void TestAvatars::webcamRedrawsInAnyLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Arabic digits") << "ar_EG";
+    QTest::newRow("Persian digits") << "fa_IR";
+    QTest::newRow("Bengali digits") << "bn_BD";
+    QTest::newRow("12-hour clock") << "en_US";
+}
+
+void TestAvatars::webcamRedrawsInAnyLocale()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    Pair p;
+    p.bobPicks("WEBCAM", QString(7500, QChar(7)));
+    PrivateSession *s = p.ann.chats.open(kBob);
+    p.net.deliverAll();
+    QSignalSpy redraws(&p.ann.avatars, &Avatars::pictureChanged);
+    for (int tick = 1; tick <= 12; ++tick) {
+        p.clock.advance(1100);
+        p.ann.avatars.webCamTick(s->slot());
+        p.net.deliverAll();
+        QCOMPARE(redraws.size(), tick);
+    }
+    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarCh, QString("WEBCAM13"));
 }
 
 void TestAvatars::moodScale()

@@ -1,3 +1,4 @@
+#include "avatar/avatarcodec.h"
 #include "core/appsettings.h"
 #include "core/clock.h"
 #include "core/settingsstore.h"
@@ -24,9 +25,12 @@ private Q_SLOTS:
     void unwritableStoreIsFound();
     void autoReplyFlag_data();
     void autoReplyFlag();
+    void avatarBodyKeepsEveryByteThroughTheFile_data();
     void avatarBodyKeepsEveryByteThroughTheFile();
     void iniKeepsAwkwardTexts_data();
     void iniKeepsAwkwardTexts();
+    void handWrittenQuotesStayAsWritten_data();
+    void handWrittenQuotesStayAsWritten();
     void minimizedShutdownLeavesGeometry();
     void removedAvatarStoresEmptyPair();
     void personalizedStatesKeepLastEight();
@@ -156,6 +160,15 @@ void TestSettings::damagedFileIsKeptAndReadAsFarAsItCan_data()
         << true;
     QTest::newRow("a value in binary notation")
         << good + "[Options]\nNotifyWin=@Variant(\\0\\0\\0\\x2)\n" << true;
+    QTest::newRow("a value in binary notation, quoted")
+        << good + "[Options]\nNotifyWin=\"@Variant(\\0\\0\\0\\x2)\"\n" << true;
+    QTest::newRow("a line in Latin-1") << good + "[Options]\nTipOTDay=caf\xe9\n" << true;
+    // What the writer itself makes of texts with a NUL (quoted only when other characters
+    // need it) or with a replacement character.
+    QTest::newRow("the writer's text notations")
+        << good + "[Options]\nA=@String(\\0\\0\xc3\xbf)\nB=\"@String(\\0,\\\"x)\"\n"
+                  "C=@String(\\0 x )\nD=odd \xef\xbf\xbd text\n"
+        << false;
 }
 
 void TestSettings::damagedFileIsKeptAndReadAsFarAsItCan()
@@ -284,30 +297,61 @@ void TestSettings::autoReplyFlag()
     QCOMPARE(store.get("Settings", "AutoReplyonBusyActive"), QString(active ? "1" : "0"));
 }
 
-void TestSettings::avatarBodyKeepsEveryByteThroughTheFile()
+void TestSettings::avatarBodyKeepsEveryByteThroughTheFile_data()
 {
-    QString body;
-    body.reserve(7500);
-    for (int i = 0; i < 7500; ++i)
-        body.append(QChar(ushort(i % 256)));
-    QTemporaryDir dir;
-    const QString path = zovi::settingsFilePath(dir.path());
-    {
-        IniSettingsStore store(path);
-        Peer peer(store, m_clock);
-        peer.loadSettings();
-        peer.settings.AvatarHead = "2026-01-0509:30:00";
-        peer.settings.AvatarBody = body;
-        QVERIFY(peer.storeOnShutdown(peer.settings.main));
-    }
-    IniSettingsStore again(path);
-    Peer peer(again, m_clock);
-    peer.loadSettings();
-    QCOMPARE(peer.settings.AvatarBody.size(), 7500);
-    QCOMPARE(peer.settings.AvatarBody, body);
-    QCOMPARE(peer.settings.AvatarHead, QString("2026-01-0509:30:00"));
+    // Pictures in stripes of the given colours; any pure black, red or blue pixel has a 0.
+    auto picture = [](const QList<QRgb> &colours) {
+        QImage img(avatar::kSide, avatar::kSide, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, colours.at(x * colours.size() / img.width()));
+        return avatar::bodyFromImage(img);
+    };
+    QString everyByte;
+    for (int i = 0; i < avatar::kBodyLength; ++i)
+        everyByte.append(QChar(ushort(i % 256)));
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("written"); // how the writer puts it: each form must read back
+    const QByteArray unquoted = "\nAvatarBody=@String(";
+    QTest::newRow("black") << picture({qRgb(0, 0, 0)}) << unquoted;
+    QTest::newRow("red") << picture({qRgb(255, 0, 0)}) << unquoted;
+    QTest::newRow("grey") << picture({qRgb(128, 128, 128)}) << QByteArray("\nAvatarBody=\xc2\x80");
+    QTest::newRow("blue and white") << picture({qRgb(0, 0, 255), qRgb(255, 255, 255)}) << unquoted;
+    QTest::newRow("black and green") << picture({qRgb(0, 0, 0), qRgb(0, 200, 0)}) << unquoted;
+    QTest::newRow("every byte value") << everyByte << QByteArray("\nAvatarBody=\"@String(");
 }
 
+void TestSettings::avatarBodyKeepsEveryByteThroughTheFile()
+{
+    QFETCH(QString, body);
+    QFETCH(QByteArray, written);
+    QCOMPARE(body.size(), 7500);
+    QTemporaryDir dir;
+    const QString path = zovi::settingsFilePath(dir.path());
+    const QString head = "2026-01-0509:30:00";
+    // Runs one after another: each reads what the last one wrote, and writes it again.
+    for (int run = 0; run < 4; ++run) {
+        IniSettingsStore store(path);
+        QVERIFY2(store.loadProblem().isEmpty(), qPrintable(store.loadProblem()));
+        Peer peer(store, m_clock);
+        peer.loadSettings();
+        if (run == 0) {
+            peer.settings.AvatarHead = head;
+            peer.settings.AvatarBody = body;
+        } else {
+            QCOMPARE(peer.settings.AvatarBody.size(), 7500);
+            QCOMPARE(peer.settings.AvatarBody, body);
+            QCOMPARE(peer.settings.AvatarHead, head);
+        }
+        QVERIFY(peer.storeOnShutdown(peer.settings.main));
+        if (run == 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll().contains(written));
+        }
+    }
+    QVERIFY(!QFile::exists(path + ".bak"));
+}
 void TestSettings::iniKeepsAwkwardTexts_data()
 {
     QTest::addColumn<QString>("text");
@@ -332,6 +376,45 @@ void TestSettings::iniKeepsAwkwardTexts()
     }
     IniSettingsStore again(path);
     QCOMPARE(again.get("Settings", "AutoReplyonawayText"), text);
+}
+
+void TestSettings::handWrittenQuotesStayAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("line"); // as a user would type it into the file
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quoted argument") << QByteArray("prog --title \"Hello world\" -x")
+                                     << "prog --title \"Hello world\" -x";
+    QTest::newRow("both kinds of quote") << QByteArray("'a b' \"c d\" e")
+                                         << "'a b' \"c d\" e";
+    QTest::newRow("escaped quote within") << QByteArray("say \"a \\\"b\\\" c\"")
+                                          << "say \"a \\\"b\\\" c\"";
+    // The writer's own forms keep their meaning.
+    QTest::newRow("quoted whole") << QByteArray("\"in a meeting\"") << "in a meeting";
+    QTest::newRow("escaped quotes only") << QByteArray("x\\\"y\\\"") << "x\"y\"";
+}
+
+void TestSettings::handWrittenQuotesStayAsWritten()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = zovi::settingsFilePath(dir.path());
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\nNetSendCommand=" + line + "\nMyNickName=alice\n");
+    }
+    for (int run = 0; run < 3; ++run) {
+        IniSettingsStore store(path);
+        QVERIFY2(store.loadProblem().isEmpty(), qPrintable(store.loadProblem()));
+        QCOMPARE(store.get("Settings", "NetSendCommand"), text);
+        QCOMPARE(store.get("Settings", "MyNickName"), QString("alice"));
+        // A write of anything else writes the whole file again.
+        store.save("Settings", "MyNickName", "alice");
+        store.save("Options", "Run", QString::number(run));
+        QVERIFY(store.sync());
+    }
 }
 
 void TestSettings::minimizedShutdownLeavesGeometry()

@@ -43,6 +43,9 @@ private Q_SLOTS:
     void tipReading();
     void tipWindowStoresWhereItStopped();
     void messengerArgumentsStayWhole();
+    void messengerSettingIsSplitLikeAShell_data();
+    void messengerSettingIsSplitLikeAShell();
+    void messengerThatCannotStartIsSaid();
     void inviteDialog();
     void aboutBox();
 };
@@ -213,9 +216,10 @@ void TestExtras::messengerArgumentsStayWhole()
     ManualClock clock;
     InMemoryNetwork net(clock);
     NetPeer me(net, "127.0.0.2", "me");
-    me.store.save("Settings", "NetSendCommand", script + " --flag");
+    me.store.save("Settings", "NetSendCommand", script + " --flag \"two words\"");
     const QString nasty = "hi \"there\" & rm -rf ~; echo $HOME `id` 'x'";
-    auto *d = new InviteDialog(me.peer, "ws; reboot");
+    // A workstation name that looks like an option: the peer chose it.
+    auto *d = new InviteDialog(me.peer, "-ws; reboot");
     d->Option2->setChecked(true);
     d->Text1->setText(nasty);
     d->sendbtnClick();
@@ -224,12 +228,87 @@ void TestExtras::messengerArgumentsStayWhole()
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
                                            : QStringList();
     };
-    QTRY_COMPARE(lines(), (QStringList{"--flag", "ws; reboot", nasty}));
+    QTRY_COMPARE(lines(), (QStringList{"--flag", "two words", "--", "-ws; reboot", nasty}));
     // Without the setting: the Samba client's message mode, the text on its input.
     const InviteDialog::Command c = InviteDialog::commandFor("", "WS1", nasty);
     QCOMPARE(c.program, QString("smbclient"));
     QCOMPARE(c.args, (QStringList{"-N", "-M", "WS1"}));
     QCOMPARE(c.input, nasty.toLocal8Bit());
+}
+
+void TestExtras::messengerSettingIsSplitLikeAShell_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("plain words") << "  prog -a\t-b  " << true << QStringList{"prog", "-a", "-b"};
+    QTest::newRow("double quotes") << "prog --title \"Hello world\" -x" << true
+                                   << QStringList{"prog", "--title", "Hello world", "-x"};
+    QTest::newRow("single quotes") << "'/opt/my tools/send' 'a \"b\" \\c'" << true
+                                   << QStringList{"/opt/my tools/send", "a \"b\" \\c"};
+    QTest::newRow("escaped quotes") << "prog \"say \\\"hi\\\"\" it\\'s" << true
+                                    << QStringList{"prog", "say \"hi\"", "it's"};
+    QTest::newRow("backslashes") << "prog \"C:\\\\dir\" \"a\\nb\" a\\ b" << true
+                                 << QStringList{"prog", "C:\\dir", "a\\nb", "a b"};
+    QTest::newRow("pieces joined") << "prog --to=\"x y\"'z'" << true
+                                   << QStringList{"prog", "--to=x yz"};
+    QTest::newRow("empty argument") << "prog \"\" ''" << true << QStringList{"prog", "", ""};
+    QTest::newRow("nothing expanded") << "prog $HOME ; `id` *" << true
+                                      << QStringList{"prog", "$HOME", ";", "`id`", "*"};
+    QTest::newRow("empty") << "" << true << QStringList{};
+    QTest::newRow("double quote open") << "prog \"a b" << false << QStringList{};
+    QTest::newRow("single quote open") << "prog 'a b" << false << QStringList{};
+    QTest::newRow("backslash at the end") << "prog a\\" << false << QStringList{};
+}
+
+void TestExtras::messengerSettingIsSplitLikeAShell()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, readable);
+    QFETCH(QStringList, words);
+    const std::optional<QStringList> split = InviteDialog::splitCommandLine(setting);
+    QCOMPARE(split.has_value(), readable);
+    if (readable)
+        QCOMPARE(*split, words);
+    const InviteDialog::Command c = InviteDialog::commandFor(setting, "-ws", "text");
+    if (!readable) {
+        QVERIFY(c.program.isEmpty());
+        QVERIFY(c.problem.contains("quote left open"));
+    } else if (words.isEmpty()) {
+        QCOMPARE(c.program, QString("smbclient"));
+    } else {
+        QCOMPARE(c.program, words.first());
+        QCOMPARE(c.args, words.mid(1) + QStringList({"--", "-ws", "text"}));
+        QVERIFY(c.problem.isEmpty());
+    }
+}
+
+void TestExtras::messengerThatCannotStartIsSaid()
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    me.load(false);
+    QStringList log;
+    connect(&me.peer, &Peer::logAppended, this, [&](const QString &text) { log << text; });
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("no such messenger");
+    me.store.save("Settings", "NetSendCommand", "'" + missing + "' --x");
+    (new InviteDialog(me.peer, "ws"))->sendbtnClick();
+    QTRY_COMPARE(log.size(), 1);
+    QVERIFY2(log.first().contains("\"" + missing + "\" cannot be started"), qPrintable(log.first()));
+    // A setting that cannot be split starts nothing, and says why.
+    me.store.save("Settings", "NetSendCommand", "prog \"open");
+    int started = 0;
+    auto *d = new InviteDialog(me.peer, "ws");
+    d->setStarter([&](const QString &, const QStringList &, const QByteArray &) {
+        ++started;
+        return true;
+    });
+    d->sendbtnClick();
+    QCOMPARE(started, 0);
+    QCOMPARE(log.size(), 2);
+    QVERIFY(log.last().contains("NetSendCommand"));
 }
 
 void TestExtras::inviteDialog()

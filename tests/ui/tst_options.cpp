@@ -67,6 +67,8 @@ private Q_SLOTS:
     void privateBehaviourAndCloseButton();
     void avatarFromAFile_data();
     void avatarFromAFile();
+    void avatarHeadIsAsciiInAnyLocale_data();
+    void avatarHeadIsAsciiInAnyLocale();
     void noAvatar();
     void unreadablePicture();
     void fontAtOnceAndClamped();
@@ -265,6 +267,40 @@ void TestOptions::avatarFromAFile()
     QVERIFY(m.dialog.Option2->isChecked());
     QVERIFY(m.dialog.cmdOkClick());
     QCOMPARE(m.s.AvatarHead, head);
+}
+
+void TestOptions::avatarHeadIsAsciiInAnyLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("first"); // the head at 10:00:00 on 18 December 2026
+    QTest::newRow("Arabic digits") << "ar_EG" << "18/12/202610:00:00 AM";
+    QTest::newRow("Persian digits") << "fa_IR" << "2026/12/1810:00:00";
+    QTest::newRow("Bengali digits") << "bn_BD" << "18/12/2610:00:00 AM";
+    QTest::newRow("12-hour clock") << "en_US" << "12/18/2610:00:00 AM";
+}
+
+void TestOptions::avatarHeadIsAsciiInAnyLocale()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    Me m;
+    const QString body(7500, QChar(9));
+    QStringList heads;
+    // Times whose texts are as long as each other, and the same time twelve hours on.
+    for (const qint64 step : {0, 3600 * 1000 + 11 * 60 * 1000 + 11 * 1000, 12 * 3600 * 1000}) {
+        m.clock.advance(step);
+        m.reopen();
+        m.dialog.NewAvatarBody = body;
+        m.dialog.Option2->setChecked(true);
+        QVERIFY(m.dialog.cmdOkClick());
+        const QString head = m.s.AvatarHead;
+        for (const QChar c : head)
+            QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7f, qPrintable(head));
+        // What the wire makes of it, as a viewer compares it.
+        heads << QString::fromLatin1(head.toLatin1());
+    }
+    QTEST(heads.first(), "first");
+    QCOMPARE(QSet<QString>(heads.begin(), heads.end()).size(), 3);
 }
 
 void TestOptions::noAvatar()

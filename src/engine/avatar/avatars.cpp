@@ -4,12 +4,13 @@
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "core/clock.h"
-#include "core/timetext.h"
 #include "net/envelope.h"
 #include "net/wire.h"
 #include "peer/peer.h"
 
 #include <QTimer>
+
+#include <limits>
 
 namespace {
 const QString kWebCam = QStringLiteral("WEBCAM");
@@ -36,12 +37,14 @@ Avatars::~Avatars() = default;
 
 QString Avatars::AvatarHeads(int k) const
 {
-    return k >= 1 && k <= AvatarCount() ? m_heads[size_t(k)] : QString();
+    const auto it = m_slots.find(k);
+    return it == m_slots.end() ? QString() : it->second.head;
 }
 
 QString Avatars::AvatarBodies(int k) const
 {
-    return k >= 1 && k <= AvatarCount() ? m_bodies[size_t(k)] : QString();
+    const auto it = m_slots.find(k);
+    return it == m_slots.end() ? QString() : it->second.body;
 }
 
 const ShownAvatar *Avatars::shown(int p) const
@@ -96,8 +99,8 @@ void Avatars::onSessionCreated(PrivateSession *s)
     // The new window asks at once, and shows what is cached meanwhile.
     askHead(s->rIP());
     if (const int k = slotOf(s->rIP(), false); k > 0) {
-        m_shown[p]->AvatarData = m_bodies[size_t(k)];
-        setAvatarCh(p, m_heads[size_t(k)]);
+        m_shown[p]->AvatarData = m_slots[k].body;
+        setAvatarCh(p, m_slots[k].head);
     }
 }
 
@@ -128,48 +131,67 @@ int Avatars::slotOf(const QString &ip, bool allocate)
         return 0;
     bool ok = false;
     const int k = c->avatarNum.toInt(&ok);
-    if (ok && k >= 1 && k <= AvatarCount())
-        return k;
-    if (!allocate)
+    if (ok) {
+        const auto it = m_slots.find(k);
+        if (it != m_slots.end() && it->second.owner == ip)
+            return k;
+    }
+    // Numbers only go up: when they run out (years at any real rate) nothing more is cached.
+    if (!allocate || m_count == std::numeric_limits<int>::max())
         return 0;
-    m_heads.emplace_back();
-    m_bodies.emplace_back();
-    m_peer.contacts().setAvatarNum(ip, QString::number(AvatarCount()));
-    return AvatarCount();
+    if (int(m_slots.size()) >= kMaxKeptSlots) {
+        const auto oldest = m_slots.begin();
+        const Contact *holder = m_peer.contacts().find(oldest->second.owner);
+        if (holder && holder->avatarNum == QString::number(oldest->first))
+            m_peer.contacts().setAvatarNum(oldest->second.owner, QString());
+        m_slots.erase(oldest);
+    }
+    ++m_count;
+    m_slots[m_count].owner = ip;
+    m_peer.contacts().setAvatarNum(ip, QString::number(m_count));
+    return m_count;
 }
 
 void Avatars::onHead(const Envelope &e, const SenderContext &ctx)
 {
     const int k = slotOf(ctx.ip, true);
-    const QString head = e.afterCommand();
-    if (head == m_heads[size_t(k)] && head != kWebCam)
+    if (k == 0)
         return;
-    m_heads[size_t(k)] = head;
+    const QString head = e.afterCommand().left(kMaxStoredHead);
+    Slot &slot = m_slots[k];
+    if (head == slot.head && head != kWebCam)
+        return;
+    slot.head = head;
     m_peer.sendTo(ctx.ip, wire::kAskAvatarBody);
 }
 
 void Avatars::onBody(const Envelope &e, const SenderContext &ctx)
 {
     const int k = slotOf(ctx.ip, true);
-    m_bodies[size_t(k)] = e.afterCommand().left(kMaxStoredBody);
+    if (k == 0)
+        return;
+    Slot &slot = m_slots[k];
+    slot.body = e.afterCommand().left(kMaxStoredBody);
     ShownAvatar *s = shownOf(ctx.privateWin);
     if (!s || !m_chats.session(ctx.privateWin))
         return;
-    s->AvatarData = m_bodies[size_t(k)];
-    const QString &head = m_heads[size_t(k)];
-    if (!head.startsWith(kWebCam)) {
-        setAvatarCh(ctx.privateWin, head);
+    s->AvatarData = slot.body;
+    if (!slot.head.startsWith(kWebCam)) {
+        setAvatarCh(ctx.privateWin, slot.head);
     } else {
-        const QString now = timetext::timeWithSeconds(m_peer.clock().now().time());
-        setAvatarCh(ctx.privateWin, kWebCam + now.right(2));
+        // The seconds as two ASCII digits: a locale's own digits or an "AM"/"PM" at the end
+        // of its time text would keep the key from changing.
+        const int seconds = m_peer.clock().now().time().second();
+        setAvatarCh(ctx.privateWin,
+                    kWebCam + QString::number(seconds / 10) + QString::number(seconds % 10));
     }
 }
 
 void Avatars::onOff(const Envelope &, const SenderContext &ctx)
 {
+    // The slot goes with its contents; its number is never handed out again.
     if (const int k = slotOf(ctx.ip, false); k > 0) {
-        m_heads[size_t(k)].clear();
-        m_bodies[size_t(k)].clear();
+        m_slots.erase(k);
         m_peer.contacts().setAvatarNum(ctx.ip, QString());
     }
     if (ShownAvatar *s = shownOf(ctx.privateWin)) {

@@ -6,7 +6,6 @@
 
 #include <map>
 #include <memory>
-#include <vector>
 
 class Peer;
 class PrivateChats;
@@ -33,10 +32,13 @@ public:
     Avatars(Peer &peer, PrivateChats &chats, QObject *parent = nullptr);
     ~Avatars() override;
 
-    // The caches, indexed from 1 (0 is never used); slots are never reused.
-    int AvatarCount() const { return int(m_heads.size()) - 1; }
+    // The caches, indexed from 1 (0 is never used); slots are never reused. AvatarCount is
+    // the last number handed out; only the slots still held take memory.
+    int AvatarCount() const { return m_count; }
     QString AvatarHeads(int k) const;
     QString AvatarBodies(int k) const;
+    // How many slots are held now: at most kMaxKeptSlots.
+    int keptSlots() const { return int(m_slots.size()); }
 
     // Private window p's state, null when it has none.
     const ShownAvatar *shown(int p) const;
@@ -50,6 +52,12 @@ public:
 
     // Longest body kept: anything longer is never drawn, and the cut keeps it so.
     static constexpr int kMaxStoredBody = 7501;
+    // Longest head kept. A head is a date and a time; the cut only bounds what a peer can
+    // make us hold.
+    static constexpr int kMaxStoredHead = 255;
+    // Slots held at once. With the two cuts above a slot holds about 16 KB, so the caches
+    // stay below 8 MB; beyond it the oldest slot goes, and its contact fetches again.
+    static constexpr int kMaxKeptSlots = 512;
 
 Q_SIGNALS:
     // The head shown by window p changed: draw it again.
@@ -67,9 +75,16 @@ private:
     ShownAvatar *shownOf(int p);
     void setAvatarCh(int p, const QString &text);
 
+    struct Slot
+    {
+        QString owner; // the contact's address: a row made again later starts without it
+        QString head;
+        QString body;
+    };
+
     Peer &m_peer;
     PrivateChats &m_chats;
-    std::vector<QString> m_heads{QString()};
-    std::vector<QString> m_bodies{QString()};
+    int m_count = 0;
+    std::map<int, Slot> m_slots; // by number; the first is the oldest
     std::map<int, std::unique_ptr<ShownAvatar>> m_shown;
 };

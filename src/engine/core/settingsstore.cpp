@@ -10,6 +10,9 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <optional>
+#include <vector>
+
 QString MemorySettingsStore::get(const QString &section, const QString &key,
                                  const QString &defaultValue) const
 {
@@ -39,12 +42,13 @@ QString MemorySettingsStore::writeProblem() const
 
 namespace {
 // A line the INI parser cannot take as it stands: control characters (binary junk, a
-// file in another encoding), a quote left open, or a value in the parser's own binary
-// notation, which reads back empty.
+// file in another encoding), a quote left open, or a value in the parser's own notation
+// for anything but a text, which reads back empty. A text holding a NUL is written
+// "@String(...)", quoted or not: that line is ours and stays.
 bool unreadableLine(const QString &line)
 {
     for (const QChar c : line)
-        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::ReplacementCharacter)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
             return true;
     int quotes = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -55,8 +59,51 @@ bool unreadableLine(const QString &line)
     }
     if (quotes % 2)
         return true;
-    static const QRegularExpression notation(QStringLiteral("^[^=]*=\\s*@[A-Za-z]+\\("));
-    return notation.match(line).hasMatch();
+    static const QRegularExpression notation(QStringLiteral("^[^=]*=\\s*\"?@([A-Za-z]+)\\("));
+    const QRegularExpressionMatch m = notation.match(line);
+    return m.hasMatch() && m.capturedView(1) != QLatin1String("String");
+}
+
+// The line as UTF-8; nullopt when it is not UTF-8 at all. A replacement character that
+// stands in the file is text like any other.
+std::optional<QString> utf8Line(QByteArrayView raw)
+{
+    QString line = QString::fromUtf8(raw);
+    const qsizetype decoded = line.count(QChar::ReplacementCharacter);
+    if (decoded && decoded != raw.toByteArray().count("\xef\xbf\xbd"))
+        return std::nullopt;
+    return line;
+}
+
+// The value of a hand-written line whose quotes the parser would swallow
+// ('prog "a b" c' reads "prog a b c", and so it would be written back): nullopt for a
+// value the writer itself makes, which has no bare quote or is quoted whole.
+std::optional<QString> literalValue(QStringView value)
+{
+    value = value.trimmed();
+    std::vector<qsizetype> bare;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i) == QLatin1Char('\\'))
+            ++i;
+        else if (value.at(i) == QLatin1Char('"'))
+            bare.push_back(i);
+    }
+    if (bare.empty() || (bare.size() == 2 && bare.front() == 0 && bare.back() == value.size() - 1))
+        return std::nullopt;
+    return value.toString();
+}
+
+// A section or key as it stands, when the parser would take it so (no escapes).
+bool plainName(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char(' ') ||
+              c == QLatin1Char('.') || c == QLatin1Char('-')) ||
+            c.unicode() > 0x7e)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -67,6 +114,9 @@ IniSettingsStore::IniSettingsStore(const QString &filePath)
     // Never write half a file: without this QSettings falls back to writing in place
     // when the folder does not allow a temporary file.
     m_settings->setAtomicSyncRequired(true);
+    // Held as written, so that the next write keeps the quotes too.
+    for (const auto &[path, value] : std::exchange(m_literals, {}))
+        m_settings->setValue(path, value);
     if (m_settings->status() == QSettings::FormatError && m_loadProblem.isEmpty()) {
         m_loadProblem = keepCopy(filePath)
                             ? QStringLiteral("%1 could not be read; the original is kept as %2")
@@ -98,26 +148,59 @@ void IniSettingsStore::repairIfDamaged(const QString &filePath)
         return;
     const QByteArray raw = file.readAll();
     file.close();
-    QString text;
+    QStringList lines;
     bool damaged = false;
+    int dropped = 0;
     if (raw.startsWith("\xff\xfe") || raw.startsWith("\xfe\xff")) {
         damaged = true; // the parser reads UTF-8 only
         QStringDecoder utf16(QStringDecoder::Utf16);
-        text = utf16(raw);
+        lines = QString(utf16(raw)).split(QLatin1Char('\n'));
     } else {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        text = utf8(raw);
+        const QByteArrayView all = QByteArrayView(raw).startsWith("\xef\xbb\xbf")
+                                       ? QByteArrayView(raw).sliced(3)
+                                       : QByteArrayView(raw);
+        qsizetype from = 0;
+        while (from <= all.size()) {
+            qsizetype to = all.indexOf('\n', from);
+            if (to < 0)
+                to = all.size();
+            if (const std::optional<QString> line = utf8Line(all.sliced(from, to - from))) {
+                lines << *line;
+            } else {
+                ++dropped;
+                damaged = true;
+            }
+            from = to + 1;
+        }
     }
     QStringList kept;
-    int dropped = 0;
-    for (QString line : text.split(QLatin1Char('\n'))) {
+    QString section;
+    for (QString line : std::as_const(lines)) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (unreadableLine(line)) {
             ++dropped;
             damaged = true;
-        } else {
-            kept << line;
+            continue;
+        }
+        kept << line;
+        const QStringView t = QStringView(line).trimmed();
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            section = t.sliced(1, t.size() - 2).toString();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || !plainName(section))
+            continue;
+        const QStringView key = QStringView(line).first(eq).trimmed();
+        if (!plainName(key))
+            continue;
+        if (std::optional<QString> value = literalValue(QStringView(line).sliced(eq + 1))) {
+            // The parser keeps "[General]" at the top level.
+            const bool top = !section.compare(QLatin1String("General"), Qt::CaseInsensitive);
+            m_literals.emplace_back(top ? key.toString()
+                                        : section + QLatin1Char('/') + key.toString(),
+                                    std::move(*value));
         }
     }
     if (!damaged)

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QSettings;
 
@@ -75,6 +77,8 @@ private:
     bool keepCopy(const QString &filePath);
 
     std::unique_ptr<QSettings> m_settings;
+    // Hand-written values that hold quotes, by key path, taken as they stand.
+    std::vector<std::pair<QString, QString>> m_literals;
     QString m_loadProblem;
     QString m_copyPath;
 };

@@ -8,6 +8,18 @@ QLocale loc()
 {
     return QLocale(); // the system's, unless a test fixed one
 }
+
+// The short time form with seconds in it.
+QString withSecondsFormat()
+{
+    QString f = loc().timeFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1Char('s'))) {
+        const int m = f.indexOf(QLatin1String("mm"));
+        if (m >= 0)
+            f.insert(m + 2, QLatin1String(":ss"));
+    }
+    return f;
+}
 } // namespace
 
 namespace timetext {
@@ -26,13 +38,18 @@ QString timeNoSeconds(const QTime &t)
 
 QString timeWithSeconds(const QTime &t)
 {
-    QString f = loc().timeFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1Char('s'))) {
-        const int m = f.indexOf(QLatin1String("mm"));
-        if (m >= 0)
-            f.insert(m + 2, QLatin1String(":ss"));
-    }
-    return loc().toString(t, f);
+    return loc().toString(t, withSecondsFormat());
+}
+
+QString avatarStamp(const QDateTime &dt)
+{
+    // The system's forms written by the C locale: ASCII digits and "AM"/"PM"; what is left
+    // outside printable ASCII (direction marks, quoted words) could not cross the wire.
+    const QLocale c = QLocale::c();
+    QString s = c.toString(dt.date(), loc().dateFormat(QLocale::ShortFormat)) +
+                c.toString(dt.time(), withSecondsFormat());
+    s.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() > 0x7e; });
+    return s;
 }
 
 QString stamp(const QDateTime &dt)

@@ -12,4 +12,8 @@ QString timeNoSeconds(const QTime &t);
 QString timeWithSeconds(const QTime &t);
 // "date @ time" as presence lines and "Last message: " show it.
 QString stamp(const QDateTime &dt);
+// The head of a new own avatar: the short date immediately followed by the time with
+// seconds, in the system's order but always in printable ASCII, so that it crosses the
+// Latin-1 wire unchanged and two different times never read the same.
+QString avatarStamp(const QDateTime &dt);
 } // namespace timetext

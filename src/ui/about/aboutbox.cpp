@@ -2,6 +2,7 @@
 
 #include "contacts/mainwindow.h"
 #include "contacts/statusicons.h"
+#include "core/colors.h"
 #include "core/settingsstore.h"
 #include "peer/peer.h"
 
@@ -17,6 +18,8 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <utility>
 
 AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
 {
@@ -110,15 +113,21 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
     setObjectName(QStringLiteral("frmInvite"));
     setWindowTitle(QStringLiteral("Invite user / \"Net Send\" a message"));
     setAttribute(Qt::WA_DeleteOnClose);
-    m_start = [](const QString &program, const QStringList &args, const QByteArray &input) {
-        // Started and left to itself: nothing waits for it and nothing reads its result.
+    m_start = [&peer](const QString &program, const QStringList &args, const QByteArray &input) {
+        // Started and left to itself: nothing waits for it and nothing reads its result,
+        // but a program that cannot be started is said.
         auto *p = new QProcess;
         p->setProgram(program);
         p->setArguments(args);
         p->setStandardOutputFile(QProcess::nullDevice());
         p->setStandardErrorFile(QProcess::nullDevice());
         QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
-        QObject::connect(p, &QProcess::errorOccurred, p, &QObject::deleteLater);
+        QObject::connect(
+            p, &QProcess::errorOccurred, &peer, [&peer, p, program](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart)
+                    peer.appendNotice(notStarted(program, p->errorString()), zovi::kOfflineRed);
+                p->deleteLater();
+            });
         p->start();
         if (!input.isEmpty())
             p->write(input);
@@ -126,7 +135,8 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
         return true;
     };
     auto *frame = new QGroupBox(QStringLiteral("Send invitation/message"), this);
-    auto *label = new QLabel(QStringLiteral("Select standard text or specify a personalized text..."), frame);
+    auto *label =
+        new QLabel(QStringLiteral("Select standard text or specify a personalized text..."), frame);
     label->setObjectName(QStringLiteral("Label1"));
     Option1 = new QRadioButton(frame);
     Option1->setObjectName(QStringLiteral("Option1"));
@@ -172,18 +182,85 @@ bool InviteDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+std::optional<QStringList> InviteDialog::splitCommandLine(const QString &text)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false; // a word has begun, even an empty one ("")
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inWord)
+                words << std::exchange(word, QString());
+            inWord = false;
+        } else if (c == QLatin1Char('\'')) {
+            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+            if (end < 0)
+                return std::nullopt;
+            word += QStringView(text).sliced(i + 1, end - i - 1);
+            inWord = true;
+            i = end;
+        } else if (c == QLatin1Char('"')) {
+            inWord = true;
+            for (++i;; ++i) {
+                if (i >= text.size())
+                    return std::nullopt;
+                const QChar d = text.at(i);
+                if (d == QLatin1Char('"'))
+                    break;
+                if (d == QLatin1Char('\\') && i + 1 < text.size() &&
+                    QStringView(u"\"\\$`").contains(text.at(i + 1)))
+                    word += text.at(++i);
+                else
+                    word += d;
+            }
+        } else if (c == QLatin1Char('\\')) {
+            if (++i >= text.size())
+                return std::nullopt;
+            word += text.at(i);
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+QString InviteDialog::notStarted(const QString &program, const QString &why)
+{
+    return QStringLiteral("The invitation was not sent: \"%1\" cannot be started (%2)")
+               .arg(program, why) +
+           QLatin1String("\r\n");
+}
+
 InviteDialog::Command InviteDialog::commandFor(const QString &setting, const QString &workstation,
                                                const QString &text)
 {
     Command c;
-    QStringList parts = QProcess::splitCommand(setting);
-    if (!parts.isEmpty()) {
-        c.program = parts.takeFirst();
-        c.args = parts;
-        c.args << workstation << text;
+    if (!setting.trimmed().isEmpty()) {
+        std::optional<QStringList> parts = splitCommandLine(setting);
+        if (!parts) {
+            c.problem = QStringLiteral("The invitation was not sent: the NetSendCommand setting "
+                                       "has a quote left open or a backslash at its end") +
+                        QLatin1String("\r\n");
+            return c;
+        }
+        c.program = parts->takeFirst();
+        if (c.program.isEmpty()) {
+            c.problem = QStringLiteral("The invitation was not sent: the NetSendCommand setting "
+                                       "names no program") +
+                        QLatin1String("\r\n");
+            return c;
+        }
+        c.args = *parts;
+        c.args << QStringLiteral("--") << workstation << text;
         return c;
     }
-    // The nearest thing here: a WinPopup message through the Samba client.
+    // The nearest thing here: a WinPopup message through the Samba client. The workstation
+    // follows -M as its value, so it is never taken as an option.
     c.program = QStringLiteral("smbclient");
     c.args = QStringList{QStringLiteral("-N"), QStringLiteral("-M"), workstation};
     c.input = text.toLocal8Bit();
@@ -196,8 +273,10 @@ void InviteDialog::sendbtnClick()
     const Command c = commandFor(
         m_peer.store().get(QStringLiteral("Settings"), QStringLiteral("NetSendCommand")),
         TargetWorkstation, text);
-    if (m_start)
-        m_start(c.program, c.args, c.input);
+    if (!c.problem.isEmpty())
+        m_peer.appendNotice(c.problem, zovi::kOfflineRed);
+    else if (m_start && !m_start(c.program, c.args, c.input))
+        m_peer.appendNotice(notStarted(c.program, QStringLiteral("refused")), zovi::kOfflineRed);
     accept();
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class MainWindow;
 class Peer;
@@ -54,16 +55,26 @@ public:
     void setStarter(Starter s) { m_start = std::move(s); }
     void sendbtnClick();
     // The command and its arguments for a workstation and a text: the "NetSendCommand"
-    // setting when set (the two go last, as arguments of their own), else the Samba
-    // client's message mode with the text on its input.
+    // setting when set, split as a shell would split it (no shell runs), then "--" and the
+    // two as arguments of their own, so that a workstation name a peer chose is never an
+    // option; else the Samba client's message mode with the text on its input. A setting
+    // that cannot be split gives no program and the reason.
     struct Command
     {
         QString program;
         QStringList args;
         QByteArray input;
+        QString problem;
     };
     static Command commandFor(const QString &setting, const QString &workstation,
                               const QString &text);
+    // Words as a POSIX shell splits them, with nothing expanded: blanks separate, '...'
+    // takes everything as it stands, "..." takes \" \\ \$ \` as escapes, and outside
+    // quotes a backslash takes the next character. nullopt for a quote left open or a
+    // backslash at the end.
+    static std::optional<QStringList> splitCommandLine(const QString &text);
+    // The log line for a command that cannot be started.
+    static QString notStarted(const QString &program, const QString &why);
 
     QString TargetWorkstation;
     QRadioButton *Option1 = nullptr;

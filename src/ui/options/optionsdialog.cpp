@@ -278,7 +278,7 @@ std::optional<int> OptionsDialog::portInBox() const
 QString OptionsDialog::newHead() const
 {
     const QDateTime now = m_peer.clock().now();
-    QString head = timetext::shortDate(now.date()) + timetext::timeWithSeconds(now.time());
+    QString head = timetext::avatarStamp(now);
     // Twice within a second: still a new head, or the peers would keep the old picture.
     if (head == m_peer.settings.AvatarHead)
         head += QLatin1Char('.') + QString::number(now.time().msec());
