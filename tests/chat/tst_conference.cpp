@@ -92,6 +92,7 @@ private Q_SLOTS:
     void onlyJoinedParticipantsWriteAndAsk();
     void joinsAndLeavesOnlyFromTheInvitedOneListPerTurn();
     void terminatedWindowTakesNothing();
+    void invitationsAreBounded();
     void malformedDatagramsAreIgnored_data();
     void malformedDatagramsAreIgnored();
 };
@@ -624,6 +625,39 @@ void TestConference::terminatedWindowTakesNothing()
     r.settle();
     QCOMPARE(Room::text(c), before);
     QCOMPARE(r.g1.conferences.invitations().entries().front().status, QString("Closed"));
+}
+
+void TestConference::invitationsAreBounded()
+{
+    Room r;
+    Invitations &inv = r.g1.conferences.invitations();
+    auto sender = [](int i) { return QString("127.4.0.%1").arg(i + 1); };
+    // One sender holds one row per conference number, however often it asks.
+    for (int k = 0; k < 10; ++k)
+        for (int n = 1; n <= 5; ++n)
+            inv.arrive(sender(0), n);
+    QCOMPARE(inv.entries().size(), size_t(5));
+    QVERIFY(r.net.log().isEmpty());
+    // Beyond the bound, with every row open: refused at once and not listed.
+    const int senders = Invitations::kMaxEntries / 5 + 2;
+    for (int i = 1; i < senders; ++i)
+        for (int n = 1; n <= 5; ++n)
+            inv.arrive(sender(i), n);
+    QCOMPARE(int(inv.entries().size()), Invitations::kMaxEntries);
+    QCOMPARE(inv.entries().back().key, "IP" + sender(Invitations::kMaxEntries / 5 - 1) + ":5");
+    QCOMPARE(r.net.log().size(), 10);
+    QCOMPARE(r.net.log().front().to, sender(senders - 2));
+    QCOMPARE(r.sent(kG1).front(), QString("!CONF INVITE #1 DENY"));
+    // A row already listed is renewed; a closed row makes room for a newcomer.
+    r.net.clearLog();
+    inv.arrive(sender(0), 1);
+    QCOMPARE(inv.entries().back().key, "IP" + sender(0) + ":1");
+    inv.closedByHost(sender(0), 2);
+    inv.arrive(sender(senders - 1), 1);
+    QCOMPARE(int(inv.entries().size()), Invitations::kMaxEntries);
+    QCOMPARE(inv.indexOf("IP" + sender(0) + ":2"), -1);
+    QCOMPARE(inv.entries().back().key, "IP" + sender(senders - 1) + ":1");
+    QVERIFY(r.net.log().isEmpty());
 }
 
 int main(int argc, char **argv)

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void closeQuestions();
     void layoutRules();
     void invitationsWindow();
+    void anInvitationCostsOneRow();
     void aListFillsTheParticipantsOnce();
     void menusOfTheMainWindow();
     void screenshots();
@@ -359,6 +360,53 @@ QSet<qint64> iconKeys(QTreeWidget *view)
     for (int i = 0; i < view->topLevelItemCount(); ++i)
         keys << view->topLevelItem(i)->icon(0).cacheKey();
     return keys;
+}
+
+void TestConferenceWindow::anInvitationCostsOneRow()
+{
+    Room r;
+    Invitations &inv = r.g1.conferences.invitations();
+    for (int i = 1; i <= 8; ++i)
+        inv.arrive(QString("127.5.0.%1").arg(i), 1 + i % 5);
+    InvitationsWindow *w = r.w1->existingInvitationsWindow();
+    QVERIFY(w && w->isVisible());
+    QTreeWidget *view = w->ListView1;
+    QCOMPARE(view->topLevelItemCount(), 8);
+    QCOMPARE(iconKeys(view).size(), 1); // one disc, painted once
+    w->selectRow(2);
+    QTreeWidgetItem *selected = view->topLevelItem(2);
+    RowLog log(view->model());
+    inv.arrive("127.5.0.9", 1);
+    QCOMPARE(log.inserted, QList<int>{1});
+    QVERIFY(log.removed.isEmpty() && log.resets == 0);
+    QCOMPARE(view->topLevelItem(2), selected); // the other rows stay as they were
+    QCOMPARE(view->topLevelItem(8)->text(0), inv.entries().back().text);
+    // A repeated one moves to the end: one row out, one in; the selection stays.
+    log.clear();
+    inv.arrive("127.5.0.1", 2);
+    QCOMPARE(log.inserted, QList<int>{1});
+    QCOMPARE(log.removed, QList<int>{1});
+    QCOMPARE(view->currentItem(), selected);
+    QCOMPARE(w->selectedRow(), 1);
+    // Closed by its host: that row changes, in place, to the other disc.
+    log.clear();
+    inv.closedByHost("127.5.0.4", 5);
+    QVERIFY(log.inserted.isEmpty() && log.removed.isEmpty());
+    QCOMPARE(view->topLevelItem(2)->text(2), QString("Closed"));
+    QCOMPARE(iconKeys(view).size(), 2);
+    // The timer's tick rewrites statuses in place.
+    log.clear();
+    r.clock.advance(120000);
+    inv.timer1Tick();
+    QVERIFY(log.inserted.isEmpty() && log.removed.isEmpty() && log.resets == 0);
+    QCOMPARE(view->topLevelItem(0)->text(2), QString("2 minute(s)"));
+    // Agreeing removes its row and leaves nothing selected that the user did not choose.
+    r.net.clearLog();
+    QTest::mouseClick(w->ConfAgreebtn, Qt::LeftButton);
+    QCOMPARE(view->topLevelItemCount(), 8);
+    QCOMPARE(w->selectedRow(), -1);
+    QTest::mouseClick(w->ConfAgreebtn, Qt::LeftButton);
+    QCOMPARE(r.net.textsFrom(kG1).size(), 1);
 }
 
 void TestConferenceWindow::aListFillsTheParticipantsOnce()
