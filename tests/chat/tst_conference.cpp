@@ -41,11 +41,19 @@ struct Room
         const int n = host.conferences.createHosted();
         for (const QString &g : {kG1, kG2, kG3})
             host.conferences.invite(n, g);
-        net.deliverAll();
+        settle();
         for (NetPeer *g : {&g1, &g2, &g3})
             g->conferences.invitations().agree(0);
-        net.deliverAll();
+        settle();
         return n;
+    }
+    // Delivers, and lets the event loop turn, until nothing more is on its way.
+    void settle()
+    {
+        net.deliverAll();
+        QCoreApplication::processEvents();
+        while (net.deliverAll() > 0)
+            QCoreApplication::processEvents();
     }
     QStringList sent(const QString &from, const QString &prefix = QString()) const
     {
@@ -79,6 +87,12 @@ private Q_SLOTS:
     void sixthConferenceIsRefused();
     void shutdownEndsEveryConference();
     void invitationTimerAndAnswers();
+    void listAppliedInOnePassAsksEachStrangerOnce();
+    void listIsBounded();
+    void onlyJoinedParticipantsWriteAndAsk();
+    void joinsAndLeavesOnlyFromTheInvitedOneListPerTurn();
+    void terminatedWindowTakesNothing();
+    void invitationsAreBounded();
     void malformedDatagramsAreIgnored_data();
     void malformedDatagramsAreIgnored();
 };
@@ -101,7 +115,7 @@ void TestConference::createInviteAgreeAndRelay()
     QCOMPARE(h->partecipanti().back().mark, QString("ZGIA"));
     r.host.conferences.invite(1, kG2);
     r.host.conferences.invite(1, kG3);
-    r.net.deliverAll();
+    r.settle();
     QCOMPARE(r.g1.conferences.invitations().entries().size(), size_t(1)); // replaced
     const Invitation &inv = r.g1.conferences.invitations().entries().front();
     QCOMPARE(inv.key, QString("IP127.0.0.2:1"));
@@ -117,7 +131,7 @@ void TestConference::createInviteAgreeAndRelay()
     QCOMPARE(r.sent(kG1), QStringList{"!CONF INVITE #1 AGREE"});
     Conference *c1 = r.g1.conferences.window(1);
     QCOMPARE(c1->title(), QString("Conference #1 (Hosted by 'hal') - ZOVI-Chat"));
-    r.net.deliverAll();
+    r.settle();
 
     // On the host: three colours of its cycle, join notices, lists to everybody.
     QCOMPARE(h->entry("IP" + kG1)->color, QColor("#0000C0"));
@@ -143,7 +157,7 @@ void TestConference::createInviteAgreeAndRelay()
     QVERIFY(c1->sendbtnClick("  hello :) all  "));
     QCOMPARE(r.sent(kG1), QStringList{"+127.0.0.2 #1 hello :) all"});
     QVERIFY2(Room::text(c1).endsWith("gia> hello [3] all\n"), qPrintable(Room::text(c1)));
-    r.net.deliverAll();
+    r.settle();
     QCOMPARE(r.sent(kHost, "+"), (QStringList{"+127.0.0.3 #1 hello :) all",
                                               "+127.0.0.3 #1 hello :) all"}));
     QCOMPARE(r.net.sentFrom(kHost).at(0).to, kG3); // list order: gil before gus
@@ -159,7 +173,7 @@ void TestConference::createInviteAgreeAndRelay()
     r.net.clearLog();
     h->sendbtnClick("one");
     h->sendbtnClick("two");
-    r.net.deliverAll();
+    r.settle();
     QVERIFY(Room::text(c1).endsWith("hal> one\nhal> two\n"));
     QVERIFY(Room::text(c3).endsWith("hal> one\nhal> two\n"));
 }
@@ -169,9 +183,9 @@ void TestConference::guestColoursCycleThroughTen()
     Room r;
     r.host.conferences.createHosted();
     r.host.conferences.invite(1, kG1);
-    r.net.deliverAll();
+    r.settle();
     r.g1.conferences.invitations().agree(0);
-    r.net.deliverAll();
+    r.settle();
     // A list of the host and ten others: the ninth and tenth added are black.
     QString list = "!CONF USERS #1 127.0.0.2";
     for (int i = 1; i <= 10; ++i)
@@ -195,12 +209,12 @@ void TestConference::refuseLeaveKickRefresh()
     r.host.conferences.createHosted();
     for (const QString &g : {kG1, kG2, kG3})
         r.host.conferences.invite(1, g);
-    r.net.deliverAll();
+    r.settle();
     r.g1.conferences.invitations().agree(0);
     r.g2.conferences.invitations().agree(0);
     r.g3.conferences.invitations().refuse(0);
     QCOMPARE(r.sent(kG3).last(), QString("!CONF INVITE #1 DENY"));
-    r.net.deliverAll();
+    r.settle();
     Conference *h = r.host.conferences.window(1);
     QVERIFY(!h->entry("IP" + kG3));
     QVERIFY(Room::text(h).contains("--- gil refused to partecipate to conf"));
@@ -209,7 +223,7 @@ void TestConference::refuseLeaveKickRefresh()
     r.net.clearLog();
     r.g1.conferences.window(1)->refreshList();
     QCOMPARE(r.sent(kG1), QStringList{"?CONF USERS #1"});
-    r.net.deliverAll();
+    r.settle();
     QCOMPARE(r.net.sentFrom(kHost).size(), 1);
     QCOMPARE(r.net.sentFrom(kHost).at(0).to, kG1);
 
@@ -218,7 +232,7 @@ void TestConference::refuseLeaveKickRefresh()
     h->kick("IP" + kG2);
     h->kick("IP" + kHost); // never the own entry
     QCOMPARE(r.sent(kHost), QStringList{"!CONF CLOSE #1"});
-    r.net.deliverAll();
+    r.settle();
     Conference *c2 = r.g2.conferences.window(1);
     QVERIFY(c2->terminated());
     QVERIFY(Room::text(c2).endsWith("--- This conference is terminated.\n"));
@@ -231,7 +245,7 @@ void TestConference::refuseLeaveKickRefresh()
     r.g1.conferences.close(1);
     QCOMPARE(r.sent(kG1), QStringList{"!CONF LEAVE #1"});
     QVERIFY(!r.g1.conferences.window(1));
-    r.net.deliverAll();
+    r.settle();
     QVERIFY(Room::text(h).contains("--- gia left the conference."));
     QCOMPARE(Room::keys(h), QStringList{"IP127.0.0.2=green"});
     // A terminated guest still says it leaves.
@@ -246,14 +260,14 @@ void TestConference::hostClosingTurnsInvitationsClosed()
     r.host.conferences.createHosted();
     r.host.conferences.invite(1, kG1);
     r.host.conferences.invite(1, kG2);
-    r.net.deliverAll();
+    r.settle();
     r.g1.conferences.invitations().agree(0);
-    r.net.deliverAll();
+    r.settle();
     QSignalSpy menu(&r.host.conferences, &Conferences::inviteEntryVisible);
     r.host.conferences.close(1);
     QCOMPARE(menu.size(), 1);
     QCOMPARE(menu.at(0).at(1).toBool(), false);
-    r.net.deliverAll();
+    r.settle();
     QVERIFY(r.g1.conferences.window(1)->terminated());
     const Invitation &inv = r.g2.conferences.invitations().entries().front();
     QCOMPARE(inv.status, QString("Closed"));
@@ -269,20 +283,20 @@ void TestConference::matchedByHostAndNumberNotSlot()
     for (int i = 1; i <= 3; ++i)
         QCOMPARE(r.host.conferences.createHosted(), i);
     r.host.conferences.invite(3, kG1);
-    r.net.deliverAll();
+    r.settle();
     r.g1.conferences.invitations().agree(0);
-    r.net.deliverAll();
+    r.settle();
     Conference *c = r.g1.conferences.window(1);
     QCOMPARE(c->fConfN, qint16(1));
     QCOMPARE(c->ConfNum, qint16(3));
     QVERIFY(Room::text(c).contains("Conference #1 Ready"));
     r.host.conferences.window(3)->sendbtnClick("to three");
     r.host.conferences.window(1)->sendbtnClick("to one");
-    r.net.deliverAll();
+    r.settle();
     QVERIFY(Room::text(c).endsWith("hal> to three\n"));
     c->sendbtnClick("back");
     QCOMPARE(r.sent(kG1).last(), QString("+127.0.0.2 #3 back"));
-    r.net.deliverAll();
+    r.settle();
     QVERIFY(Room::text(r.host.conferences.window(3)).endsWith("gia> back\n"));
     QVERIFY(!Room::text(r.host.conferences.window(1)).contains("back"));
 }
@@ -422,6 +436,228 @@ void TestConference::malformedDatagramsAreIgnored()
     QCOMPARE(Room::keys(h), people);
     QVERIFY2(r.net.log().isEmpty(), qPrintable(r.sent(kHost).join('|') + r.sent(kG1).join('|')));
     QCOMPARE(r.g1.conferences.invitations().entries().size(), size_t(0));
+}
+
+void TestConference::listAppliedInOnePassAsksEachStrangerOnce()
+{
+    Room r;
+    r.hostWithAll();
+    Conference *c = r.g1.conferences.window(1);
+    r.g1.peer.MyState = "Busy"; // the state notice goes with each question
+    r.net.addHostName("pc-bob", "127.0.0.9");
+    const QString base = "!CONF USERS #1 127.0.0.2 127.0.0.3 127.0.0.5 127.0.0.4";
+    QString list = base;
+    QSet<QString> strangers;
+    for (int i = 0; i < 300; ++i) {
+        strangers << QString("127.1.%1.%2").arg(i / 200).arg(i % 200 + 1);
+        list += " " + QString("127.1.%1.%2").arg(i / 200).arg(i % 200 + 1);
+    }
+    // Named twice, a name, the own address and others spelt otherwise, no unicast address.
+    list += " 127.1.0.1 pc-bob 127.0.0.03 127.000.000.004 0177.0.0.1 127.1.0.1:99 224.0.0.1 "
+            "0.0.0.0 255.255.255.255 127.1.1.256";
+    QSignalSpy changed(c, &Conference::participantsChanged);
+    r.net.clearLog();
+    r.g1.peer.handleDatagram(kHost, list.toLatin1());
+    r.g1.drainPaced();
+    QCOMPARE(changed.size(), 1);
+    QSet<QString> asked;
+    int statuses = 0;
+    for (const InMemoryNetwork::Datagram &d : r.net.sentFrom(kG1)) {
+        QVERIFY2(strangers.contains(d.to), qPrintable(d.to + " " + d.data));
+        if (d.data.startsWith("?ONLINE "))
+            asked << d.to;
+        statuses += d.data.startsWith("!STATUS BUSY");
+    }
+    QCOMPARE(asked, strangers);
+    QCOMPARE(r.net.sentFrom(kG1).size(), 600);
+    QCOMPARE(statuses, 300);
+    QCOMPARE(c->partecipanti().size(), size_t(4 + 300 + 9));
+    QCOMPARE(Room::text(c).count("--- (unknown) joined the conference"), 300 + 9 + 1);
+
+    // The same list again changes nothing and sends nothing; strangers who go and come
+    // back are not asked again in this conference.
+    changed.clear();
+    r.net.clearLog();
+    r.g1.peer.handleDatagram(kHost, list.toLatin1());
+    QCOMPARE(changed.size(), 0);
+    r.g1.peer.handleDatagram(kHost, base.toLatin1());
+    QCOMPARE(c->partecipanti().size(), size_t(4));
+    r.g1.peer.handleDatagram(kHost, list.toLatin1());
+    r.g1.drainPaced();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(c->partecipanti().size(), size_t(4 + 300 + 9));
+    QVERIFY2(r.net.log().isEmpty(), qPrintable(r.sent(kG1).join('|')));
+}
+
+void TestConference::listIsBounded()
+{
+    Room r;
+    r.hostWithAll();
+    Conference *c = r.g1.conferences.window(1);
+    QString list = "!CONF USERS #1 127.0.0.2 127.0.0.3";
+    for (int i = 0; i < conf::kMaxParticipants + 100; ++i)
+        list += QString(" 127.2.%1.%2").arg(i / 200).arg(i % 200 + 1);
+    r.net.clearLog();
+    for (int k = 0; k < 2; ++k)
+        r.g1.peer.handleDatagram(kHost, list.toLatin1());
+    // The host and the first strangers in the list's order, up to the bound; said once.
+    QCOMPARE(c->partecipanti().size(), size_t(conf::kMaxParticipants + 1));
+    QVERIFY(c->entry("IP" + kHost));
+    const int last = conf::kMaxParticipants - 2; // the host took one place
+    QVERIFY(c->entry(QString("IP127.2.%1.%2").arg(last / 200).arg(last % 200 + 1)));
+    QVERIFY(!c->entry(QString("IP127.2.%1.%2").arg((last + 1) / 200).arg((last + 1) % 200 + 1)));
+    QCOMPARE(Room::text(c).count(QString("more than %1 participants").arg(conf::kMaxParticipants)),
+             1);
+    // The first list had already introduced three: the host and gus for their pictures,
+    // gil as a stranger.
+    QCOMPARE(r.sent(kG1, "?ONLINE").size(), conf::kMaxIntroductions - 3);
+
+    // The host invites no more than a guest would show.
+    r.host.conferences.createHosted();
+    Conference *h = r.host.conferences.window(2);
+    for (int i = 0; i < conf::kMaxParticipants + 5; ++i)
+        h->invite(QString("127.3.%1.%2").arg(i / 200).arg(i % 200 + 1));
+    QCOMPARE(h->partecipanti().size(), size_t(conf::kMaxParticipants + 1));
+}
+
+void TestConference::onlyJoinedParticipantsWriteAndAsk()
+{
+    Room r;
+    r.host.conferences.createHosted();
+    r.host.conferences.invite(1, kG1);
+    r.host.conferences.invite(1, kG2);
+    r.settle();
+    r.g1.conferences.invitations().agree(0);
+    r.settle();
+    Conference *h = r.host.conferences.window(1);
+    QCOMPARE(h->entry("IP" + kG2)->icon, QString("blue"));
+    const QString before = Room::text(h);
+    r.net.clearLog();
+    // gus has not agreed: his lines and his question are not taken, neither is gil's.
+    r.host.peer.handleDatagram(kG2, "+127.0.0.2 #1 I was only invited");
+    r.host.peer.handleDatagram(kG2, "?CONF USERS #1");
+    r.host.peer.handleDatagram(kG3, "+127.0.0.2 #1 nobody asked me");
+    r.host.peer.handleDatagram(kG3, "?CONF USERS #1");
+    r.settle();
+    QCOMPARE(Room::text(h), before);
+    QVERIFY2(r.sent(kHost).isEmpty(), qPrintable(r.sent(kHost).join('|')));
+    // A participant's are.
+    r.host.peer.handleDatagram(kG1, "?CONF USERS #1");
+    r.host.peer.handleDatagram(kG1, "+127.0.0.2 #1 here");
+    r.settle();
+    QVERIFY(Room::text(h).endsWith("gia> here\n"));
+    QCOMPARE(r.sent(kHost), QStringList{"!CONF USERS #1 127.0.0.2 127.0.0.3"});
+}
+
+void TestConference::joinsAndLeavesOnlyFromTheInvitedOneListPerTurn()
+{
+    Room r;
+    r.host.conferences.createHosted();
+    r.host.conferences.invite(1, kG1);
+    r.host.conferences.invite(1, kG2);
+    r.settle();
+    Conference *h = r.host.conferences.window(1);
+    const QString before = Room::text(h);
+    r.net.clearLog();
+    // gil was never invited: nothing he says about conference 1 counts.
+    for (const char *d : {"!CONF INVITE #1 AGREE", "!CONF LEAVE #1", "!CONF INVITE #1 DENY"})
+        for (int k = 0; k < 20; ++k)
+            r.host.peer.handleDatagram(kG3, d);
+    r.settle();
+    QCOMPARE(Room::text(h), before);
+    QVERIFY(r.net.log().isEmpty());
+    QCOMPARE(Room::keys(h),
+             (QStringList{"IP127.0.0.2=green", "IP127.0.0.3=blue", "IP127.0.0.4=blue"}));
+
+    // Two joins, repeated, in one turn: one list to each entry once the loop has turned.
+    for (int k = 0; k < 10; ++k) {
+        r.host.peer.handleDatagram(kG1, "!CONF INVITE #1 AGREE");
+        r.host.peer.handleDatagram(kG2, "!CONF INVITE #1 AGREE");
+    }
+    QVERIFY(r.sent(kHost, "!CONF").isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(r.sent(kHost, "!CONF"), (QStringList{"!CONF USERS #1 127.0.0.2 127.0.0.3 127.0.0.4",
+                                                  "!CONF USERS #1 127.0.0.2 127.0.0.3 127.0.0.4"}));
+    QCOMPARE(Room::text(h).count("joined the conference"), 2);
+    // A leave and many requests in one turn: one list to each who is still there.
+    r.net.clearLog();
+    for (int k = 0; k < 10; ++k)
+        r.host.peer.handleDatagram(kG1, "?CONF USERS #1");
+    r.host.peer.handleDatagram(kG2, "!CONF LEAVE #1");
+    r.host.peer.handleDatagram(kG2, "!CONF LEAVE #1");
+    QCoreApplication::processEvents();
+    QCOMPARE(r.sent(kHost), QStringList{"!CONF USERS #1 127.0.0.2 127.0.0.3"});
+    QCOMPARE(r.net.sentFrom(kHost).at(0).to, kG1);
+    QCOMPARE(Room::text(h).count("--- gus left the conference."), 1);
+    // Requests alone: one answer to each asker.
+    r.net.clearLog();
+    for (int k = 0; k < 10; ++k)
+        r.host.peer.handleDatagram(kG1, "?CONF USERS #1");
+    QCoreApplication::processEvents();
+    QCOMPARE(r.sent(kHost).size(), 1);
+}
+
+void TestConference::terminatedWindowTakesNothing()
+{
+    Room r;
+    r.hostWithAll();
+    r.host.conferences.close(1);
+    r.settle();
+    Conference *c = r.g1.conferences.window(1);
+    QVERIFY(c->terminated());
+    // The host opens a new conference with the same number; gia is invited again.
+    QCOMPARE(r.host.conferences.createHosted(), 1);
+    r.host.conferences.invite(1, kG2);
+    r.host.conferences.invite(1, kG1);
+    r.settle();
+    r.g2.conferences.invitations().agree(0);
+    r.settle();
+    const QString before = Room::text(c);
+    const QStringList people = Room::keys(c);
+    r.host.conferences.window(1)->sendbtnClick("a new conference");
+    r.g2.conferences.window(1)->sendbtnClick("hello");
+    r.g1.peer.handleDatagram(kHost, "!CONF USERS #1 127.0.0.2 127.0.0.4 127.0.0.3");
+    r.settle();
+    QCOMPARE(Room::text(c), before);
+    QCOMPARE(Room::keys(c), people);
+    // The new conference's end closes the pending invitation, not the old window again.
+    r.host.conferences.close(1);
+    r.settle();
+    QCOMPARE(Room::text(c), before);
+    QCOMPARE(r.g1.conferences.invitations().entries().front().status, QString("Closed"));
+}
+
+void TestConference::invitationsAreBounded()
+{
+    Room r;
+    Invitations &inv = r.g1.conferences.invitations();
+    auto sender = [](int i) { return QString("127.4.0.%1").arg(i + 1); };
+    // One sender holds one row per conference number, however often it asks.
+    for (int k = 0; k < 10; ++k)
+        for (int n = 1; n <= 5; ++n)
+            inv.arrive(sender(0), n);
+    QCOMPARE(inv.entries().size(), size_t(5));
+    QVERIFY(r.net.log().isEmpty());
+    // Beyond the bound, with every row open: refused at once and not listed.
+    const int senders = Invitations::kMaxEntries / 5 + 2;
+    for (int i = 1; i < senders; ++i)
+        for (int n = 1; n <= 5; ++n)
+            inv.arrive(sender(i), n);
+    QCOMPARE(int(inv.entries().size()), Invitations::kMaxEntries);
+    QCOMPARE(inv.entries().back().key, "IP" + sender(Invitations::kMaxEntries / 5 - 1) + ":5");
+    QCOMPARE(r.net.log().size(), 10);
+    QCOMPARE(r.net.log().front().to, sender(senders - 2));
+    QCOMPARE(r.sent(kG1).front(), QString("!CONF INVITE #1 DENY"));
+    // A row already listed is renewed; a closed row makes room for a newcomer.
+    r.net.clearLog();
+    inv.arrive(sender(0), 1);
+    QCOMPARE(inv.entries().back().key, "IP" + sender(0) + ":1");
+    inv.closedByHost(sender(0), 2);
+    inv.arrive(sender(senders - 1), 1);
+    QCOMPARE(int(inv.entries().size()), Invitations::kMaxEntries);
+    QCOMPARE(inv.indexOf("IP" + sender(0) + ":2"), -1);
+    QCOMPARE(inv.entries().back().key, "IP" + sender(senders - 1) + ":1");
+    QVERIFY(r.net.log().isEmpty());
 }
 
 int main(int argc, char **argv)

@@ -61,6 +61,14 @@ struct Room
         w1 = std::make_unique<ConferenceWindows>(g1.peer, g1.conferences);
         w2 = std::make_unique<ConferenceWindows>(g2.peer, g2.conferences);
     }
+    // Delivers, and lets the event loop turn, until nothing more is on its way.
+    void settle()
+    {
+        net.deliverAll();
+        QCoreApplication::processEvents();
+        while (net.deliverAll() > 0)
+            QCoreApplication::processEvents();
+    }
     ConferenceWindow *hostWindow(int slot = 1)
     {
         ConferenceWindow *w = hw->window(slot);
@@ -87,14 +95,14 @@ struct Room
         hw->createNewConf(nullptr);
         host.conferences.invite(1, kG1);
         host.conferences.invite(1, kG2);
-        net.deliverAll();
+        settle();
         for (ConferenceWindows *ws : {w1.get(), w2.get()}) {
             InvitationsWindow *inv = ws->existingInvitationsWindow();
             QVERIFY(inv && inv->isVisible());
             inv->selectRow(0);
             QTest::mouseClick(inv->ConfAgreebtn, Qt::LeftButton);
         }
-        net.deliverAll();
+        settle();
     }
     static QString plain(ConferenceWindow *w) { return w->outtext->toPlainText(); }
 };
@@ -110,6 +118,8 @@ private Q_SLOTS:
     void closeQuestions();
     void layoutRules();
     void invitationsWindow();
+    void anInvitationCostsOneRow();
+    void aListFillsTheParticipantsOnce();
     void menusOfTheMainWindow();
     void screenshots();
 };
@@ -174,7 +184,7 @@ void TestConferenceWindow::linesAvatarsAndParticipants()
     g1->intext->setText("hi all :D");
     QTest::mouseClick(g1->sendbtn, Qt::LeftButton);
     QVERIFY(g1->intext->text().isEmpty());
-    r.net.deliverAll();
+    r.settle();
     QVERIFY(Room::plain(g2).contains("gia> hi all"));
     QVERIFY(Room::plain(h).contains("gia> hi all"));
     QVERIFY(g2->StatusPanel->text().startsWith("Last message: 18/12/2026 @ 10:00"));
@@ -190,9 +200,9 @@ void TestConferenceWindow::linesAvatarsAndParticipants()
     QCOMPARE(h->AvatarLabel[1]->text(), QString("gia"));
     QCOMPARE(h->AvatarLabel[2]->text(), QString());
     QCOMPARE(h->AvatarPicture[0]->pixmap().toImage(), h->NoAvatarImg->pixmap().toImage());
-    r.net.deliverAll();
+    r.settle();
     r.g2.conferences.window(1)->sendbtnClick("me too");
-    r.net.deliverAll();
+    r.settle();
     QCOMPARE(h->AvatarLabel[0]->text(), QString("gus"));
     QCOMPARE(h->AvatarLabel[2]->text(), QString("gia")); // pushed down by two others
 
@@ -206,7 +216,7 @@ void TestConferenceWindow::linesAvatarsAndParticipants()
     const QString kicked = h->partecipanti->topLevelItem(2)->text(0);
     QTest::mouseClick(h->kickuserbtn, Qt::LeftButton);
     QCOMPARE(h->partecipanti->topLevelItemCount(), 2);
-    r.net.deliverAll();
+    r.settle();
     ConferenceWindow *out = kicked == "gus" ? g2 : g1;
     QVERIFY(!out->sendbtn->isEnabled() && !out->intext->isEnabled());
     QVERIFY(!out->refreshlistbtn->isEnabled());
@@ -237,7 +247,7 @@ void TestConferenceWindow::closeQuestions()
     r.net.clearLog();
     QVERIFY(h->close());
     QCOMPARE(r.net.textsFrom(kHost).count("!CONF CLOSE #1"), 2);
-    r.net.deliverAll();
+    r.settle();
     // Terminated: the guest closes without a question and still says it leaves.
     r.asked.clear();
     r.net.clearLog();
@@ -323,6 +333,100 @@ void TestConferenceWindow::invitationsWindow()
     QCOMPARE(r.g1.store.get("Settings", "AutorefuseConfMins"), QString("3"));
 }
 
+// What the view's model went through: inserted and removed rows, one entry per signal.
+struct RowLog
+{
+    explicit RowLog(QAbstractItemModel *m)
+    {
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, m,
+                         [this](const QModelIndex &, int a, int b) { inserted << b - a + 1; });
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, m,
+                         [this](const QModelIndex &, int a, int b) { removed << b - a + 1; });
+        QObject::connect(m, &QAbstractItemModel::modelReset, m, [this] { ++resets; });
+    }
+    void clear()
+    {
+        inserted.clear();
+        removed.clear();
+        resets = 0;
+    }
+    QList<int> inserted, removed;
+    int resets = 0;
+};
+
+QSet<qint64> iconKeys(QTreeWidget *view)
+{
+    QSet<qint64> keys;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        keys << view->topLevelItem(i)->icon(0).cacheKey();
+    return keys;
+}
+
+void TestConferenceWindow::anInvitationCostsOneRow()
+{
+    Room r;
+    Invitations &inv = r.g1.conferences.invitations();
+    for (int i = 1; i <= 8; ++i)
+        inv.arrive(QString("127.5.0.%1").arg(i), 1 + i % 5);
+    InvitationsWindow *w = r.w1->existingInvitationsWindow();
+    QVERIFY(w && w->isVisible());
+    QTreeWidget *view = w->ListView1;
+    QCOMPARE(view->topLevelItemCount(), 8);
+    QCOMPARE(iconKeys(view).size(), 1); // one disc, painted once
+    w->selectRow(2);
+    QTreeWidgetItem *selected = view->topLevelItem(2);
+    RowLog log(view->model());
+    inv.arrive("127.5.0.9", 1);
+    QCOMPARE(log.inserted, QList<int>{1});
+    QVERIFY(log.removed.isEmpty() && log.resets == 0);
+    QCOMPARE(view->topLevelItem(2), selected); // the other rows stay as they were
+    QCOMPARE(view->topLevelItem(8)->text(0), inv.entries().back().text);
+    // A repeated one moves to the end: one row out, one in; the selection stays.
+    log.clear();
+    inv.arrive("127.5.0.1", 2);
+    QCOMPARE(log.inserted, QList<int>{1});
+    QCOMPARE(log.removed, QList<int>{1});
+    QCOMPARE(view->currentItem(), selected);
+    QCOMPARE(w->selectedRow(), 1);
+    // Closed by its host: that row changes, in place, to the other disc.
+    log.clear();
+    inv.closedByHost("127.5.0.4", 5);
+    QVERIFY(log.inserted.isEmpty() && log.removed.isEmpty());
+    QCOMPARE(view->topLevelItem(2)->text(2), QString("Closed"));
+    QCOMPARE(iconKeys(view).size(), 2);
+    // The timer's tick rewrites statuses in place.
+    log.clear();
+    r.clock.advance(120000);
+    inv.timer1Tick();
+    QVERIFY(log.inserted.isEmpty() && log.removed.isEmpty() && log.resets == 0);
+    QCOMPARE(view->topLevelItem(0)->text(2), QString("2 minute(s)"));
+    // Agreeing removes its row and leaves nothing selected that the user did not choose.
+    r.net.clearLog();
+    QTest::mouseClick(w->ConfAgreebtn, Qt::LeftButton);
+    QCOMPARE(view->topLevelItemCount(), 8);
+    QCOMPARE(w->selectedRow(), -1);
+    QTest::mouseClick(w->ConfAgreebtn, Qt::LeftButton);
+    QCOMPARE(r.net.textsFrom(kG1).size(), 1);
+}
+
+void TestConferenceWindow::aListFillsTheParticipantsOnce()
+{
+    Room r;
+    r.joinAll();
+    ConferenceWindow *g = r.guestWindow(*r.w1);
+    QTreeWidget *view = g->partecipanti;
+    QByteArray list = "!CONF USERS #1 127.0.0.2 127.0.0.3 127.0.0.4";
+    for (int i = 1; i <= 200; ++i)
+        list += " 127.6.0." + QByteArray::number(i);
+    RowLog log(view->model());
+    r.g1.peer.handleDatagram(kHost, list);
+    QCOMPARE(view->topLevelItemCount(), 203);
+    // One refill: the old rows go at once, the new ones come at once.
+    QCOMPARE(log.resets + log.removed.size(), 1);
+    QCOMPARE(log.inserted, QList<int>{203});
+    QCOMPARE(iconKeys(view).size(), 1);
+}
+
 void TestConferenceWindow::menusOfTheMainWindow()
 {
     Room r;
@@ -363,12 +467,12 @@ void TestConferenceWindow::screenshots()
     r.g1.peer.settings.AvatarHead = "h1";
     r.joinAll();
     r.g1.conferences.window(1)->sendbtnClick("Hello everybody :)");
-    r.net.deliverAll();
+    r.settle();
     r.hostWindow()->intext->setText("Welcome! See www.example.org ;)");
     r.hostWindow()->sendbtnClick();
-    r.net.deliverAll();
+    r.settle();
     r.g2.conferences.window(1)->sendbtnClick("Glad to be here :D");
-    r.net.deliverAll();
+    r.settle();
     QTest::qWait(200);
     QVERIFY(r.hostWindow()->grab().save(dir + "/conference-host.png"));
     QVERIFY(r.guestWindow(*r.w2)->grab().save(dir + "/conference-guest.png"));

@@ -21,6 +21,33 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kGreen = QStringLiteral("green");
 const QString kBlue = QStringLiteral("blue");
+
+// An address as a peer writes its own: four decimal parts without leading zeros, and a
+// unicast one (not "this network", multicast, reserved or the limited broadcast). Anything
+// else in a list would be looked up as a name, or read in another base, and asked there.
+bool isDottedUnicast(const QString &s)
+{
+    const QStringList parts = s.split(QLatin1Char('.'));
+    if (s.size() > 15 || parts.size() != 4)
+        return false;
+    int first = -1;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3 ||
+            (part.size() > 1 && part.at(0) == QLatin1Char('0')))
+            return false;
+        int v = 0;
+        for (const QChar ch : part) {
+            if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+                return false;
+            v = v * 10 + (ch.unicode() - '0');
+        }
+        if (v > 255)
+            return false;
+        if (first < 0)
+            first = v;
+    }
+    return first != 0 && first < 224;
+}
 } // namespace
 
 namespace conf {
@@ -74,18 +101,22 @@ QString Conference::nickOf(const QString &ip) const
 
 const Participant *Conference::entry(const QString &key) const
 {
-    for (const Participant &p : m_list)
-        if (p.key == key)
-            return &p;
-    return nullptr;
+    const int i = m_index.value(key, -1);
+    return i >= 0 ? &m_list[size_t(i)] : nullptr;
 }
 
 Participant *Conference::entryOf(const QString &key)
 {
-    for (Participant &p : m_list)
-        if (p.key == key)
-            return &p;
-    return nullptr;
+    const int i = m_index.value(key, -1);
+    return i >= 0 ? &m_list[size_t(i)] : nullptr;
+}
+
+void Conference::reindex()
+{
+    m_index.clear();
+    m_index.reserve(qsizetype(m_list.size()));
+    for (size_t i = 0; i < m_list.size(); ++i)
+        m_index.insert(m_list[i].key, int(i));
 }
 
 void Conference::sortList()
@@ -93,6 +124,7 @@ void Conference::sortList()
     std::stable_sort(m_list.begin(), m_list.end(), [](const Participant &a, const Participant &b) {
         return a.mark.compare(b.mark, Qt::CaseInsensitive) < 0;
     });
+    reindex();
     Q_EMIT participantsChanged();
 }
 
@@ -109,6 +141,7 @@ void Conference::removeEntry(const QString &key)
     if (it == m_list.end())
         return;
     m_list.erase(it);
+    reindex();
     Q_EMIT participantsChanged();
 }
 
@@ -138,8 +171,10 @@ void Conference::ReceiveCommand(const QString &msg, const QColor &color)
 void Conference::ReceiveMessage(const QString &ip, QString msg)
 {
     const Participant *p = entry(QLatin1String("IP") + ip);
-    if (!p)
-        return; // an author without an entry: neither shown nor sent on
+    // An author without an entry, or an invitee that has not joined: neither shown nor
+    // sent on. A terminated window takes nothing, not even a later conference's lines.
+    if (!p || p->icon != kGreen || m_terminated)
+        return;
     TrimTrailingBreaks(msg);
     TrimLeadingBreaks(msg);
     msg = msg.left(conf::kMaxLine); // what any entry box can send
@@ -217,7 +252,7 @@ void Conference::invite(const QString &ip)
         return;
     const QString key = QLatin1String("IP") + ip;
     const Participant *p = entry(key);
-    if (p && p->icon == kGreen)
+    if ((p && p->icon == kGreen) || (!p && int(m_list.size()) > conf::kMaxParticipants))
         return;
     m_peer.sendTo(ip, wire::kAskConference + QLatin1String(" INVITE #") + QString::number(ConfNum));
     if (!p) {
@@ -228,17 +263,22 @@ void Conference::invite(const QString &ip)
 
 void Conference::answerReceived(const QString &senderIp, const QString &answer)
 {
+    // Only the invited answer: anybody else on the LAN would write notices and make us
+    // send the list to everybody. A repeated yes from one who joined changes nothing.
+    Participant *p = entryOf(QLatin1String("IP") + senderIp);
+    if (!p || p->mark == QLatin1String("!"))
+        return;
     const QString nick = nickOf(senderIp);
     if (answer == QLatin1String("AGREE")) {
-        if (Participant *p = entryOf(QLatin1String("IP") + senderIp)) {
-            p->icon = kGreen;
-            p->mark = QLatin1Char('A') + nick;
-            p->color = nextColor(8);
-            sortList();
-        }
+        if (p->icon == kGreen)
+            return;
+        p->icon = kGreen;
+        p->mark = QLatin1Char('A') + nick;
+        p->color = nextColor(8);
+        sortList();
         ReceiveCommand(QLatin1String("--- ") + nick + QLatin1String(" joined the conference"),
                        zovi::kGrey);
-        Broadcastlist(QString());
+        scheduleList(QString());
         if (const Contact *c = m_peer.contacts().find(senderIp); c && c->avatarNum.isEmpty())
             m_avatars.askHead(senderIp);
     } else {
@@ -268,22 +308,92 @@ void Conference::Broadcastlist(const QString &dest)
             m_peer.sendTo(p.address(), text);
 }
 
+void Conference::scheduleList(const QString &dest)
+{
+    if (!ImHostingThatConf)
+        return;
+    if (dest.isEmpty())
+        m_listToAll = true;
+    else if (!m_listToAll && std::find(m_listTo.begin(), m_listTo.end(), dest) == m_listTo.end())
+        m_listTo.push_back(dest); // participants only, so as bounded as the list
+    if (m_listDue)
+        return;
+    m_listDue = true;
+    QMetaObject::invokeMethod(this, &Conference::sendDueLists, Qt::QueuedConnection);
+}
+
+void Conference::sendDueLists()
+{
+    m_listDue = false;
+    const bool all = m_listToAll;
+    const std::vector<QString> to = std::move(m_listTo);
+    m_listToAll = false;
+    m_listTo.clear();
+    if (all) {
+        Broadcastlist(QString());
+        return;
+    }
+    for (const QString &dest : to)
+        if (const Participant *p = entry(QLatin1String("IP") + dest); p && p->icon == kGreen)
+            Broadcastlist(dest);
+}
+
+void Conference::listRequested(const QString &senderIp)
+{
+    const Participant *p = entry(QLatin1String("IP") + senderIp);
+    if (p && p->icon == kGreen && p->mark != QLatin1String("!"))
+        scheduleList(senderIp);
+}
+
+void Conference::introduce(const QString &ip, const Contact *contact)
+{
+    if (!isDottedUnicast(ip) || (contact && !contact->avatarNum.isEmpty()))
+        return;
+    if (m_introduced.contains(ip) || m_introduced.size() >= conf::kMaxIntroductions)
+        return;
+    m_introduced.insert(ip);
+    if (contact) {
+        m_avatars.askHead(ip);
+        return;
+    }
+    m_peer.sendTo(ip, m_peer.presenceMessage(wire::kAskOnline));
+    m_presence.sendStatusIfNotPlain(ip);
+}
+
 void Conference::listReceived(const QString &, const QString &list)
 {
+    if (m_terminated)
+        return;
+    // One pass: who the list names, what it adds, then one sort and one signal; the
+    // notices go in as one edit of the transcript.
     const QString own = QLatin1String("IP") + m_peer.MyIP;
-    for (Participant &p : m_list)
-        if (p.key != own)
-            p.icon = kBlue;
+    std::vector<char> named(m_list.size(), 0);
+    std::vector<Participant> added;
+    QSet<QString> addedKeys;
+    QStringList joined;
+    int taken = 0;
+    bool cut = false;
     const QStringList addresses = (list + QLatin1Char(' ')).split(QLatin1Char(' '));
     for (int i = 0; i + 1 < addresses.size(); ++i) { // the last piece follows the added blank
         const QString &a = addresses.at(i);
         if (a == m_peer.MyIP)
             continue;
         const QString key = QLatin1String("IP") + a;
-        if (Participant *p = entryOf(key)) {
-            p->icon = kGreen;
+        if (const int at = m_index.value(key, -1); at >= 0) {
+            if (!named[size_t(at)] && m_list[size_t(at)].key != own) {
+                named[size_t(at)] = 1;
+                ++taken;
+            }
             continue;
         }
+        if (addedKeys.contains(key))
+            continue;
+        if (taken >= conf::kMaxParticipants) {
+            cut = true;
+            break;
+        }
+        ++taken;
+        addedKeys.insert(key);
         Participant p{key, QString(), QString(), kGreen, QColor()};
         const Contact *c = a.isEmpty() ? nullptr : m_peer.contacts().find(a);
         if (c) {
@@ -292,44 +402,69 @@ void Conference::listReceived(const QString &, const QString &list)
         } else {
             p.text = QStringLiteral("(unknown)");
             p.mark = QLatin1String("A(unknown)");
-            if (!a.isEmpty()) {
-                m_peer.sendTo(a, m_peer.presenceMessage(wire::kAskOnline));
-                m_presence.sendStatusIfNotPlain(a);
-            }
         }
+        if (!a.isEmpty())
+            introduce(a, c);
         p.color = nextColor(10);
-        const QString text = p.text;
-        addEntry(std::move(p));
-        ReceiveCommand(QLatin1String("--- ") + text + QLatin1String(" joined the conference"),
-                       zovi::kGrey);
-        if (c && c->avatarNum.isEmpty())
-            m_avatars.askHead(a);
+        joined << p.text;
+        added.push_back(std::move(p));
     }
-    std::vector<Participant> gone;
-    for (const Participant &p : m_list)
-        if (p.icon == kBlue)
-            gone.push_back(p);
-    for (const Participant &p : gone) {
-        ReceiveCommand(QLatin1String("--- ") + p.text + QLatin1String(" left the conference."),
-                       zovi::kGrey);
-        removeEntry(p.key);
+    std::vector<Participant> kept;
+    QStringList left;
+    kept.reserve(m_list.size() + added.size());
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        Participant &p = m_list[i];
+        if (named[i] || p.key == own) {
+            p.icon = kGreen;
+            kept.push_back(std::move(p));
+        } else {
+            left << p.text;
+        }
     }
-    sortList();
+    const bool changed = !added.empty() || !left.isEmpty();
+    for (Participant &p : added)
+        kept.push_back(std::move(p));
+    m_list = std::move(kept);
+    if (!joined.isEmpty() || !left.isEmpty() || (cut && !m_listCut)) {
+        QTextCursor block(m_doc);
+        block.beginEditBlock();
+        for (const QString &text : std::as_const(joined))
+            ReceiveCommand(QLatin1String("--- ") + text + QLatin1String(" joined the conference"),
+                           zovi::kGrey);
+        for (const QString &text : std::as_const(left))
+            ReceiveCommand(QLatin1String("--- ") + text + QLatin1String(" left the conference."),
+                           zovi::kGrey);
+        if (cut && !m_listCut)
+            ReceiveCommand(tr("--- The list names more than %1 participants: only the first "
+                              "%1 are shown.")
+                               .arg(conf::kMaxParticipants),
+                           zovi::kGrey);
+        block.endEditBlock();
+    }
+    m_listCut = m_listCut || cut;
+    if (changed)
+        sortList();
+    else
+        reindex();
 }
 
 void Conference::leaveReceived(const QString &senderIp)
 {
+    // From a participant or an invitee only; from anybody else it changes nothing.
     const QString key = QLatin1String("IP") + senderIp;
-    if (const Participant *p = entry(key)) {
-        ReceiveCommand(QLatin1String("--- ") + p->text + QLatin1String(" left the conference."),
-                       zovi::kGrey);
-        removeEntry(key);
-    }
-    Broadcastlist(QString());
+    const Participant *p = entry(key);
+    if (!p || p->mark == QLatin1String("!"))
+        return;
+    ReceiveCommand(QLatin1String("--- ") + p->text + QLatin1String(" left the conference."),
+                   zovi::kGrey);
+    removeEntry(key);
+    scheduleList(QString());
 }
 
 void Conference::closeReceived()
 {
+    if (m_terminated)
+        return;
     ReceiveCommand(QStringLiteral("--- This conference is terminated."), zovi::kGrey);
     m_terminated = true;
     Q_EMIT terminatedChanged(true);

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
 #include <vector>
 
 class Avatars;
+struct Contact;
 class Peer;
 class Presence;
 class QTextDocument;
@@ -17,6 +20,13 @@ namespace conf {
 // ConfColors, entries 1 to 10; anything else is the first.
 QColor color(int entry);
 inline constexpr int kMaxLine = 2000;
+// Entries of one conference besides the own: the host invites no more, and a guest reads
+// no more of a list. Twice the hosts of a /24, far above any conference whose host sends
+// each line to every guest, and a list this long is applied in a few milliseconds.
+inline constexpr int kMaxParticipants = 500;
+// Strangers a guest introduces itself to in one conference, each once: what a list can
+// make it send stays bounded, however the lists change.
+inline constexpr int kMaxIntroductions = kMaxParticipants;
 // The decimal number that starts at 1-based position pos, read as far as it goes; 0 when
 // there is none. Held below a billion, which no conference number reaches.
 int numberAt(const QString &s, int pos);
@@ -82,7 +92,13 @@ public:
     // --- what the protocol calls
     void ReceiveMessage(const QString &ip, QString msg);
     void ReceiveCommand(const QString &msg, const QColor &color);
+    // Sends the list now: to dest, or to every entry when dest is empty.
     void Broadcastlist(const QString &dest);
+    // The list is due to dest (empty: to every entry); what is due goes at the next turn
+    // of the event loop, once, however many joins, leaves and requests came meanwhile.
+    void scheduleList(const QString &dest);
+    // "?CONF USERS" from senderIp: answered to participants only.
+    void listRequested(const QString &senderIp);
     void BroadcastClose();
     void answerReceived(const QString &senderIp, const QString &answer);
     void listReceived(const QString &senderIp, const QString &list);
@@ -106,6 +122,11 @@ private:
     void removeEntry(const QString &key);
     Participant *entryOf(const QString &key);
     void sortList();
+    void reindex();
+    void sendDueLists();
+    // The first time a list names ip in this conference: a stranger is asked who it is, a
+    // contact without a picture for its head. Only a dotted address is ever asked.
+    void introduce(const QString &ip, const Contact *contact);
     QColor nextColor(int cycle);
     QString nickOf(const QString &ip) const;
 
@@ -114,6 +135,13 @@ private:
     Avatars &m_avatars;
     QString m_title;
     std::vector<Participant> m_list;
+    QHash<QString, int> m_index; // key -> position in m_list
+    QSet<QString> m_introduced;
+    bool m_listCut = false;
+    // The lists due at the next turn.
+    bool m_listDue = false;
+    bool m_listToAll = false;
+    std::vector<QString> m_listTo;
     QTextDocument *m_doc;
     bool m_terminated = false;
     QString m_status;

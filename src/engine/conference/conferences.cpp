@@ -78,9 +78,12 @@ void Conferences::closeAll()
 
 Conference *Conferences::joined(const QString &hostIp, int n) const
 {
+    // A terminated window is done with its host: a new conference of the same host and
+    // number is another one.
     for (int i = kSlots; i >= 1; --i) {
         Conference *c = window(i);
-        if (c && !c->ImHostingThatConf && c->ConfServerIP == hostIp && c->ConfNum == n)
+        if (c && !c->ImHostingThatConf && !c->terminated() && c->ConfServerIP == hostIp &&
+            c->ConfNum == n)
             return c;
     }
     return nullptr;
@@ -111,7 +114,7 @@ void Conferences::onCommand(const Envelope &e, const SenderContext &ctx)
     }
     if (d.startsWith(QLatin1String("?CONF USERS #"))) {
         if (Conference *c = hosted(conf::numberAt(d, 14)))
-            c->Broadcastlist(from);
+            c->listRequested(from);
     }
     if (d.startsWith(QLatin1String("!CONF USERS #"))) {
         if (Conference *c = joined(from, conf::numberAt(d, 14)))
@@ -153,7 +156,8 @@ void Conferences::onLine(const Envelope &e, const SenderContext &ctx)
     }
     for (int i = 1; i <= kSlots; ++i) {
         Conference *c = window(i);
-        if (c && !c->ImHostingThatConf && c->ConfServerIP == ctx.ip && c->ConfNum == n)
+        if (c && !c->ImHostingThatConf && !c->terminated() && c->ConfServerIP == ctx.ip &&
+            c->ConfNum == n)
             c->ReceiveMessage(x, line);
     }
 }

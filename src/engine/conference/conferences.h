@@ -49,7 +49,8 @@ Q_SIGNALS:
 private:
     void onCommand(const Envelope &e, const SenderContext &ctx);
     void onLine(const Envelope &e, const SenderContext &ctx);
-    // The joined conference of host ip and number n, highest slot first; null when none.
+    // The joined conference of host ip and number n that is not terminated, highest slot
+    // first; null when none.
     Conference *joined(const QString &hostIp, int n) const;
     Conference *hosted(int n) const;
 

@@ -9,6 +9,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,13 +80,30 @@ int Invitations::indexOf(const QString &key) const
     return -1;
 }
 
+void Invitations::removeAt(int row)
+{
+    m_entries.erase(m_entries.begin() + row);
+    Q_EMIT entryRemoved(row);
+}
+
 void Invitations::arrive(const QString &hostIp, int n)
 {
     load();
-    Q_EMIT showWanted();
     const QString key = QLatin1String("IP") + hostIp + QLatin1Char(':') + QString::number(n);
-    if (const int i = indexOf(key); i >= 0)
-        m_entries.erase(m_entries.begin() + i);
+    if (const int i = indexOf(key); i >= 0) {
+        removeAt(i);
+    } else if (int(m_entries.size()) >= kMaxEntries) {
+        const auto closed = std::find_if(m_entries.begin(), m_entries.end(),
+                                         [](const Invitation &e) { return !e.open(); });
+        if (closed == m_entries.end()) {
+            // Contacts cost nothing to make: a flood must not push out what waits.
+            m_peer.sendTo(hostIp, wire::kConference + QLatin1String(" INVITE #") +
+                                      QString::number(n) + QLatin1String(" DENY"));
+            return;
+        }
+        removeAt(int(closed - m_entries.begin()));
+    }
+    Q_EMIT showWanted();
     const QDateTime now = m_peer.clock().now();
     const Contact *c = m_peer.contacts().find(hostIp);
     Invitation inv;
@@ -101,7 +119,7 @@ void Invitations::arrive(const QString &hostIp, int n)
     inv.hostIp = hostIp;
     inv.icon = kGreen;
     m_entries.push_back(std::move(inv));
-    Q_EMIT changed();
+    Q_EMIT entryInserted(int(m_entries.size()) - 1);
 }
 
 void Invitations::closedByHost(const QString &hostIp, int n)
@@ -112,7 +130,7 @@ void Invitations::closedByHost(const QString &hostIp, int n)
         return;
     m_entries[size_t(i)].status = QStringLiteral("Closed");
     m_entries[size_t(i)].icon = kRed;
-    Q_EMIT changed();
+    Q_EMIT entryChanged(i);
 }
 
 void Invitations::deny(const Invitation &inv)
@@ -136,8 +154,7 @@ void Invitations::agree(int row)
         if (m_join && m_join(inv.room.toInt(), inv.hostIp) > 0) {
             m_peer.sendTo(inv.hostIp, wire::kConference + QLatin1String(" INVITE #") + inv.room +
                                           QLatin1String(" AGREE"));
-            m_entries.erase(m_entries.begin() + row);
-            Q_EMIT changed();
+            removeAt(row);
         }
     }
     hideIfEmpty();
@@ -149,8 +166,7 @@ void Invitations::refuse(int row)
         return;
     if (row >= 0 && row < int(m_entries.size())) {
         deny(m_entries[size_t(row)]);
-        m_entries.erase(m_entries.begin() + row);
-        Q_EMIT changed();
+        removeAt(row);
     }
     hideIfEmpty();
 }

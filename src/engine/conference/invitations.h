@@ -33,6 +33,10 @@ class Invitations : public QObject
 public:
     // Joins the conference of an invitation: the slot of the new window, 0 when none is free.
     using Joiner = std::function<int(int room, const QString &hostIp)>;
+    // Rows kept at most. A host has one row per conference number, so five at most; a
+    // newcomer beyond this many takes the place of the oldest closed row, and when every
+    // row is open it is refused at once, as "Refuse" would.
+    static constexpr int kMaxEntries = 50;
     Invitations(Peer &peer, Joiner join, QObject *parent = nullptr);
 
     const std::vector<Invitation> &entries() const { return m_entries; }
@@ -61,12 +65,18 @@ public:
     static QString normalisedMinutes(const QString &text);
 
 Q_SIGNALS:
+    // Any row may have changed, and the minutes.
     void changed();
+    // One row came, went, or changed; the others stay as they are.
+    void entryInserted(int row);
+    void entryRemoved(int row);
+    void entryChanged(int row);
     void showWanted();
     void hideWanted();
 
 private:
     void deny(const Invitation &inv);
+    void removeAt(int row);
     void hideIfEmpty();
     void store();
 

@@ -73,6 +73,19 @@ QIcon icon(const QString &name)
     g.drawEllipse(QRectF(2.5, 2.5, 11, 11));
     return QIcon(p);
 }
+
+Icons::Icons()
+    : m_green(icon(QStringLiteral("green"))), m_blue(icon(QStringLiteral("blue"))),
+      m_red(icon(QStringLiteral("red")))
+{
+}
+
+const QIcon &Icons::of(const QString &name) const
+{
+    return name == QLatin1String("green")  ? m_green
+           : name == QLatin1String("blue") ? m_blue
+                                           : m_red;
+}
 } // namespace confview
 
 ConferenceWindow::ConferenceWindow(Peer &peer, Conferences &conferences, Conference *conference,
@@ -202,13 +215,21 @@ void ConferenceWindow::fillParticipants()
         partecipanti->currentItem() ? partecipanti->currentItem()->data(0, Qt::UserRole).toString()
                                     : QString();
     partecipanti->clear();
+    // Made apart and added at once: the view takes them in one insertion.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(m_conf->partecipanti().size()));
+    QTreeWidgetItem *current = nullptr;
     for (const Participant &p : m_conf->partecipanti()) {
-        auto *item = new QTreeWidgetItem(partecipanti, {p.text, p.mark});
-        item->setIcon(0, confview::icon(p.icon));
+        auto *item = new QTreeWidgetItem({p.text, p.mark});
+        item->setIcon(0, m_icons.of(p.icon));
         item->setData(0, Qt::UserRole, p.key);
         if (p.key == selected)
-            partecipanti->setCurrentItem(item);
+            current = item;
+        items << item;
     }
+    partecipanti->addTopLevelItems(items);
+    if (current)
+        partecipanti->setCurrentItem(current);
 }
 
 void ConferenceWindow::showAvatars()

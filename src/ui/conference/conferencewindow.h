@@ -2,6 +2,7 @@
 
 #include "conference/conference.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +25,16 @@ class UrlOpener;
 namespace confview {
 // The participant and invitation icons: a small disc in the colour named.
 QIcon icon(const QString &name);
+// The three discs, painted once: every row of a window shares its icon.
+class Icons
+{
+public:
+    Icons();
+    const QIcon &of(const QString &name) const;
+
+private:
+    QIcon m_green, m_blue, m_red;
+};
 } // namespace confview
 
 // frmConference: the window of one conference, hosted or joined. What it shows lives in
@@ -102,4 +113,5 @@ private:
     bool m_fromProgram = false;
     bool m_closing = false;
     int m_attentionCount = 0;
+    confview::Icons m_icons;
 };

@@ -76,6 +76,9 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     autorefuse->setChecked(m_inv.autorefuse);
     autorefusemins->setText(m_inv.autorefuseMins());
     connect(&m_inv, &Invitations::changed, this, &InvitationsWindow::fill);
+    connect(&m_inv, &Invitations::entryInserted, this, &InvitationsWindow::onInserted);
+    connect(&m_inv, &Invitations::entryRemoved, this, &InvitationsWindow::onRemoved);
+    connect(&m_inv, &Invitations::entryChanged, this, &InvitationsWindow::onChanged);
     fill();
 }
 
@@ -93,19 +96,80 @@ void InvitationsWindow::selectRow(int row)
     }
 }
 
+QTreeWidgetItem *InvitationsWindow::makeItem(const Invitation &inv) const
+{
+    auto *item = new QTreeWidgetItem;
+    item->setData(0, Qt::UserRole, inv.key);
+    showEntry(item, inv);
+    return item;
+}
+
+void InvitationsWindow::showEntry(QTreeWidgetItem *item, const Invitation &inv) const
+{
+    // Only what differs is set: an unchanged row is not redrawn.
+    const QString texts[] = {inv.text, inv.arrivalText, inv.status, inv.room};
+    for (int c = 0; c < 4; ++c)
+        if (item->text(c) != texts[c])
+            item->setText(c, texts[c]);
+    if (item->data(1, Qt::UserRole).toString() != inv.icon) {
+        item->setData(1, Qt::UserRole, inv.icon);
+        item->setIcon(0, m_icons.of(inv.icon));
+    }
+}
+
+void InvitationsWindow::onInserted(int row)
+{
+    if (row >= 0 && row < int(m_inv.entries().size()))
+        ListView1->insertTopLevelItem(row, makeItem(m_inv.entries()[size_t(row)]));
+}
+
+void InvitationsWindow::onRemoved(int row)
+{
+    QTreeWidgetItem *item = ListView1->topLevelItem(row);
+    if (!item)
+        return;
+    // The selection does not move on to a neighbour that the user never chose.
+    const bool wasCurrent = item == ListView1->currentItem();
+    delete ListView1->takeTopLevelItem(row);
+    if (wasCurrent) {
+        ListView1->clearSelection();
+        ListView1->setCurrentItem(nullptr);
+    }
+}
+
+void InvitationsWindow::onChanged(int row)
+{
+    if (QTreeWidgetItem *item = ListView1->topLevelItem(row);
+        item && row < int(m_inv.entries().size()))
+        showEntry(item, m_inv.entries()[size_t(row)]);
+}
+
 void InvitationsWindow::fill()
 {
-    const int selected = selectedRow();
-    const QString key = selected >= 0 && selected < int(m_inv.entries().size())
-                            ? ListView1->topLevelItem(selected)->data(0, Qt::UserRole).toString()
-                            : QString();
-    ListView1->clear();
-    for (const Invitation &inv : m_inv.entries()) {
-        auto *item = new QTreeWidgetItem(ListView1, {inv.text, inv.arrivalText, inv.status, inv.room});
-        item->setIcon(0, confview::icon(inv.icon));
-        item->setData(0, Qt::UserRole, inv.key);
-        if (inv.key == key)
-            ListView1->setCurrentItem(item);
+    const std::vector<Invitation> &entries = m_inv.entries();
+    bool same = ListView1->topLevelItemCount() == int(entries.size());
+    for (int i = 0; same && i < int(entries.size()); ++i)
+        same =
+            ListView1->topLevelItem(i)->data(0, Qt::UserRole).toString() == entries[size_t(i)].key;
+    if (same) {
+        for (int i = 0; i < int(entries.size()); ++i)
+            showEntry(ListView1->topLevelItem(i), entries[size_t(i)]);
+    } else {
+        const int selected = selectedRow();
+        const QString key =
+            selected >= 0 ? ListView1->topLevelItem(selected)->data(0, Qt::UserRole).toString()
+                          : QString();
+        ListView1->clear();
+        QList<QTreeWidgetItem *> items;
+        QTreeWidgetItem *current = nullptr;
+        for (const Invitation &inv : entries) {
+            items << makeItem(inv);
+            if (inv.key == key)
+                current = items.back();
+        }
+        ListView1->addTopLevelItems(items);
+        if (current)
+            ListView1->setCurrentItem(current);
     }
     if (autorefusemins->text() != m_inv.autorefuseMins())
         autorefusemins->setText(m_inv.autorefuseMins());

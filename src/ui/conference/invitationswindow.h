@@ -1,8 +1,12 @@
 #pragma once
 
+#include "conference/conferencewindow.h"
+
 #include <QWidget>
 
 class Invitations;
+struct Invitation;
+class QTreeWidgetItem;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -35,8 +39,14 @@ protected:
 
 private:
     void fill();
+    void onInserted(int row);
+    void onRemoved(int row);
+    void onChanged(int row);
+    QTreeWidgetItem *makeItem(const Invitation &inv) const;
+    void showEntry(QTreeWidgetItem *item, const Invitation &inv) const;
     void onClicked();
 
     Invitations &m_inv;
+    confview::Icons m_icons;
     bool m_unloading = false;
 };
