@@ -106,7 +106,7 @@ double relayCost(int guests, int lines, qint64 *sentPerLine)
     for (int k = 0; k < lines; ++k) {
         host.handleDatagram(guestAddress(k % guests), line);
         if (k % 500 == 499)
-            f.conferences.window(n)->Clearbtn_Click(); // as a user would, now and then
+            f.conferences.conference(n)->clearTranscript(); // as a user would, now and then
     }
     const double us = double(t.nsecsElapsed()) / 1e3 / lines;
     *sentPerLine = (sink.sent - before) / lines;
@@ -188,7 +188,7 @@ int runGuest(int port)
     QObject::connect(&b.f.conferences, &Conferences::conferenceCreated, &b.peer, [](Conference *c) {
         onLine(c->transcript(), c, [c](const QString &line) {
             if (line.startsWith(QLatin1String("A> cping ")))
-                c->sendbtnClick(QLatin1String("cpong ") + line.mid(9));
+                c->send(QLatin1String("cpong ") + line.mid(9));
         });
     });
     return QCoreApplication::exec();
@@ -228,7 +228,7 @@ int runParent(const QString &self, int port, int rounds)
     // Joined, and B in A's list.
     const bool joined = waitFor(
         [&] {
-            Conference *c = a.f.conferences.window(1);
+            Conference *c = a.f.conferences.conference(1);
             return c && c->entry("IP" + kB) && c->entry("IP" + kH);
         },
         10000);
@@ -237,7 +237,7 @@ int runParent(const QString &self, int port, int rounds)
         stopChildren();
         return 1;
     }
-    Conference *conf = a.f.conferences.window(1);
+    Conference *conf = a.f.conferences.conference(1);
     PrivateSession *chat = a.f.chats.open(kB);
     QString last;
     onLine(conf->transcript(), conf, [&](const QString &l) { last = l; });
@@ -256,7 +256,7 @@ int runParent(const QString &self, int port, int rounds)
             privateMs.push_back(double(t.nsecsElapsed()) / 2e6);
         last.clear();
         t.start();
-        conf->sendbtnClick("cping " + n);
+        conf->send("cping " + n);
         if (!waitFor([&] { return last == "B> cpong " + n; }, 2000))
             break;
         if (r >= 50)

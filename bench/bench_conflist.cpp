@@ -102,11 +102,11 @@ void lists(int n, int rounds)
         g.peer.handleDatagram(kHost, "?CONF INVITE #1");
         g.features.conferences.invitations().agree(0);
         QCoreApplication::processEvents();
-        Conference *c = g.features.conferences.window(1);
+        Conference *c = g.features.conferences.conference(1);
         qint64 before = g.transport.sent;
         first.push_back(idleMs([&] { g.peer.handleDatagram(kHost, list); }));
         sentFirst = g.transport.sent - before;
-        shown = c->partecipanti().size();
+        shown = c->participants().size();
         before = g.transport.sent;
         again.push_back(idleMs([&] { g.peer.handleDatagram(kHost, list); }));
         sentAgain = g.transport.sent - before;

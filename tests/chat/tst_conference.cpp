@@ -66,7 +66,7 @@ struct Room
     static QStringList keys(const Conference *c)
     {
         QStringList out;
-        for (const Participant &p : c->partecipanti())
+        for (const Participant &p : c->participants())
             out << p.key + "=" + p.icon;
         return out;
     }
@@ -102,17 +102,17 @@ void TestConference::createInviteAgreeAndRelay()
     Room r;
     const int n = r.host.conferences.createHosted();
     QCOMPARE(n, 1);
-    Conference *h = r.host.conferences.window(1);
+    Conference *h = r.host.conferences.conference(1);
     QCOMPARE(h->title(), QString("Conference #1 (Hosted here) - ZOVI-Chat"));
     QVERIFY(Room::text(h).startsWith("« ZOVI-Chat [today:18/12/2026 - now:10:00] Conference #1 Ready »"));
     QCOMPARE(Room::keys(h), QStringList{"IP127.0.0.2=green"});
-    QCOMPARE(h->partecipanti().front().text, QString("hal (you)"));
+    QCOMPARE(h->participants().front().text, QString("hal (you)"));
 
     r.host.conferences.invite(1, kG1);
     r.host.conferences.invite(1, kG1); // unanswered: asked again, no second entry
     QCOMPARE(r.sent(kHost), (QStringList{"?CONF INVITE #1", "?CONF INVITE #1"}));
     QCOMPARE(Room::keys(h), (QStringList{"IP127.0.0.2=green", "IP127.0.0.3=blue"}));
-    QCOMPARE(h->partecipanti().back().mark, QString("ZGIA"));
+    QCOMPARE(h->participants().back().mark, QString("ZGIA"));
     r.host.conferences.invite(1, kG2);
     r.host.conferences.invite(1, kG3);
     r.settle();
@@ -125,11 +125,11 @@ void TestConference::createInviteAgreeAndRelay()
     r.net.clearLog();
     for (NetPeer *g : {&r.g1, &r.g2, &r.g3}) {
         g->conferences.invitations().agree(0);
-        QVERIFY(g->conferences.window(1));
+        QVERIFY(g->conferences.conference(1));
         QVERIFY(g->conferences.invitations().entries().empty());
     }
     QCOMPARE(r.sent(kG1), QStringList{"!CONF INVITE #1 AGREE"});
-    Conference *c1 = r.g1.conferences.window(1);
+    Conference *c1 = r.g1.conferences.conference(1);
     QCOMPARE(c1->title(), QString("Conference #1 (Hosted by 'hal') - ZOVI-Chat"));
     r.settle();
 
@@ -145,8 +145,8 @@ void TestConference::createInviteAgreeAndRelay()
     QCOMPARE(r.sent(kHost, "?AVATARHEAD").size(), 3);
 
     // On a guest: the host and the others, the stranger as "(unknown)", who is asked.
-    Conference *c3 = r.g3.conferences.window(1);
-    QCOMPARE(c3->partecipanti().size(), size_t(4));
+    Conference *c3 = r.g3.conferences.conference(1);
+    QCOMPARE(c3->participants().size(), size_t(4));
     QCOMPARE(c3->entry("IP" + kHost)->text, QString("hal"));
     QCOMPARE(c3->entry("IP" + kG1)->text, QString("(unknown)"));
     QVERIFY(r.sent(kG3).contains("?ONLINE 127.0.0.5 ws-gil gil"));
@@ -154,7 +154,7 @@ void TestConference::createInviteAgreeAndRelay()
 
     // A guest's line goes to the host only, which shows it and sends it on to the others.
     r.net.clearLog();
-    QVERIFY(c1->sendbtnClick("  hello :) all  "));
+    QVERIFY(c1->send("  hello :) all  "));
     QCOMPARE(r.sent(kG1), QStringList{"+127.0.0.2 #1 hello :) all"});
     QVERIFY2(Room::text(c1).endsWith("gia> hello [3] all\n"), qPrintable(Room::text(c1)));
     r.settle();
@@ -163,7 +163,7 @@ void TestConference::createInviteAgreeAndRelay()
     QCOMPARE(r.net.sentFrom(kHost).at(0).to, kG3); // list order: gil before gus
     QCOMPARE(r.net.sentFrom(kHost).at(1).to, kG2);
     QVERIFY(Room::text(h).endsWith("gia> hello [3] all\n"));
-    Conference *c2 = r.g2.conferences.window(1);
+    Conference *c2 = r.g2.conferences.conference(1);
     QVERIFY(Room::text(c2).endsWith("gia> hello [3] all\n"));
     QVERIFY(documentColours(c2->transcript()).contains(c2->entry("IP" + kG1)->color));
     QVERIFY(Room::text(c3).endsWith("(unknown)> hello [3] all\n"));
@@ -171,8 +171,8 @@ void TestConference::createInviteAgreeAndRelay()
 
     // The host's own line goes to all three; lines in order.
     r.net.clearLog();
-    h->sendbtnClick("one");
-    h->sendbtnClick("two");
+    h->send("one");
+    h->send("two");
     r.settle();
     QVERIFY(Room::text(c1).endsWith("hal> one\nhal> two\n"));
     QVERIFY(Room::text(c3).endsWith("hal> one\nhal> two\n"));
@@ -191,7 +191,7 @@ void TestConference::guestColoursCycleThroughTen()
     for (int i = 1; i <= 10; ++i)
         list += QString(" 10.1.1.%1").arg(i);
     r.g1.peer.handleDatagram(kHost, list.toLatin1());
-    Conference *c = r.g1.conferences.window(1);
+    Conference *c = r.g1.conferences.conference(1);
     QCOMPARE(c->entry("IP" + kHost)->color, QColor("#0000C0")); // the first list added it
     const char *expected[] = {"#008000", "#FF0000", "#0080C0", "#FF00AA", "#FF8000",
                               "#C000C0", "#808000", "#000000", "#000000", "#0000C0"};
@@ -215,13 +215,13 @@ void TestConference::refuseLeaveKickRefresh()
     r.g3.conferences.invitations().refuse(0);
     QCOMPARE(r.sent(kG3).last(), QString("!CONF INVITE #1 DENY"));
     r.settle();
-    Conference *h = r.host.conferences.window(1);
+    Conference *h = r.host.conferences.conference(1);
     QVERIFY(!h->entry("IP" + kG3));
     QVERIFY(Room::text(h).contains("--- gil refused to partecipate to conf"));
 
     // Refresh: the list to the one who asked.
     r.net.clearLog();
-    r.g1.conferences.window(1)->refreshList();
+    r.g1.conferences.conference(1)->refreshList();
     QCOMPARE(r.sent(kG1), QStringList{"?CONF USERS #1"});
     r.settle();
     QCOMPARE(r.net.sentFrom(kHost).size(), 1);
@@ -233,18 +233,18 @@ void TestConference::refuseLeaveKickRefresh()
     h->kick("IP" + kHost); // never the own entry
     QCOMPARE(r.sent(kHost), QStringList{"!CONF CLOSE #1"});
     r.settle();
-    Conference *c2 = r.g2.conferences.window(1);
+    Conference *c2 = r.g2.conferences.conference(1);
     QVERIFY(c2->terminated());
     QVERIFY(Room::text(c2).endsWith("--- This conference is terminated.\n"));
-    QVERIFY(!c2->sendbtnClick("still here?")); // nothing goes out once terminated
+    QVERIFY(!c2->send("still here?")); // nothing goes out once terminated
     QVERIFY(r.sent(kG2, "+").isEmpty());
-    QVERIFY(r.g1.conferences.window(1)->entry("IP" + kG2));
+    QVERIFY(r.g1.conferences.conference(1)->entry("IP" + kG2));
 
     // Leave: the host says so and sends the list again.
     r.net.clearLog();
     r.g1.conferences.close(1);
     QCOMPARE(r.sent(kG1), QStringList{"!CONF LEAVE #1"});
-    QVERIFY(!r.g1.conferences.window(1));
+    QVERIFY(!r.g1.conferences.conference(1));
     r.settle();
     QVERIFY(Room::text(h).contains("--- gia left the conference."));
     QCOMPARE(Room::keys(h), QStringList{"IP127.0.0.2=green"});
@@ -268,13 +268,13 @@ void TestConference::hostClosingTurnsInvitationsClosed()
     QCOMPARE(menu.size(), 1);
     QCOMPARE(menu.at(0).at(1).toBool(), false);
     r.settle();
-    QVERIFY(r.g1.conferences.window(1)->terminated());
+    QVERIFY(r.g1.conferences.conference(1)->terminated());
     const Invitation &inv = r.g2.conferences.invitations().entries().front();
     QCOMPARE(inv.status, QString("Closed"));
     QCOMPARE(inv.icon, QString("red"));
     // A list for a conference without a window changes nothing.
     r.g2.peer.handleDatagram(kHost, "!CONF USERS #1 127.0.0.2 127.0.0.4");
-    QVERIFY(!r.g2.conferences.window(1));
+    QVERIFY(!r.g2.conferences.conference(1));
 }
 
 void TestConference::matchedByHostAndNumberNotSlot()
@@ -286,19 +286,19 @@ void TestConference::matchedByHostAndNumberNotSlot()
     r.settle();
     r.g1.conferences.invitations().agree(0);
     r.settle();
-    Conference *c = r.g1.conferences.window(1);
-    QCOMPARE(c->fConfN, qint16(1));
-    QCOMPARE(c->ConfNum, qint16(3));
+    Conference *c = r.g1.conferences.conference(1);
+    QCOMPARE(c->slot(), qint16(1));
+    QCOMPARE(c->number(), qint16(3));
     QVERIFY(Room::text(c).contains("Conference #1 Ready"));
-    r.host.conferences.window(3)->sendbtnClick("to three");
-    r.host.conferences.window(1)->sendbtnClick("to one");
+    r.host.conferences.conference(3)->send("to three");
+    r.host.conferences.conference(1)->send("to one");
     r.settle();
     QVERIFY(Room::text(c).endsWith("hal> to three\n"));
-    c->sendbtnClick("back");
+    c->send("back");
     QCOMPARE(r.sent(kG1).last(), QString("+127.0.0.2 #3 back"));
     r.settle();
-    QVERIFY(Room::text(r.host.conferences.window(3)).endsWith("gia> back\n"));
-    QVERIFY(!Room::text(r.host.conferences.window(1)).contains("back"));
+    QVERIFY(Room::text(r.host.conferences.conference(3)).endsWith("gia> back\n"));
+    QVERIFY(!Room::text(r.host.conferences.conference(1)).contains("back"));
 }
 
 void TestConference::sixthConferenceIsRefused()
@@ -326,7 +326,7 @@ void TestConference::shutdownEndsEveryConference()
     r.net.clearLog();
     QVERIFY(r.g1.peer.storeOnShutdown(MainGeometry()));
     QVERIFY(r.sent(kG1).contains("!CONF LEAVE #1"));
-    QVERIFY(!r.g1.conferences.window(1));
+    QVERIFY(!r.g1.conferences.conference(1));
     QCOMPARE(r.g1.store.get("Settings", "AutorefuseConf"), QString("0"));
     QCOMPARE(r.g1.store.get("Settings", "AutorefuseConfMins"), QString("5"));
     QVERIFY(r.host.peer.storeOnShutdown(MainGeometry()));
@@ -346,21 +346,21 @@ void TestConference::invitationTimerAndAnswers()
     r.g1.store.save("Settings", "AutorefuseConf", "1");
     r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
     QCOMPARE(shown.size(), 1);
-    QVERIFY(inv.autorefuse);
+    QVERIFY(inv.autorefuse());
     QCOMPARE(inv.autorefuseMins(), QString("5"));
-    QVERIFY(inv.timer1()->isActive());
-    QCOMPARE(inv.timer1()->interval(), 5000);
+    QVERIFY(inv.statusTimer()->isActive());
+    QCOMPARE(inv.statusTimer()->interval(), 5000);
 
     // Status every tick; refused automatically between 300 and 305 s.
     r.net.clearLog();
     for (int t = 5; t <= 295; t += 5) {
         r.clock.advance(5000);
-        inv.timer1Tick();
+        inv.updateStatuses();
     }
     QCOMPARE(inv.entries().front().status, QString("4 minute(s)"));
     QVERIFY(inv.entries().front().open());
     r.clock.advance(5000);
-    inv.timer1Tick();
+    inv.updateStatuses();
     QCOMPARE(inv.entries().front().status, QString("Autorefused"));
     QCOMPARE(inv.entries().front().icon, QString("red"));
     QCOMPARE(r.sent(kG1), QStringList{"!CONF INVITE #1 DENY"});
@@ -392,10 +392,10 @@ void TestConference::invitationTimerAndAnswers()
     QCOMPARE(hidden.size(), 1);
 
     // Off: the minutes go on counting, for longer than a 16-bit count of seconds holds.
-    inv.autorefuse = false;
+    inv.setAutorefuse(false);
     r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
     r.clock.advance(40000 * 1000LL);
-    inv.timer1Tick();
+    inv.updateStatuses();
     QCOMPARE(inv.entries().front().status, QString("666 minute(s)"));
     QVERIFY(inv.entries().front().open());
 
@@ -426,7 +426,7 @@ void TestConference::malformedDatagramsAreIgnored()
     QFETCH(QByteArray, datagram);
     Room r;
     r.hostWithAll();
-    Conference *h = r.host.conferences.window(1);
+    Conference *h = r.host.conferences.conference(1);
     const QString before = Room::text(h);
     const QStringList people = Room::keys(h);
     r.net.clearLog();
@@ -442,7 +442,7 @@ void TestConference::listAppliedInOnePassAsksEachStrangerOnce()
 {
     Room r;
     r.hostWithAll();
-    Conference *c = r.g1.conferences.window(1);
+    Conference *c = r.g1.conferences.conference(1);
     r.g1.peer.MyState = "Busy"; // the state notice goes with each question
     r.net.addHostName("pc-bob", "127.0.0.9");
     const QString base = "!CONF USERS #1 127.0.0.2 127.0.0.3 127.0.0.5 127.0.0.4";
@@ -471,7 +471,7 @@ void TestConference::listAppliedInOnePassAsksEachStrangerOnce()
     QCOMPARE(asked, strangers);
     QCOMPARE(r.net.sentFrom(kG1).size(), 600);
     QCOMPARE(statuses, 300);
-    QCOMPARE(c->partecipanti().size(), size_t(4 + 300 + 9));
+    QCOMPARE(c->participants().size(), size_t(4 + 300 + 9));
     QCOMPARE(Room::text(c).count("--- (unknown) joined the conference"), 300 + 9 + 1);
 
     // The same list again changes nothing and sends nothing; strangers who go and come
@@ -481,11 +481,11 @@ void TestConference::listAppliedInOnePassAsksEachStrangerOnce()
     r.g1.peer.handleDatagram(kHost, list.toLatin1());
     QCOMPARE(changed.size(), 0);
     r.g1.peer.handleDatagram(kHost, base.toLatin1());
-    QCOMPARE(c->partecipanti().size(), size_t(4));
+    QCOMPARE(c->participants().size(), size_t(4));
     r.g1.peer.handleDatagram(kHost, list.toLatin1());
     r.g1.drainPaced();
     QCOMPARE(changed.size(), 2);
-    QCOMPARE(c->partecipanti().size(), size_t(4 + 300 + 9));
+    QCOMPARE(c->participants().size(), size_t(4 + 300 + 9));
     QVERIFY2(r.net.log().isEmpty(), qPrintable(r.sent(kG1).join('|')));
 }
 
@@ -493,7 +493,7 @@ void TestConference::listIsBounded()
 {
     Room r;
     r.hostWithAll();
-    Conference *c = r.g1.conferences.window(1);
+    Conference *c = r.g1.conferences.conference(1);
     QString list = "!CONF USERS #1 127.0.0.2 127.0.0.3";
     for (int i = 0; i < conf::kMaxParticipants + 100; ++i)
         list += QString(" 127.2.%1.%2").arg(i / 200).arg(i % 200 + 1);
@@ -501,7 +501,7 @@ void TestConference::listIsBounded()
     for (int k = 0; k < 2; ++k)
         r.g1.peer.handleDatagram(kHost, list.toLatin1());
     // The host and the first strangers in the list's order, up to the bound; said once.
-    QCOMPARE(c->partecipanti().size(), size_t(conf::kMaxParticipants + 1));
+    QCOMPARE(c->participants().size(), size_t(conf::kMaxParticipants + 1));
     QVERIFY(c->entry("IP" + kHost));
     const int last = conf::kMaxParticipants - 2; // the host took one place
     QVERIFY(c->entry(QString("IP127.2.%1.%2").arg(last / 200).arg(last % 200 + 1)));
@@ -514,10 +514,10 @@ void TestConference::listIsBounded()
 
     // The host invites no more than a guest would show.
     r.host.conferences.createHosted();
-    Conference *h = r.host.conferences.window(2);
+    Conference *h = r.host.conferences.conference(2);
     for (int i = 0; i < conf::kMaxParticipants + 5; ++i)
         h->invite(QString("127.3.%1.%2").arg(i / 200).arg(i % 200 + 1));
-    QCOMPARE(h->partecipanti().size(), size_t(conf::kMaxParticipants + 1));
+    QCOMPARE(h->participants().size(), size_t(conf::kMaxParticipants + 1));
 }
 
 void TestConference::onlyJoinedParticipantsWriteAndAsk()
@@ -529,7 +529,7 @@ void TestConference::onlyJoinedParticipantsWriteAndAsk()
     r.settle();
     r.g1.conferences.invitations().agree(0);
     r.settle();
-    Conference *h = r.host.conferences.window(1);
+    Conference *h = r.host.conferences.conference(1);
     QCOMPARE(h->entry("IP" + kG2)->icon, QString("blue"));
     const QString before = Room::text(h);
     r.net.clearLog();
@@ -556,7 +556,7 @@ void TestConference::joinsAndLeavesOnlyFromTheInvitedOneListPerTurn()
     r.host.conferences.invite(1, kG1);
     r.host.conferences.invite(1, kG2);
     r.settle();
-    Conference *h = r.host.conferences.window(1);
+    Conference *h = r.host.conferences.conference(1);
     const QString before = Room::text(h);
     r.net.clearLog();
     // gil was never invited: nothing he says about conference 1 counts.
@@ -603,7 +603,7 @@ void TestConference::terminatedWindowTakesNothing()
     r.hostWithAll();
     r.host.conferences.close(1);
     r.settle();
-    Conference *c = r.g1.conferences.window(1);
+    Conference *c = r.g1.conferences.conference(1);
     QVERIFY(c->terminated());
     // The host opens a new conference with the same number; gia is invited again.
     QCOMPARE(r.host.conferences.createHosted(), 1);
@@ -614,8 +614,8 @@ void TestConference::terminatedWindowTakesNothing()
     r.settle();
     const QString before = Room::text(c);
     const QStringList people = Room::keys(c);
-    r.host.conferences.window(1)->sendbtnClick("a new conference");
-    r.g2.conferences.window(1)->sendbtnClick("hello");
+    r.host.conferences.conference(1)->send("a new conference");
+    r.g2.conferences.conference(1)->send("hello");
     r.g1.peer.handleDatagram(kHost, "!CONF USERS #1 127.0.0.2 127.0.0.4 127.0.0.3");
     r.settle();
     QCOMPARE(Room::text(c), before);

@@ -248,7 +248,7 @@ void TestHistory::privateAndConferenceLinesAreKept()
     p.net.deliverAll();
     p.bob.conferences.invitations().agree(0);
     p.net.deliverAll();
-    QVERIFY(p.bob.conferences.window(1)->sendbtnClick("to the room"));
+    QVERIFY(p.bob.conferences.conference(1)->send("to the room"));
     p.net.deliverAll();
 
     for (NetPeer *who : {&p.ann, &p.bob}) {

@@ -201,7 +201,7 @@ void TestConferenceWindow::linesAvatarsAndParticipants()
     QCOMPARE(h->AvatarLabel[2]->text(), QString());
     QCOMPARE(h->AvatarPicture[0]->pixmap().toImage(), h->NoAvatarImg->pixmap().toImage());
     r.settle();
-    r.g2.conferences.window(1)->sendbtnClick("me too");
+    r.g2.conferences.conference(1)->send("me too");
     r.settle();
     QCOMPARE(h->AvatarLabel[0]->text(), QString("gus"));
     QCOMPARE(h->AvatarLabel[2]->text(), QString("gia")); // pushed down by two others
@@ -232,14 +232,14 @@ void TestConferenceWindow::closeQuestions()
     QVERIFY(h->close());
     QVERIFY(r.asked.isEmpty());
     QTRY_VERIFY(!r.hw->window(1));
-    QVERIFY(!r.host.conferences.window(1));
+    QVERIFY(!r.host.conferences.conference(1));
 
     r.joinAll();
     h = r.hostWindow();
     r.answer = false;
     QVERIFY(!h->close());
     QCOMPARE(r.asked, QStringList{"Closing that window will terminate the conference. Proceed?"});
-    QVERIFY(r.host.conferences.window(1));
+    QVERIFY(r.host.conferences.conference(1));
     ConferenceWindow *g = r.guestWindow(*r.w1);
     QVERIFY(!g->close());
     QCOMPARE(r.asked.last(), QString("Leave the conference?"));
@@ -315,7 +315,7 @@ void TestConferenceWindow::invitationsWindow()
     QCOMPARE(w->autorefusemins->text(), QString("3"));
     QCOMPARE(r.g1.conferences.invitations().autorefuseMins(), QString("3"));
     QTest::mouseClick(w->autorefuse, Qt::LeftButton);
-    QVERIFY(r.g1.conferences.invitations().autorefuse);
+    QVERIFY(r.g1.conferences.invitations().autorefuse());
     // The close box only hides; the next invitation shows it again with everything.
     QVERIFY(!w->close());
     QVERIFY(w->isHidden());
@@ -397,7 +397,7 @@ void TestConferenceWindow::anInvitationCostsOneRow()
     // The timer's tick rewrites statuses in place.
     log.clear();
     r.clock.advance(120000);
-    inv.timer1Tick();
+    inv.updateStatuses();
     QVERIFY(log.inserted.isEmpty() && log.removed.isEmpty() && log.resets == 0);
     QCOMPARE(view->topLevelItem(0)->text(2), QString("2 minute(s)"));
     // Agreeing removes its row and leaves nothing selected that the user did not choose.
@@ -436,7 +436,7 @@ void TestConferenceWindow::menusOfTheMainWindow()
     QCOMPARE(win->mnushowinvitations->text(), QString("View &invitations..."));
     QVERIFY(win->mnuInvite2Conf[0]->isVisible() == false);
     win->mnuCreateNewConf->trigger();
-    QVERIFY(r.host.conferences.window(1));
+    QVERIFY(r.host.conferences.conference(1));
     QVERIFY(win->mnuInvite2Conf[0]->isVisible());
     QVERIFY(!win->mnuInvite2Conf[1]->isVisible());
     for (int i = 2; i <= 5; ++i)
@@ -454,7 +454,7 @@ void TestConferenceWindow::menusOfTheMainWindow()
     QVERIFY(win->formUnload());
     QCOMPARE(r.net.textsFrom(kHost).count("!CONF CLOSE #3"), 1);
     for (int i = 1; i <= 5; ++i)
-        QVERIFY(!r.host.conferences.window(i));
+        QVERIFY(!r.host.conferences.conference(i));
 }
 
 void TestConferenceWindow::screenshots()
@@ -466,12 +466,12 @@ void TestConferenceWindow::screenshots()
     r.g1.peer.settings.AvatarBody = avatar::bodyFromImage(solid(qRgb(40, 120, 220)));
     r.g1.peer.settings.AvatarHead = "h1";
     r.joinAll();
-    r.g1.conferences.window(1)->sendbtnClick("Hello everybody :)");
+    r.g1.conferences.conference(1)->send("Hello everybody :)");
     r.settle();
     r.hostWindow()->intext->setText("Welcome! See www.example.org ;)");
     r.hostWindow()->sendbtnClick();
     r.settle();
-    r.g2.conferences.window(1)->sendbtnClick("Glad to be here :D");
+    r.g2.conferences.conference(1)->send("Glad to be here :D");
     r.settle();
     QTest::qWait(200);
     QVERIFY(r.hostWindow()->grab().save(dir + "/conference-host.png"));

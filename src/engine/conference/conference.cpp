@@ -73,9 +73,9 @@ int numberAt(const QString &s, int pos)
 
 Conference::Conference(Peer &peer, Presence &presence, Avatars &avatars, int slot, bool host,
                        int confNum, const QString &serverIp, QObject *parent)
-    : QObject(parent), ImHostingThatConf(host), ConfServerIP(host ? peer.MyIP : serverIp),
-      ConfNum(qint16(confNum != 0 ? confNum : slot)), fConfN(qint16(slot)), m_peer(peer),
-      m_presence(presence), m_avatars(avatars), m_doc(new QTextDocument(this))
+    : QObject(parent), m_peer(peer), m_presence(presence), m_avatars(avatars), m_hostedHere(host),
+      m_hostAddress(host ? peer.MyIP : serverIp), m_number(qint16(confNum != 0 ? confNum : slot)),
+      m_slot(qint16(slot)), m_doc(new QTextDocument(this))
 {
     m_doc->setUndoRedoEnabled(false);
     addEntry({QLatin1String("IP") + peer.MyIP, peer.MyNickName + QLatin1String(" (you)"),
@@ -147,28 +147,27 @@ void Conference::removeEntry(const QString &key)
 
 QColor Conference::nextColor(int cycle)
 {
-    const QColor c = conf::color(CurrentColor % cycle + 1);
-    ++CurrentColor;
+    const QColor c = conf::color(m_colorsUsed % cycle + 1);
+    ++m_colorsUsed;
     return c;
 }
 
-void Conference::Clearbtn_Click()
+void Conference::clearTranscript()
 {
     m_doc->setDefaultFont(chatFont(m_peer.settings));
     m_doc->clear();
-    transcript::appendText(
-        m_doc,
-        transcript::readyHeader(m_peer.clock().now(),
-                                QStringLiteral("Conference #%1 ").arg(fConfN)),
-        zovi::kGrey);
+    transcript::appendText(m_doc,
+                           transcript::readyHeader(m_peer.clock().now(),
+                                                   QStringLiteral("Conference #%1 ").arg(m_slot)),
+                           zovi::kGrey);
 }
 
-void Conference::ReceiveCommand(const QString &msg, const QColor &color)
+void Conference::showNotice(const QString &text, const QColor &color)
 {
-    transcript::appendText(m_doc, msg + kCrLf, color);
+    transcript::appendText(m_doc, text + kCrLf, color);
 }
 
-void Conference::ReceiveMessage(const QString &ip, QString msg)
+void Conference::messageReceived(const QString &ip, QString msg)
 {
     const Participant *p = entry(QLatin1String("IP") + ip);
     // An author without an entry, or an invitee that has not joined: neither shown nor
@@ -179,8 +178,8 @@ void Conference::ReceiveMessage(const QString &ip, QString msg)
     TrimLeadingBreaks(msg);
     msg = msg.left(conf::kMaxLine); // what any entry box can send
     // On its way before it is shown here: the others need not wait for our layout.
-    if (ImHostingThatConf)
-        DistributeMessage(msg, ip);
+    if (m_hostedHere)
+        distribute(msg, ip);
     {
         QTextCursor block(m_doc);
         block.beginEditBlock();
@@ -191,37 +190,37 @@ void Conference::ReceiveMessage(const QString &ip, QString msg)
     }
     Q_EMIT lineShown(false, ip, p->text, msg);
     m_status = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
-    Q_EMIT statusPanelChanged(m_status);
+    Q_EMIT statusTextChanged(m_status);
     if (const Contact *c = m_peer.contacts().find(ip);
         c && m_avatarSlots[0].label != c->nickname) {
         bool ok = false;
         const int k = c->avatarNum.toInt(&ok);
-        ShowAvatar(c->nickname, ok ? m_avatars.AvatarBodies(k) : QString());
+        showAvatar(c->nickname, ok ? m_avatars.AvatarBodies(k) : QString());
     }
 }
 
-bool Conference::sendbtnClick(const QString &entry)
+bool Conference::send(const QString &entry)
 {
     if (entry.isEmpty() || m_terminated)
         return false;
     QString line = entry.left(conf::kMaxLine).trimmed();
     TrimTrailingBreaks(line);
-    DistributeMessage(line, m_peer.MyIP);
+    distribute(line, m_peer.MyIP);
     {
         QTextCursor block(m_doc);
         block.beginEditBlock();
-        transcript::appendText(m_doc, m_peer.MyNickName + QLatin1String("> "), ownTextColor);
-        transcript::appendWithEmoticons(m_doc, line, ownTextColor);
-        transcript::appendText(m_doc, kCrLf, ownTextColor);
+        transcript::appendText(m_doc, m_peer.MyNickName + QLatin1String("> "), m_ownTextColor);
+        transcript::appendWithEmoticons(m_doc, line, m_ownTextColor);
+        transcript::appendText(m_doc, kCrLf, m_ownTextColor);
         block.endEditBlock();
     }
     Q_EMIT lineShown(true, m_peer.MyIP, m_peer.MyNickName, line);
     if (m_avatarSlots[0].label != m_peer.MyNickName)
-        ShowAvatar(m_peer.MyNickName, m_peer.settings.AvatarBody);
+        showAvatar(m_peer.MyNickName, m_peer.settings.AvatarBody);
     return true;
 }
 
-void Conference::ShowAvatar(const QString &nickname, const QString &data)
+void Conference::showAvatar(const QString &nickname, const QString &data)
 {
     for (int i = 3; i >= 0; --i)
         m_avatarSlots[size_t(i + 1)] = m_avatarSlots[size_t(i)];
@@ -231,30 +230,31 @@ void Conference::ShowAvatar(const QString &nickname, const QString &data)
     Q_EMIT avatarsChanged();
 }
 
-void Conference::DistributeMessage(const QString &msg, const QString &rIP)
+void Conference::distribute(const QString &msg, const QString &authorIp)
 {
-    if (ImHostingThatConf) {
-        const QString text = QLatin1Char('+') + rIP + QLatin1String(" #") +
-                             QString::number(ConfNum) + QLatin1Char(' ') + msg;
+    if (m_hostedHere) {
+        const QString text = QLatin1Char('+') + authorIp + QLatin1String(" #") +
+                             QString::number(m_number) + QLatin1Char(' ') + msg;
         for (const Participant &p : m_list)
-            if (p.key != QLatin1String("IP") + rIP && p.mark != QLatin1String("!") &&
+            if (p.key != QLatin1String("IP") + authorIp && p.mark != QLatin1String("!") &&
                 p.icon == kGreen)
                 m_peer.sendTo(p.address(), text);
-    } else if (rIP == m_peer.MyIP && !m_terminated) {
-        m_peer.sendTo(ConfServerIP, QLatin1Char('+') + ConfServerIP + QLatin1String(" #") +
-                                        QString::number(ConfNum) + QLatin1Char(' ') + msg);
+    } else if (authorIp == m_peer.MyIP && !m_terminated) {
+        m_peer.sendTo(m_hostAddress, QLatin1Char('+') + m_hostAddress + QLatin1String(" #") +
+                                         QString::number(m_number) + QLatin1Char(' ') + msg);
     }
 }
 
 void Conference::invite(const QString &ip)
 {
-    if (!ImHostingThatConf)
+    if (!m_hostedHere)
         return;
     const QString key = QLatin1String("IP") + ip;
     const Participant *p = entry(key);
     if ((p && p->icon == kGreen) || (!p && int(m_list.size()) > conf::kMaxParticipants))
         return;
-    m_peer.sendTo(ip, wire::kAskConference + QLatin1String(" INVITE #") + QString::number(ConfNum));
+    m_peer.sendTo(ip,
+                  wire::kAskConference + QLatin1String(" INVITE #") + QString::number(m_number));
     if (!p) {
         const QString nick = nickOf(ip);
         addEntry({key, nick, QLatin1Char('Z') + nick.toUpper(), kBlue, QColor()});
@@ -276,29 +276,28 @@ void Conference::answerReceived(const QString &senderIp, const QString &answer)
         p->mark = QLatin1Char('A') + nick;
         p->color = nextColor(8);
         sortList();
-        ReceiveCommand(QLatin1String("--- ") + nick + QLatin1String(" joined the conference"),
-                       zovi::kGrey);
+        showNotice(QLatin1String("--- ") + nick + QLatin1String(" joined the conference"),
+                   zovi::kGrey);
         scheduleList(QString());
         if (const Contact *c = m_peer.contacts().find(senderIp); c && c->avatarNum.isEmpty())
             m_avatars.askHead(senderIp);
     } else {
         removeEntry(QLatin1String("IP") + senderIp);
-        ReceiveCommand(QLatin1String("--- ") + nick +
-                           QLatin1String(" refused to partecipate to conf"),
-                       zovi::kGrey);
+        showNotice(QLatin1String("--- ") + nick + QLatin1String(" refused to partecipate to conf"),
+                   zovi::kGrey);
     }
 }
 
-void Conference::Broadcastlist(const QString &dest)
+void Conference::sendList(const QString &dest)
 {
-    if (!ImHostingThatConf)
+    if (!m_hostedHere)
         return;
     QString list = m_peer.MyIP;
     for (const Participant &p : m_list)
         if (p.mark != QLatin1String("!") && p.icon == kGreen)
             list += QLatin1Char(' ') + p.address();
-    const QString text = wire::kConference + QLatin1String(" USERS #") +
-                         QString::number(ConfNum) + QLatin1Char(' ') + list;
+    const QString text = wire::kConference + QLatin1String(" USERS #") + QString::number(m_number) +
+                         QLatin1Char(' ') + list;
     if (!dest.isEmpty()) {
         m_peer.sendTo(dest, text);
         return;
@@ -310,7 +309,7 @@ void Conference::Broadcastlist(const QString &dest)
 
 void Conference::scheduleList(const QString &dest)
 {
-    if (!ImHostingThatConf)
+    if (!m_hostedHere)
         return;
     if (dest.isEmpty())
         m_listToAll = true;
@@ -330,12 +329,12 @@ void Conference::sendDueLists()
     m_listToAll = false;
     m_listTo.clear();
     if (all) {
-        Broadcastlist(QString());
+        sendList(QString());
         return;
     }
     for (const QString &dest : to)
         if (const Participant *p = entry(QLatin1String("IP") + dest); p && p->icon == kGreen)
-            Broadcastlist(dest);
+            sendList(dest);
 }
 
 void Conference::listRequested(const QString &senderIp)
@@ -429,16 +428,16 @@ void Conference::listReceived(const QString &, const QString &list)
         QTextCursor block(m_doc);
         block.beginEditBlock();
         for (const QString &text : std::as_const(joined))
-            ReceiveCommand(QLatin1String("--- ") + text + QLatin1String(" joined the conference"),
-                           zovi::kGrey);
+            showNotice(QLatin1String("--- ") + text + QLatin1String(" joined the conference"),
+                       zovi::kGrey);
         for (const QString &text : std::as_const(left))
-            ReceiveCommand(QLatin1String("--- ") + text + QLatin1String(" left the conference."),
-                           zovi::kGrey);
+            showNotice(QLatin1String("--- ") + text + QLatin1String(" left the conference."),
+                       zovi::kGrey);
         if (cut && !m_listCut)
-            ReceiveCommand(tr("--- The list names more than %1 participants: only the first "
-                              "%1 are shown.")
-                               .arg(conf::kMaxParticipants),
-                           zovi::kGrey);
+            showNotice(tr("--- The list names more than %1 participants: only the first "
+                          "%1 are shown.")
+                           .arg(conf::kMaxParticipants),
+                       zovi::kGrey);
         block.endEditBlock();
     }
     m_listCut = m_listCut || cut;
@@ -455,8 +454,8 @@ void Conference::leaveReceived(const QString &senderIp)
     const Participant *p = entry(key);
     if (!p || p->mark == QLatin1String("!"))
         return;
-    ReceiveCommand(QLatin1String("--- ") + p->text + QLatin1String(" left the conference."),
-                   zovi::kGrey);
+    showNotice(QLatin1String("--- ") + p->text + QLatin1String(" left the conference."),
+               zovi::kGrey);
     removeEntry(key);
     scheduleList(QString());
 }
@@ -465,15 +464,14 @@ void Conference::closeReceived()
 {
     if (m_terminated)
         return;
-    ReceiveCommand(QStringLiteral("--- This conference is terminated."), zovi::kGrey);
+    showNotice(QStringLiteral("--- This conference is terminated."), zovi::kGrey);
     m_terminated = true;
     Q_EMIT terminatedChanged(true);
 }
 
-void Conference::BroadcastClose()
+void Conference::sendClose()
 {
-    const QString text =
-        wire::kConference + QLatin1String(" CLOSE #") + QString::number(ConfNum);
+    const QString text = wire::kConference + QLatin1String(" CLOSE #") + QString::number(m_number);
     for (const Participant &p : m_list)
         if (p.mark != QLatin1String("!"))
             m_peer.sendTo(p.address(), text);
@@ -482,25 +480,25 @@ void Conference::BroadcastClose()
 void Conference::kick(const QString &key)
 {
     const Participant *p = entry(key);
-    if (!ImHostingThatConf || !p || p->mark == QLatin1String("!"))
+    if (!m_hostedHere || !p || p->mark == QLatin1String("!"))
         return;
     m_peer.sendTo(p->address(),
-                  wire::kConference + QLatin1String(" CLOSE #") + QString::number(ConfNum));
+                  wire::kConference + QLatin1String(" CLOSE #") + QString::number(m_number));
     removeEntry(key);
 }
 
 void Conference::refreshList()
 {
-    if (!ImHostingThatConf && !m_terminated)
-        m_peer.sendTo(ConfServerIP, wire::kAskConference + QLatin1String(" USERS #") +
-                                        QString::number(ConfNum));
+    if (!m_hostedHere && !m_terminated)
+        m_peer.sendTo(m_hostAddress,
+                      wire::kAskConference + QLatin1String(" USERS #") + QString::number(m_number));
 }
 
 void Conference::endOrLeave()
 {
-    if (ImHostingThatConf)
-        BroadcastClose();
+    if (m_hostedHere)
+        sendClose();
     else
-        m_peer.sendTo(ConfServerIP, wire::kConference + QLatin1String(" LEAVE #") +
-                                        QString::number(ConfNum));
+        m_peer.sendTo(m_hostAddress,
+                      wire::kConference + QLatin1String(" LEAVE #") + QString::number(m_number));
 }

@@ -32,7 +32,7 @@ inline constexpr int kMaxIntroductions = kMaxParticipants;
 int numberAt(const QString &s, int pos);
 } // namespace conf
 
-// One row of partecipanti.
+// One row of the participants list.
 struct Participant
 {
     QString key;  // "IP" + address
@@ -53,20 +53,24 @@ public:
                int confNum, const QString &serverIp, QObject *parent = nullptr);
     ~Conference() override;
 
-    bool ImHostingThatConf;
-    QString ConfServerIP;
-    qint16 ConfNum;
-    qint16 fConfN;
-    qint16 CurrentColor = 0;
+    // Hosted by this copy, or joined.
+    bool hostedHere() const { return m_hostedHere; }
+    // The host's address: our own when hosted here.
+    QString hostAddress() const { return m_hostAddress; }
+    // The conference's number at its host, which its lines and commands carry.
+    qint16 number() const { return m_number; }
+    // The window slot here, 1 to 5.
+    qint16 slot() const { return m_slot; }
 
     QString title() const { return m_title; }
     // Sorted by mark, own entry first.
-    const std::vector<Participant> &partecipanti() const { return m_list; }
+    const std::vector<Participant> &participants() const { return m_list; }
     const Participant *entry(const QString &key) const;
     QTextDocument *transcript() const { return m_doc; }
     // A guest's window after the host ended the conference: nothing more can be sent.
     bool terminated() const { return m_terminated; }
-    QString statusPanel() const { return m_status; }
+    // The status bar's text: when the last line came.
+    QString statusText() const { return m_status; }
 
     // The avatar column; slot 0 is the latest speaker.
     struct AvatarSlot
@@ -78,28 +82,32 @@ public:
     const std::array<AvatarSlot, 5> &avatarSlots() const { return m_avatarSlots; }
 
     // The own lines' colour, the platform's window text; the window sets it.
-    QColor ownTextColor = Qt::black;
+    void setOwnTextColor(const QColor &color) { m_ownTextColor = color; }
 
     // --- the window's actions
-    void Clearbtn_Click();
+    // "Clear": the transcript starts again with its ready line.
+    void clearTranscript();
     // "Send" with the entry's text; false when the entry was empty (nothing sent).
-    bool sendbtnClick(const QString &entry);
+    bool send(const QString &entry);
     void kick(const QString &key);
     void refreshList();
-    // mnuInvite2Conf on the host.
+    // "Invite to Conference" on the host.
     void invite(const QString &ip);
 
     // --- what the protocol calls
-    void ReceiveMessage(const QString &ip, QString msg);
-    void ReceiveCommand(const QString &msg, const QColor &color);
+    // A participant's line, from ip; the host sends it on to the others.
+    void messageReceived(const QString &ip, QString msg);
+    // A notice line in the transcript.
+    void showNotice(const QString &text, const QColor &color);
     // Sends the list now: to dest, or to every entry when dest is empty.
-    void Broadcastlist(const QString &dest);
+    void sendList(const QString &dest);
     // The list is due to dest (empty: to every entry); what is due goes at the next turn
     // of the event loop, once, however many joins, leaves and requests came meanwhile.
     void scheduleList(const QString &dest);
     // "?CONF USERS" from senderIp: answered to participants only.
     void listRequested(const QString &senderIp);
-    void BroadcastClose();
+    // The host's end of the conference, to every entry.
+    void sendClose();
     void answerReceived(const QString &senderIp, const QString &answer);
     void listReceived(const QString &senderIp, const QString &list);
     void leaveReceived(const QString &senderIp);
@@ -111,13 +119,15 @@ Q_SIGNALS:
     void participantsChanged();
     void avatarsChanged();
     void terminatedChanged(bool terminated);
-    void statusPanelChanged(const QString &text);
+    void statusTextChanged(const QString &text);
     // A participant's line went into the transcript; ip is who wrote it.
     void lineShown(bool sent, const QString &ip, const QString &nickname, const QString &text);
 
 private:
-    void DistributeMessage(const QString &msg, const QString &rIP);
-    void ShowAvatar(const QString &nickname, const QString &data);
+    // A line to the others: the host relays authorIp's line to every participant, a
+    // guest sends its own to the host.
+    void distribute(const QString &msg, const QString &authorIp);
+    void showAvatar(const QString &nickname, const QString &data);
     void addEntry(Participant p);
     void removeEntry(const QString &key);
     Participant *entryOf(const QString &key);
@@ -133,6 +143,12 @@ private:
     Peer &m_peer;
     Presence &m_presence;
     Avatars &m_avatars;
+    bool m_hostedHere;
+    QString m_hostAddress;
+    qint16 m_number;
+    qint16 m_slot;
+    qint16 m_colorsUsed = 0;
+    QColor m_ownTextColor = Qt::black;
     QString m_title;
     std::vector<Participant> m_list;
     QHash<QString, int> m_index; // key -> position in m_list

@@ -8,9 +8,8 @@
 
 Conferences::Conferences(Peer &peer, Presence &presence, Avatars &avatars, QObject *parent)
     : QObject(parent), m_peer(peer), m_presence(presence), m_avatars(avatars),
-      m_invitations(std::make_unique<Invitations>(peer, [this](int room, const QString &ip) {
-          return CreateNewConfWin(false, room, ip);
-      }))
+      m_invitations(std::make_unique<Invitations>(
+          peer, [this](int room, const QString &ip) { return create(false, room, ip); }))
 {
     Dispatcher &d = peer.dispatcher();
     auto command = [this](const Envelope &e, const SenderContext &c) { onCommand(e, c); };
@@ -24,12 +23,12 @@ Conferences::Conferences(Peer &peer, Presence &presence, Avatars &avatars, QObje
 
 Conferences::~Conferences() = default;
 
-Conference *Conferences::window(int i) const
+Conference *Conferences::conference(int i) const
 {
     return i >= 1 && i <= kSlots ? m_slots[size_t(i)].get() : nullptr;
 }
 
-int Conferences::CreateNewConfWin(bool host, int chnNum, const QString &ip)
+int Conferences::create(bool host, int number, const QString &hostIp)
 {
     int i = 1;
     while (i <= kSlots && m_slots[size_t(i)])
@@ -37,16 +36,16 @@ int Conferences::CreateNewConfWin(bool host, int chnNum, const QString &ip)
     if (i > kSlots)
         return 0;
     m_slots[size_t(i)] =
-        std::make_unique<Conference>(m_peer, m_presence, m_avatars, i, host, chnNum, ip);
+        std::make_unique<Conference>(m_peer, m_presence, m_avatars, i, host, number, hostIp);
     Conference *c = m_slots[size_t(i)].get();
-    c->Clearbtn_Click();
+    c->clearTranscript();
     Q_EMIT conferenceCreated(c);
     return i;
 }
 
 int Conferences::createHosted()
 {
-    const int i = CreateNewConfWin(true, 0, m_peer.MyIP);
+    const int i = create(true, 0, m_peer.MyIP);
     if (i > 0)
         Q_EMIT inviteEntryVisible(i, true);
     return i;
@@ -60,12 +59,12 @@ void Conferences::invite(int n, const QString &ip)
 
 void Conferences::close(int i)
 {
-    Conference *c = window(i);
+    Conference *c = conference(i);
     if (!c)
         return;
     c->endOrLeave();
-    if (c->ImHostingThatConf)
-        Q_EMIT inviteEntryVisible(c->ConfNum, false);
+    if (c->hostedHere())
+        Q_EMIT inviteEntryVisible(c->number(), false);
     Q_EMIT conferenceClosed(i);
     m_slots[size_t(i)].reset();
 }
@@ -81,9 +80,9 @@ Conference *Conferences::joined(const QString &hostIp, int n) const
     // A terminated window is done with its host: a new conference of the same host and
     // number is another one.
     for (int i = kSlots; i >= 1; --i) {
-        Conference *c = window(i);
-        if (c && !c->ImHostingThatConf && !c->terminated() && c->ConfServerIP == hostIp &&
-            c->ConfNum == n)
+        Conference *c = conference(i);
+        if (c && !c->hostedHere() && !c->terminated() && c->hostAddress() == hostIp &&
+            c->number() == n)
             return c;
     }
     return nullptr;
@@ -91,8 +90,8 @@ Conference *Conferences::joined(const QString &hostIp, int n) const
 
 Conference *Conferences::hosted(int n) const
 {
-    Conference *c = window(n);
-    return c && c->ImHostingThatConf ? c : nullptr;
+    Conference *c = conference(n);
+    return c && c->hostedHere() ? c : nullptr;
 }
 
 void Conferences::onCommand(const Envelope &e, const SenderContext &ctx)
@@ -151,13 +150,13 @@ void Conferences::onLine(const Envelope &e, const SenderContext &ctx)
     if (x == m_peer.MyIP) {
         // Only a conference hosted here takes lines addressed to us as its host.
         if (Conference *c = hosted(n))
-            c->ReceiveMessage(ctx.ip, line);
+            c->messageReceived(ctx.ip, line);
         return;
     }
     for (int i = 1; i <= kSlots; ++i) {
-        Conference *c = window(i);
-        if (c && !c->ImHostingThatConf && !c->terminated() && c->ConfServerIP == ctx.ip &&
-            c->ConfNum == n)
-            c->ReceiveMessage(x, line);
+        Conference *c = conference(i);
+        if (c && !c->hostedHere() && !c->terminated() && c->hostAddress() == ctx.ip &&
+            c->number() == n)
+            c->messageReceived(x, line);
     }
 }

@@ -14,7 +14,7 @@ class Presence;
 struct Envelope;
 struct SenderContext;
 
-// The conference words and the five conference slots (ConferenceWindows), shared by the
+// The conference words and the five conference window slots, shared by the
 // conferences hosted here and those joined.
 class Conferences : public QObject
 {
@@ -24,15 +24,15 @@ public:
     ~Conferences() override;
 
     static constexpr int kSlots = 5;
-    // Slot i (1 to 5), or null.
-    Conference *window(int i) const;
+    // The conference of window slot i (1 to 5), or null.
+    Conference *conference(int i) const;
     Invitations &invitations() const { return *m_invitations; }
 
     // The first free slot gets a conference: returns it, or 0 when all five are taken.
-    int CreateNewConfWin(bool host, int chnNum, const QString &ip);
-    // mnuCreateNewConf: a conference hosted here; 0 when no slot is free.
+    int create(bool host, int number, const QString &hostIp);
+    // Conference > "Create new...": a conference hosted here; 0 when no slot is free.
     int createHosted();
-    // mnuInvite2Conf n on the contact at ip.
+    // "Invite to Conference #n" on the contact at ip.
     void invite(int n, const QString &ip);
     // The window of slot i closes: the host ends the conference, a guest leaves it, and
     // the slot is free again.
@@ -43,7 +43,7 @@ public:
 Q_SIGNALS:
     void conferenceCreated(Conference *conference);
     void conferenceClosed(int slot);
-    // mnuInvite2Conf n is shown while hosted conference n exists.
+    // "Invite to Conference #n" is shown while hosted conference n exists.
     void inviteEntryVisible(int n, bool visible);
 
 private:

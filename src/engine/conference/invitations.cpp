@@ -18,11 +18,11 @@ const QString kRed = QStringLiteral("red");
 } // namespace
 
 Invitations::Invitations(Peer &peer, Joiner join, QObject *parent)
-    : QObject(parent), m_peer(peer), m_join(std::move(join)), m_timer1(new QTimer(this))
+    : QObject(parent), m_peer(peer), m_join(std::move(join)), m_statusTimer(new QTimer(this))
 {
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(5000);
-    connect(m_timer1, &QTimer::timeout, this, &Invitations::timer1Tick);
+    m_statusTimer->setObjectName(QStringLiteral("Timer1"));
+    m_statusTimer->setInterval(5000);
+    connect(m_statusTimer, &QTimer::timeout, this, &Invitations::updateStatuses);
     // The two settings go with the window, which ends with the program.
     connect(&peer, &Peer::shuttingDown, this, &Invitations::store);
 }
@@ -33,11 +33,11 @@ void Invitations::load()
         return;
     m_loaded = true;
     const SettingsStore &s = m_peer.store();
-    autorefuse = zovi::readsAsOne(s.get(zovi::kSecSettings, QStringLiteral("AutorefuseConf"),
-                                        QStringLiteral("0")));
+    m_autorefuse = zovi::readsAsOne(
+        s.get(zovi::kSecSettings, QStringLiteral("AutorefuseConf"), QStringLiteral("0")));
     setAutorefuseMins(
         s.get(zovi::kSecSettings, QStringLiteral("AutorefuseConfMins"), QStringLiteral("5")));
-    m_timer1->start();
+    m_statusTimer->start();
 }
 
 void Invitations::store()
@@ -45,7 +45,7 @@ void Invitations::store()
     if (!m_loaded)
         return;
     m_peer.store().save(zovi::kSecSettings, QStringLiteral("AutorefuseConf"),
-                        autorefuse ? QStringLiteral("1") : QStringLiteral("0"));
+                        m_autorefuse ? QStringLiteral("1") : QStringLiteral("0"));
     m_peer.store().save(zovi::kSecSettings, QStringLiteral("AutorefuseConfMins"), m_mins);
 }
 
@@ -197,7 +197,7 @@ void Invitations::clearClosed()
     hideIfEmpty();
 }
 
-void Invitations::timer1Tick()
+void Invitations::updateStatuses()
 {
     const QDateTime now = m_peer.clock().now();
     const qint64 limit = m_mins.toLongLong();
@@ -209,7 +209,7 @@ void Invitations::timer1Tick()
         const qint64 s = qMax<qint64>(0, inv.arrival.secsTo(now));
         const qint64 m = s / 60;
         inv.status = QString::number(m) + QLatin1String(" minute(s)");
-        if (autorefuse && m >= limit) {
+        if (m_autorefuse && m >= limit) {
             deny(inv);
             inv.icon = kRed;
             inv.status = QStringLiteral("Autorefused");

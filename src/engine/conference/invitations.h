@@ -24,7 +24,7 @@ struct Invitation
     bool open() const { return icon == QLatin1String("green"); }
 };
 
-// frmConfInvitations without its widgets: the invitations that wait for an answer, the
+// The invitations window without its widgets: the invitations that wait for an answer, the
 // answers and the automatic refusal. It exists from the first invitation (or the first
 // time the user looks) to the end of the run.
 class Invitations : public QObject
@@ -41,10 +41,11 @@ public:
 
     const std::vector<Invitation> &entries() const { return m_entries; }
     int indexOf(const QString &key) const;
-    // Made the first time it is needed: settings read, Timer1 started.
+    // Made the first time it is needed: settings read, the status timer started.
     bool loaded() const { return m_loaded; }
     void load();
-    QTimer *timer1() const { return m_timer1; }
+    // Every five seconds: the waiting time of each open row, and the automatic refusal.
+    QTimer *statusTimer() const { return m_statusTimer; }
 
     // "?CONF INVITE #n" from a contact.
     void arrive(const QString &hostIp, int n);
@@ -56,9 +57,10 @@ public:
     void refuse(int row);
     void refuseAll();
     void clearClosed();
-    void timer1Tick();
+    void updateStatuses();
 
-    bool autorefuse = false;
+    bool autorefuse() const { return m_autorefuse; }
+    void setAutorefuse(bool on) { m_autorefuse = on; }
     // The minutes box: every change is made a whole number of at least 1.
     QString autorefuseMins() const { return m_mins; }
     void setAutorefuseMins(const QString &text);
@@ -83,7 +85,8 @@ private:
     Peer &m_peer;
     Joiner m_join;
     std::vector<Invitation> m_entries;
-    QTimer *m_timer1;
+    QTimer *m_statusTimer;
+    bool m_autorefuse = false;
     QString m_mins = QStringLiteral("5");
     bool m_loaded = false;
 };

@@ -171,8 +171,8 @@ void History::attach(Conference *conference)
                 l.sent = sent;
                 l.address = ip;
                 l.nickname = nickname;
-                l.host = conference->ConfServerIP;
-                l.conference = conference->fConfN;
+                l.host = conference->hostAddress();
+                l.conference = conference->slot();
                 l.text = text;
                 record(std::move(l));
             });

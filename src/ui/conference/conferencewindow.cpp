@@ -91,7 +91,7 @@ const QIcon &Icons::of(const QString &name) const
 ConferenceWindow::ConferenceWindow(Peer &peer, Conferences &conferences, Conference *conference,
                                    UrlOpener *opener, QWidget *parent)
     : QWidget(parent, Qt::Window), m_peer(peer), m_conferences(conferences), m_conf(conference),
-      m_opener(opener), m_slot(conference->fConfN)
+      m_opener(opener), m_slot(conference->slot())
 {
     setObjectName(QStringLiteral("frmConference"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -101,19 +101,19 @@ ConferenceWindow::ConferenceWindow(Peer &peer, Conferences &conferences, Confere
     };
     buildControls();
     setWindowTitle(conference->title());
-    conference->ownTextColor = palette().color(QPalette::WindowText);
+    conference->setOwnTextColor(palette().color(QPalette::WindowText));
     outtext->setDocument(conference->transcript());
     applyFont();
-    refreshlistbtn->setEnabled(!conference->ImHostingThatConf);
+    refreshlistbtn->setEnabled(!conference->hostedHere());
     fillParticipants();
     showAvatars();
     onTerminated(conference->terminated());
-    StatusPanel->setText(conference->statusPanel());
+    StatusPanel->setText(conference->statusText());
 
     connect(conference, &Conference::participantsChanged, this, &ConferenceWindow::fillParticipants);
     connect(conference, &Conference::avatarsChanged, this, &ConferenceWindow::showAvatars);
     connect(conference, &Conference::terminatedChanged, this, &ConferenceWindow::onTerminated);
-    connect(conference, &Conference::statusPanelChanged, StatusPanel, &QLabel::setText);
+    connect(conference, &Conference::statusTextChanged, StatusPanel, &QLabel::setText);
     connect(conference->transcript(), &QTextDocument::contentsChanged, this,
             &ConferenceWindow::onTranscriptChanged);
 
@@ -217,9 +217,9 @@ void ConferenceWindow::fillParticipants()
     partecipanti->clear();
     // Made apart and added at once: the view takes them in one insertion.
     QList<QTreeWidgetItem *> items;
-    items.reserve(qsizetype(m_conf->partecipanti().size()));
+    items.reserve(qsizetype(m_conf->participants().size()));
     QTreeWidgetItem *current = nullptr;
-    for (const Participant &p : m_conf->partecipanti()) {
+    for (const Participant &p : m_conf->participants()) {
         auto *item = new QTreeWidgetItem({p.text, p.mark});
         item->setIcon(0, m_icons.of(p.icon));
         item->setData(0, Qt::UserRole, p.key);
@@ -259,7 +259,7 @@ void ConferenceWindow::onTerminated(bool terminated)
 
 void ConferenceWindow::sendbtnClick()
 {
-    if (m_conf && m_conf->sendbtnClick(intext->text()))
+    if (m_conf && m_conf->send(intext->text()))
         intext->clear();
     if (intext->isEnabled())
         intext->setFocus();
@@ -269,7 +269,7 @@ void ConferenceWindow::clearbtnClick()
 {
     applyFont();
     if (m_conf)
-        m_conf->Clearbtn_Click();
+        m_conf->clearTranscript();
     if (intext->isEnabled())
         intext->setFocus();
 }
@@ -392,8 +392,8 @@ void ConferenceWindow::layoutControls()
     place(showlist, showlistLeft, top, kToggleWidth, kRow);
 
     partecipanti->setVisible(listShown);
-    refreshlistbtn->setVisible(listShown && !m_conf->ImHostingThatConf);
-    kickuserbtn->setVisible(listShown && m_conf->ImHostingThatConf);
+    refreshlistbtn->setVisible(listShown && !m_conf->hostedHere());
+    kickuserbtn->setVisible(listShown && m_conf->hostedHere());
     const int buttonsUnder = kRow + kMargin;
     place(partecipanti, listLeft, top, listWidth, bottom - top - buttonsUnder);
     place(refreshlistbtn, listLeft, bottom - kRow, listWidth, kRow);
@@ -453,9 +453,9 @@ void ConferenceWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_fromProgram && m_conf) {
         QString question;
-        if (m_conf->ImHostingThatConf && m_conf->partecipanti().size() >= 2)
+        if (m_conf->hostedHere() && m_conf->participants().size() >= 2)
             question = QStringLiteral("Closing that window will terminate the conference. Proceed?");
-        else if (!m_conf->ImHostingThatConf && sendbtn->isEnabled())
+        else if (!m_conf->hostedHere() && sendbtn->isEnabled())
             question = QStringLiteral("Leave the conference?");
         if (!question.isEmpty() && m_question && !m_question(this, question)) {
             event->ignore();

@@ -16,7 +16,7 @@ ConferenceWindows::ConferenceWindows(Peer &peer, Conferences &conferences, UrlOp
 {
     connect(&conferences, &Conferences::conferenceCreated, this, [this](Conference *c) {
         auto *w = new ConferenceWindow(m_peer, m_conferences, c, m_opener);
-        m_windows[c->fConfN] = w;
+        m_windows[c->slot()] = w;
         w->show();
         w->raise();
         w->activateWindow();

@@ -49,7 +49,7 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     autorefusemins = new QLineEdit(this);
     autorefusemins->setObjectName(QStringLiteral("autorefusemins"));
     autorefusemins->setMaximumWidth(60);
-    connect(autorefuse, &QCheckBox::toggled, this, [this](bool on) { m_inv.autorefuse = on; });
+    connect(autorefuse, &QCheckBox::toggled, this, [this](bool on) { m_inv.setAutorefuse(on); });
     connect(autorefusemins, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_inv.setAutorefuseMins(t);
         if (autorefusemins->text() != m_inv.autorefuseMins())
@@ -73,7 +73,7 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     resize(720, 300);
 
     m_inv.load();
-    autorefuse->setChecked(m_inv.autorefuse);
+    autorefuse->setChecked(m_inv.autorefuse());
     autorefusemins->setText(m_inv.autorefuseMins());
     connect(&m_inv, &Invitations::changed, this, &InvitationsWindow::fill);
     connect(&m_inv, &Invitations::entryInserted, this, &InvitationsWindow::onInserted);
