@@ -127,7 +127,7 @@ void lists(int n, int rounds)
 void invitations(int senders)
 {
     Guest g(senders);
-    g.win->mnushowinvitations->trigger();
+    g.win->findChild<QAction *>(QStringLiteral("mnushowinvitations"))->trigger();
     QCoreApplication::processEvents();
     const qint64 before = g.transport.sent;
     double longest = 0;

@@ -4,6 +4,7 @@
 #include "conference/conferencewindows.h"
 #include "conference/invitationswindow.h"
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "core/twips.h"
 #include "memorynetwork.h"
 #include "standard/standardwindows.h"
@@ -28,6 +29,28 @@ namespace {
 const QString kHost = QStringLiteral("127.0.0.2");
 const QString kG1 = QStringLiteral("127.0.0.3");
 const QString kG2 = QStringLiteral("127.0.0.4");
+
+// The window's controls, by object name.
+QPushButton *button(QWidget *w, const char *name)
+{
+    return control<QPushButton>(*w, name);
+}
+QTreeWidget *participants(QWidget *w)
+{
+    return control<QTreeWidget>(*w, "partecipanti");
+}
+QLineEdit *entry(QWidget *w)
+{
+    return control<QLineEdit>(*w, "intext");
+}
+QLabel *avatarName(QWidget *w, int i)
+{
+    return control<QLabel>(*w, QString("AvatarLabel%1").arg(i));
+}
+QLabel *avatarPicture(QWidget *w, int i)
+{
+    return control<QLabel>(*w, QString("AvatarPicture%1").arg(i));
+}
 
 QImage solid(QRgb c)
 {
@@ -92,7 +115,7 @@ struct Room
     // Conference 1 hosted, both guests agreed through their invitations windows.
     void joinAll()
     {
-        hw->createNewConf(nullptr);
+        hw->createConference(nullptr);
         host.conferences.invite(1, kG1);
         host.conferences.invite(1, kG2);
         settle();
@@ -100,11 +123,14 @@ struct Room
             InvitationsWindow *inv = ws->existingInvitationsWindow();
             QVERIFY(inv && inv->isVisible());
             inv->selectRow(0);
-            QTest::mouseClick(inv->ConfAgreebtn, Qt::LeftButton);
+            QTest::mouseClick(button(inv, "ConfAgreebtn"), Qt::LeftButton);
         }
         settle();
     }
-    static QString plain(ConferenceWindow *w) { return w->outtext->toPlainText(); }
+    static QString plain(ConferenceWindow *w)
+    {
+        return control<QTextBrowser>(*w, "outtext")->toPlainText();
+    }
 };
 } // namespace
 
@@ -144,25 +170,25 @@ void TestConferenceWindow::controlsOfTheWindows()
                                            {"showavatars", ">"}};
     for (auto it = captions.begin(); it != captions.end(); ++it)
         QCOMPARE(h->findChild<QPushButton *>(it.key())->text(), it.value());
-    QCOMPARE(h->showlist->toolTip(), QString("Show/Hide partecipants"));
-    QCOMPARE(h->showavatars->toolTip(), QString("Show/Hide avatars"));
-    QCOMPARE(h->AvatarsFrame->title(), QString("Avatars"));
-    QCOMPARE(h->partecipanti->headerItem()->text(0), QString("NickName"));
-    QVERIFY(h->partecipanti->isColumnHidden(1));
-    QVERIFY(h->ListViewEmot->isHidden());
-    QCOMPARE(h->ListViewEmot->count(), 9);
-    QVERIFY(h->NoAvatarImg->isHidden());
+    QCOMPARE(button(h, "showlist")->toolTip(), QString("Show/Hide partecipants"));
+    QCOMPARE(button(h, "showavatars")->toolTip(), QString("Show/Hide avatars"));
+    QCOMPARE(control<QGroupBox>(*h, "AvatarsFrame")->title(), QString("Avatars"));
+    QCOMPARE(participants(h)->headerItem()->text(0), QString("NickName"));
+    QVERIFY(participants(h)->isColumnHidden(1));
+    QVERIFY(control<QListWidget>(*h, "ListViewEmot")->isHidden());
+    QCOMPARE(control<QListWidget>(*h, "ListViewEmot")->count(), 9);
+    QVERIFY(control<QLabel>(*h, "NoAvatarImg")->isHidden());
     for (int i = 0; i < 5; ++i)
         QVERIFY(h->findChild<QLabel *>(QString("AvatarPicture%1").arg(i)));
     // Refresh on the guest only, kick on the host only.
-    QVERIFY(h->refreshlistbtn->isHidden() && !h->refreshlistbtn->isEnabled());
-    QVERIFY(!h->kickuserbtn->isHidden());
-    QVERIFY(!g->refreshlistbtn->isHidden() && g->refreshlistbtn->isEnabled());
-    QVERIFY(g->kickuserbtn->isHidden());
+    QVERIFY(button(h, "refreshlistbtn")->isHidden() && !button(h, "refreshlistbtn")->isEnabled());
+    QVERIFY(!button(h, "kickuserbtn")->isHidden());
+    QVERIFY(!button(g, "refreshlistbtn")->isHidden() && button(g, "refreshlistbtn")->isEnabled());
+    QVERIFY(button(g, "kickuserbtn")->isHidden());
     QVERIFY(Room::plain(h).startsWith("« ZOVI-Chat [today:18/12/2026 - now:10:00] Conference #1 Ready »"));
     // The pasted line keeps its first 2,000 characters.
-    g->intext->insert(QString(2500, 'x'));
-    QCOMPARE(g->intext->text().size(), 2000);
+    entry(g)->insert(QString(2500, 'x'));
+    QCOMPARE(entry(g)->text().size(), 2000);
 }
 
 void TestConferenceWindow::linesAvatarsAndParticipants()
@@ -175,58 +201,63 @@ void TestConferenceWindow::linesAvatarsAndParticipants()
     ConferenceWindow *g1 = r.guestWindow(*r.w1);
     ConferenceWindow *g2 = r.guestWindow(*r.w2);
     // Sorted by mark with its icons: own first, then the others.
-    QCOMPARE(h->partecipanti->topLevelItemCount(), 3);
-    QCOMPARE(h->partecipanti->topLevelItem(0)->text(0), QString("hal (you)"));
-    QCOMPARE(h->partecipanti->topLevelItem(1)->text(0), QString("gia"));
-    QVERIFY(!h->partecipanti->topLevelItem(1)->icon(0).isNull());
+    QCOMPARE(participants(h)->topLevelItemCount(), 3);
+    QCOMPARE(participants(h)->topLevelItem(0)->text(0), QString("hal (you)"));
+    QCOMPARE(participants(h)->topLevelItem(1)->text(0), QString("gia"));
+    QVERIFY(!participants(h)->topLevelItem(1)->icon(0).isNull());
 
     // A guest's line through the entry, relayed to the other guest.
-    g1->intext->setText("hi all :D");
-    QTest::mouseClick(g1->sendbtn, Qt::LeftButton);
-    QVERIFY(g1->intext->text().isEmpty());
+    entry(g1)->setText("hi all :D");
+    QTest::mouseClick(button(g1, "sendbtn"), Qt::LeftButton);
+    QVERIFY(entry(g1)->text().isEmpty());
     r.settle();
     QVERIFY(Room::plain(g2).contains("gia> hi all"));
     QVERIFY(Room::plain(h).contains("gia> hi all"));
-    QVERIFY(g2->StatusPanel->text().startsWith("Last message: 18/12/2026 @ 10:00"));
+    QVERIFY(control<QStatusBar>(*g2, "StatusBar1")
+                ->findChild<QLabel *>()
+                ->text()
+                .startsWith("Last message: 18/12/2026 @ 10:00"));
     // The speaker's picture on the host: it asked gia's head when she joined.
-    QCOMPARE(h->AvatarLabel[0]->text(), QString("gia"));
-    QCOMPARE(h->AvatarPicture[0]->pixmap().toImage().pixel(10, 10), qRgb(200, 0, 0));
+    QCOMPARE(avatarName(h, 0)->text(), QString("gia"));
+    QCOMPARE(avatarPicture(h, 0)->pixmap().toImage().pixel(10, 10), qRgb(200, 0, 0));
     // Without an avatar: the no-avatar picture. Twice the same speaker: no shift.
-    h->intext->setText("welcome");
-    h->sendbtnClick();
-    h->intext->setText("again");
-    h->sendbtnClick();
-    QCOMPARE(h->AvatarLabel[0]->text(), QString("hal"));
-    QCOMPARE(h->AvatarLabel[1]->text(), QString("gia"));
-    QCOMPARE(h->AvatarLabel[2]->text(), QString());
-    QCOMPARE(h->AvatarPicture[0]->pixmap().toImage(), h->NoAvatarImg->pixmap().toImage());
+    entry(h)->setText("welcome");
+    h->send();
+    entry(h)->setText("again");
+    h->send();
+    QCOMPARE(avatarName(h, 0)->text(), QString("hal"));
+    QCOMPARE(avatarName(h, 1)->text(), QString("gia"));
+    QCOMPARE(avatarName(h, 2)->text(), QString());
+    QCOMPARE(avatarPicture(h, 0)->pixmap().toImage(),
+             control<QLabel>(*h, "NoAvatarImg")->pixmap().toImage());
     r.settle();
     r.g2.conferences.conference(1)->send("me too");
     r.settle();
-    QCOMPARE(h->AvatarLabel[0]->text(), QString("gus"));
-    QCOMPARE(h->AvatarLabel[2]->text(), QString("gia")); // pushed down by two others
+    QCOMPARE(avatarName(h, 0)->text(), QString("gus"));
+    QCOMPARE(avatarName(h, 2)->text(), QString("gia")); // pushed down by two others
 
     // Kick is enabled by a click on another entry, not on the own one.
-    QTest::mouseClick(h->partecipanti->viewport(), Qt::LeftButton, {},
-                      h->partecipanti->visualItemRect(h->partecipanti->topLevelItem(0)).center());
-    QVERIFY(!h->kickuserbtn->isEnabled());
-    QTest::mouseClick(h->partecipanti->viewport(), Qt::LeftButton, {},
-                      h->partecipanti->visualItemRect(h->partecipanti->topLevelItem(2)).center());
-    QVERIFY(h->kickuserbtn->isEnabled());
-    const QString kicked = h->partecipanti->topLevelItem(2)->text(0);
-    QTest::mouseClick(h->kickuserbtn, Qt::LeftButton);
-    QCOMPARE(h->partecipanti->topLevelItemCount(), 2);
+    QTreeWidget *list = participants(h);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    QVERIFY(!button(h, "kickuserbtn")->isEnabled());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(2)).center());
+    QVERIFY(button(h, "kickuserbtn")->isEnabled());
+    const QString kicked = list->topLevelItem(2)->text(0);
+    QTest::mouseClick(button(h, "kickuserbtn"), Qt::LeftButton);
+    QCOMPARE(list->topLevelItemCount(), 2);
     r.settle();
     ConferenceWindow *out = kicked == "gus" ? g2 : g1;
-    QVERIFY(!out->sendbtn->isEnabled() && !out->intext->isEnabled());
-    QVERIFY(!out->refreshlistbtn->isEnabled());
+    QVERIFY(!button(out, "sendbtn")->isEnabled() && !entry(out)->isEnabled());
+    QVERIFY(!button(out, "refreshlistbtn")->isEnabled());
     QVERIFY(Room::plain(out).endsWith("--- This conference is terminated.\n"));
 }
 
 void TestConferenceWindow::closeQuestions()
 {
     Room r;
-    r.hw->createNewConf(nullptr);
+    r.hw->createConference(nullptr);
     ConferenceWindow *h = r.hostWindow();
     // Only the own entry: no question.
     QVERIFY(h->close());
@@ -266,20 +297,20 @@ void TestConferenceWindow::layoutRules()
     g->resize(10, 10);
     QTRY_COMPARE(g->width(), twips::toPixelsX(g, 10000));
     QCOMPARE(g->height(), twips::toPixelsY(g, 4600));
-    const int textWidth = g->outtext->width();
-    QCOMPARE(g->partecipanti->width(), twips::toPixelsX(g, 2235));
-    QCOMPARE(g->AvatarsFrame->width(), twips::toPixelsX(g, 1155));
-    g->showlistClick();
-    QCOMPARE(g->showlist->text(), QString(">"));
-    QVERIFY(g->partecipanti->isHidden() && g->refreshlistbtn->isHidden());
-    g->showavatarsClick();
-    QCOMPARE(g->showavatars->text(), QString("<"));
-    QVERIFY(g->AvatarsFrame->isHidden());
-    QVERIFY(g->outtext->width() > textWidth + twips::toPixelsX(g, 3300));
+    const int textWidth = control<QTextBrowser>(*g, "outtext")->width();
+    QCOMPARE(participants(g)->width(), twips::toPixelsX(g, 2235));
+    QCOMPARE(control<QGroupBox>(*g, "AvatarsFrame")->width(), twips::toPixelsX(g, 1155));
+    g->toggleParticipants();
+    QCOMPARE(button(g, "showlist")->text(), QString(">"));
+    QVERIFY(participants(g)->isHidden() && button(g, "refreshlistbtn")->isHidden());
+    g->toggleAvatars();
+    QCOMPARE(button(g, "showavatars")->text(), QString("<"));
+    QVERIFY(control<QGroupBox>(*g, "AvatarsFrame")->isHidden());
+    QVERIFY(control<QTextBrowser>(*g, "outtext")->width() > textWidth + twips::toPixelsX(g, 3300));
     // Avatar slots that would start less than 401 twips below the frame's top hide.
-    g->showavatarsClick();
-    QVERIFY(!g->AvatarPicture[0]->isHidden());
-    QVERIFY(g->AvatarPicture[4]->isHidden());
+    g->toggleAvatars();
+    QVERIFY(!avatarPicture(g, 0)->isHidden());
+    QVERIFY(avatarPicture(g, 4)->isHidden());
 }
 
 void TestConferenceWindow::invitationsWindow()
@@ -290,42 +321,44 @@ void TestConferenceWindow::invitationsWindow()
     InvitationsWindow *w = r.w1->existingInvitationsWindow();
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->windowTitle(), QString("Conference Invitations - ZOVI-Chat"));
+    QTreeWidget *list = control<QTreeWidget>(*w, "ListView1");
+    QLineEdit *minutes = control<QLineEdit>(*w, "autorefusemins");
     QStringList headers;
     for (int i = 0; i < 4; ++i)
-        headers << w->ListView1->headerItem()->text(i);
+        headers << list->headerItem()->text(i);
     QCOMPARE(headers, (QStringList{"Invitations", "Arrival", "Status", "Room#"}));
-    QCOMPARE(w->ListView1->topLevelItemCount(), 2);
-    QCOMPARE(w->ListView1->topLevelItem(1)->text(3), QString("2"));
-    QCOMPARE(w->ListView1->topLevelItem(0)->text(2), QString("0 minute(s)"));
-    QCOMPARE(w->autorefuse->text(), QString("Auto-refuse after "));
-    QVERIFY(!w->ConfAgreebtn->isEnabled());
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(1)->text(3), QString("2"));
+    QCOMPARE(list->topLevelItem(0)->text(2), QString("0 minute(s)"));
+    QCOMPARE(control<QCheckBox>(*w, "autorefuse")->text(), QString("Auto-refuse after "));
+    QVERIFY(!button(w, "ConfAgreebtn")->isEnabled());
     w->selectRow(1);
-    QVERIFY(w->ConfAgreebtn->isEnabled() && w->ConfDenybtn->isEnabled());
+    QVERIFY(button(w, "ConfAgreebtn")->isEnabled() && button(w, "ConfDenybtn")->isEnabled());
     // Closed by its host while selected: the buttons stay as they were.
     r.g1.peer.handleDatagram(kHost, "!CONF CLOSE #2");
-    QCOMPARE(w->ListView1->topLevelItem(1)->text(2), QString("Closed"));
-    QVERIFY(w->ConfAgreebtn->isEnabled());
+    QCOMPARE(list->topLevelItem(1)->text(2), QString("Closed"));
+    QVERIFY(button(w, "ConfAgreebtn")->isEnabled());
     w->selectRow(1);
-    QVERIFY(!w->ConfAgreebtn->isEnabled());
+    QVERIFY(!button(w, "ConfAgreebtn")->isEnabled());
     // The minutes box.
-    w->autorefusemins->selectAll();
-    QTest::keyClicks(w->autorefusemins, "0");
-    QCOMPARE(w->autorefusemins->text(), QString("1"));
-    w->autorefusemins->setText("2.6"); // any change, typed or not
-    QCOMPARE(w->autorefusemins->text(), QString("3"));
+    minutes->selectAll();
+    QTest::keyClicks(minutes, "0");
+    QCOMPARE(minutes->text(), QString("1"));
+    minutes->setText("2.6"); // any change, typed or not
+    QCOMPARE(minutes->text(), QString("3"));
     QCOMPARE(r.g1.conferences.invitations().autorefuseMins(), QString("3"));
-    QTest::mouseClick(w->autorefuse, Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(*w, "autorefuse"), Qt::LeftButton);
     QVERIFY(r.g1.conferences.invitations().autorefuse());
     // The close box only hides; the next invitation shows it again with everything.
     QVERIFY(!w->close());
     QVERIFY(w->isHidden());
     r.g1.peer.handleDatagram(kHost, "?CONF INVITE #3");
     QVERIFY(w->isVisible());
-    QCOMPARE(w->ListView1->topLevelItemCount(), 3);
+    QCOMPARE(list->topLevelItemCount(), 3);
     // Refuse All, then clearing the closed ones empties and hides it.
-    QTest::mouseClick(w->ConfDenyAllbtn, Qt::LeftButton);
-    QTest::mouseClick(w->clearbtn, Qt::LeftButton);
-    QCOMPARE(w->ListView1->topLevelItemCount(), 0);
+    QTest::mouseClick(button(w, "ConfDenyAllbtn"), Qt::LeftButton);
+    QTest::mouseClick(button(w, "clearbtn"), Qt::LeftButton);
+    QCOMPARE(list->topLevelItemCount(), 0);
     QVERIFY(w->isHidden());
     // Both settings go with the program's end.
     QVERIFY(r.g1.peer.storeOnShutdown(MainGeometry()));
@@ -370,7 +403,7 @@ void TestConferenceWindow::anInvitationCostsOneRow()
         inv.arrive(QString("127.5.0.%1").arg(i), 1 + i % 5);
     InvitationsWindow *w = r.w1->existingInvitationsWindow();
     QVERIFY(w && w->isVisible());
-    QTreeWidget *view = w->ListView1;
+    QTreeWidget *view = control<QTreeWidget>(*w, "ListView1");
     QCOMPARE(view->topLevelItemCount(), 8);
     QCOMPARE(iconKeys(view).size(), 1); // one disc, painted once
     w->selectRow(2);
@@ -402,10 +435,10 @@ void TestConferenceWindow::anInvitationCostsOneRow()
     QCOMPARE(view->topLevelItem(0)->text(2), QString("2 minute(s)"));
     // Agreeing removes its row and leaves nothing selected that the user did not choose.
     r.net.clearLog();
-    QTest::mouseClick(w->ConfAgreebtn, Qt::LeftButton);
+    QTest::mouseClick(button(w, "ConfAgreebtn"), Qt::LeftButton);
     QCOMPARE(view->topLevelItemCount(), 8);
     QCOMPARE(w->selectedRow(), -1);
-    QTest::mouseClick(w->ConfAgreebtn, Qt::LeftButton);
+    QTest::mouseClick(button(w, "ConfAgreebtn"), Qt::LeftButton);
     QCOMPARE(r.net.textsFrom(kG1).size(), 1);
 }
 
@@ -414,7 +447,7 @@ void TestConferenceWindow::aListFillsTheParticipantsOnce()
     Room r;
     r.joinAll();
     ConferenceWindow *g = r.guestWindow(*r.w1);
-    QTreeWidget *view = g->partecipanti;
+    QTreeWidget *view = participants(g);
     QByteArray list = "!CONF USERS #1 127.0.0.2 127.0.0.3 127.0.0.4";
     for (int i = 1; i <= 200; ++i)
         list += " 127.6.0." + QByteArray::number(i);
@@ -431,24 +464,24 @@ void TestConferenceWindow::menusOfTheMainWindow()
 {
     Room r;
     auto win = zovi::buildMainWindow(r.host.peer, r.host.features);
-    QCOMPARE(win->mnuConference->title(), QString("&Conference"));
-    QCOMPARE(win->mnuCreateNewConf->text(), QString("Create &new..."));
-    QCOMPARE(win->mnushowinvitations->text(), QString("View &invitations..."));
-    QVERIFY(win->mnuInvite2Conf[0]->isVisible() == false);
-    win->mnuCreateNewConf->trigger();
+    QCOMPARE(control<QMenu>(*win, "mnuConference")->title(), QString("&Conference"));
+    QCOMPARE(control<QAction>(*win, "mnuCreateNewConf")->text(), QString("Create &new..."));
+    QCOMPARE(control<QAction>(*win, "mnushowinvitations")->text(), QString("View &invitations..."));
+    QVERIFY(control<QAction>(*win, "mnuInvite2Conf1")->isVisible() == false);
+    control<QAction>(*win, "mnuCreateNewConf")->trigger();
     QVERIFY(r.host.conferences.conference(1));
-    QVERIFY(win->mnuInvite2Conf[0]->isVisible());
-    QVERIFY(!win->mnuInvite2Conf[1]->isVisible());
+    QVERIFY(control<QAction>(*win, "mnuInvite2Conf1")->isVisible());
+    QVERIFY(!control<QAction>(*win, "mnuInvite2Conf2")->isVisible());
     for (int i = 2; i <= 5; ++i)
-        win->mnuCreateNewConf->trigger();
-    win->mnuCreateNewConf->trigger();
+        control<QAction>(*win, "mnuCreateNewConf")->trigger();
+    control<QAction>(*win, "mnuCreateNewConf")->trigger();
     auto *box = win->findChild<QMessageBox *>("ConfWindowsOver");
     QVERIFY(box && box->isVisible());
     QCOMPARE(box->text(), QString("Sorry, conf windows are over!!!"));
     // The invite entry sends the invitation for its conference to the selected contact.
     r.host.peer.contacts().selectedAddress = kG1;
     r.net.clearLog();
-    win->mnuInvite2Conf[2]->trigger();
+    control<QAction>(*win, "mnuInvite2Conf3")->trigger();
     QCOMPARE(r.net.textsFrom(kHost), QStringList{"?CONF INVITE #3"});
     // Shutdown closes every conference window without a question.
     QVERIFY(win->formUnload());
@@ -468,8 +501,8 @@ void TestConferenceWindow::screenshots()
     r.joinAll();
     r.g1.conferences.conference(1)->send("Hello everybody :)");
     r.settle();
-    r.hostWindow()->intext->setText("Welcome! See www.example.org ;)");
-    r.hostWindow()->sendbtnClick();
+    entry(r.hostWindow())->setText("Welcome! See www.example.org ;)");
+    r.hostWindow()->send();
     r.settle();
     r.g2.conferences.conference(1)->send("Glad to be here :D");
     r.settle();

@@ -95,25 +95,25 @@ ConferenceWindow::ConferenceWindow(Peer &peer, Conferences &conferences, Confere
 {
     setObjectName(QStringLiteral("frmConference"));
     setAttribute(Qt::WA_DeleteOnClose);
-    m_question = [](QWidget *parent, const QString &text) {
-        return QMessageBox::question(parent, QStringLiteral("ZOVI-Chat"), text,
+    m_question = [](QWidget *owner, const QString &text) {
+        return QMessageBox::question(owner, QStringLiteral("ZOVI-Chat"), text,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     buildControls();
     setWindowTitle(conference->title());
     conference->setOwnTextColor(palette().color(QPalette::WindowText));
-    outtext->setDocument(conference->transcript());
+    m_transcript->setDocument(conference->transcript());
     applyFont();
-    refreshlistbtn->setEnabled(!conference->hostedHere());
+    m_refreshList->setEnabled(!conference->hostedHere());
     fillParticipants();
     showAvatars();
     onTerminated(conference->terminated());
-    StatusPanel->setText(conference->statusText());
+    m_statusText->setText(conference->statusText());
 
     connect(conference, &Conference::participantsChanged, this, &ConferenceWindow::fillParticipants);
     connect(conference, &Conference::avatarsChanged, this, &ConferenceWindow::showAvatars);
     connect(conference, &Conference::terminatedChanged, this, &ConferenceWindow::onTerminated);
-    connect(conference, &Conference::statusTextChanged, StatusPanel, &QLabel::setText);
+    connect(conference, &Conference::statusTextChanged, m_statusText, &QLabel::setText);
     connect(conference->transcript(), &QTextDocument::contentsChanged, this,
             &ConferenceWindow::onTranscriptChanged);
 
@@ -125,7 +125,7 @@ ConferenceWindow::ConferenceWindow(Peer &peer, Conferences &conferences, Confere
 ConferenceWindow::~ConferenceWindow()
 {
     if (!m_closing)
-        outtext->setDocument(nullptr); // the transcript belongs to the conference
+        m_transcript->setDocument(nullptr); // the transcript belongs to the conference
 }
 
 void ConferenceWindow::buildControls()
@@ -134,87 +134,88 @@ void ConferenceWindow::buildControls()
         b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
     };
-    partecipanti = new QTreeWidget(this);
-    partecipanti->setObjectName(QStringLiteral("partecipanti"));
-    partecipanti->setColumnCount(2);
-    partecipanti->setHeaderLabels({QStringLiteral("NickName"), QString()});
-    partecipanti->setColumnHidden(1, true);
-    partecipanti->setRootIsDecorated(false);
-    partecipanti->setIndentation(0);
-    connect(partecipanti, &QTreeWidget::itemClicked, this, &ConferenceWindow::onParticipantClicked);
+    m_participants = new QTreeWidget(this);
+    m_participants->setObjectName(QStringLiteral("partecipanti"));
+    m_participants->setColumnCount(2);
+    m_participants->setHeaderLabels({QStringLiteral("NickName"), QString()});
+    m_participants->setColumnHidden(1, true);
+    m_participants->setRootIsDecorated(false);
+    m_participants->setIndentation(0);
+    connect(m_participants, &QTreeWidget::itemClicked, this, &ConferenceWindow::participantChosen);
 
-    button(refreshlistbtn, "refreshlistbtn", QStringLiteral("Refresh list"));
-    connect(refreshlistbtn, &QPushButton::clicked, this, &ConferenceWindow::refreshlistbtnClick);
-    button(kickuserbtn, "kickuserbtn", QStringLiteral("Kick user"));
-    kickuserbtn->setEnabled(false);
-    connect(kickuserbtn, &QPushButton::clicked, this, &ConferenceWindow::kickuserbtnClick);
-    button(showlist, "showlist", QStringLiteral("<"));
-    showlist->setToolTip(QStringLiteral("Show/Hide partecipants"));
-    connect(showlist, &QPushButton::clicked, this, &ConferenceWindow::showlistClick);
-    button(showavatars, "showavatars", QStringLiteral(">"));
-    showavatars->setToolTip(QStringLiteral("Show/Hide avatars"));
-    connect(showavatars, &QPushButton::clicked, this, &ConferenceWindow::showavatarsClick);
+    button(m_refreshList, "refreshlistbtn", QStringLiteral("Refresh list"));
+    connect(m_refreshList, &QPushButton::clicked, this, &ConferenceWindow::refreshList);
+    button(m_kick, "kickuserbtn", QStringLiteral("Kick user"));
+    m_kick->setEnabled(false);
+    connect(m_kick, &QPushButton::clicked, this, &ConferenceWindow::kickSelected);
+    button(m_participantsToggle, "showlist", QStringLiteral("<"));
+    m_participantsToggle->setToolTip(QStringLiteral("Show/Hide partecipants"));
+    connect(m_participantsToggle, &QPushButton::clicked, this,
+            &ConferenceWindow::toggleParticipants);
+    button(m_avatarsToggle, "showavatars", QStringLiteral(">"));
+    m_avatarsToggle->setToolTip(QStringLiteral("Show/Hide avatars"));
+    connect(m_avatarsToggle, &QPushButton::clicked, this, &ConferenceWindow::toggleAvatars);
 
-    outtext = new TranscriptView(this);
-    connect(outtext, &QTextBrowser::anchorClicked, this, &ConferenceWindow::onAnchorClicked);
+    m_transcript = new TranscriptView(this);
+    connect(m_transcript, &QTextBrowser::anchorClicked, this, &ConferenceWindow::onAnchorClicked);
 
-    intext = new QLineEdit(this);
-    intext->setObjectName(QStringLiteral("intext"));
-    intext->setMaxLength(conf::kMaxLine); // a longer paste keeps its first 2,000
-    connect(intext, &QLineEdit::returnPressed, this, &ConferenceWindow::sendbtnClick);
+    m_entry = new QLineEdit(this);
+    m_entry->setObjectName(QStringLiteral("intext"));
+    m_entry->setMaxLength(conf::kMaxLine); // a longer paste keeps its first 2,000
+    connect(m_entry, &QLineEdit::returnPressed, this, &ConferenceWindow::send);
 
-    button(sendbtn, "sendbtn", QStringLiteral("Send"));
-    connect(sendbtn, &QPushButton::clicked, this, &ConferenceWindow::sendbtnClick);
-    button(clearbtn, "clearbtn", QStringLiteral("Clear"));
-    connect(clearbtn, &QPushButton::clicked, this, &ConferenceWindow::clearbtnClick);
-    button(datetimebtn, "datetimebtn", QStringLiteral("Date&&Time"));
-    connect(datetimebtn, &QPushButton::clicked, this, &ConferenceWindow::datetimebtnClick);
-    button(Emoticbtn, "Emoticbtn", QStringLiteral("Emoticons"));
-    connect(Emoticbtn, &QPushButton::clicked, this, &ConferenceWindow::EmoticbtnClick);
-    ListViewEmot = emoticonpicker::make(this);
-    connect(ListViewEmot, &QListWidget::itemClicked, this, &ConferenceWindow::onPickerItemClicked);
-    connect(ListViewEmot, &QListWidget::itemDoubleClicked, this,
-            &ConferenceWindow::onPickerItemClicked);
+    button(m_send, "sendbtn", QStringLiteral("Send"));
+    connect(m_send, &QPushButton::clicked, this, &ConferenceWindow::send);
+    button(m_clear, "clearbtn", QStringLiteral("Clear"));
+    connect(m_clear, &QPushButton::clicked, this, &ConferenceWindow::clearTranscript);
+    button(m_dateTime, "datetimebtn", QStringLiteral("Date&&Time"));
+    connect(m_dateTime, &QPushButton::clicked, this, &ConferenceWindow::insertDateTime);
+    button(m_emoticons, "Emoticbtn", QStringLiteral("Emoticons"));
+    connect(m_emoticons, &QPushButton::clicked, this, &ConferenceWindow::toggleEmoticons);
+    m_emoticonPicker = emoticonpicker::make(this);
+    connect(m_emoticonPicker, &QListWidget::itemClicked, this, &ConferenceWindow::insertEmoticon);
+    connect(m_emoticonPicker, &QListWidget::itemDoubleClicked, this,
+            &ConferenceWindow::insertEmoticon);
 
-    AvatarsFrame = new QGroupBox(QStringLiteral("Avatars"), this);
-    AvatarsFrame->setObjectName(QStringLiteral("AvatarsFrame"));
+    m_avatarsFrame = new QGroupBox(QStringLiteral("Avatars"), this);
+    m_avatarsFrame->setObjectName(QStringLiteral("AvatarsFrame"));
     for (int i = 0; i < 5; ++i) {
-        AvatarPicture[i] = new QLabel(AvatarsFrame);
-        AvatarPicture[i]->setObjectName(QStringLiteral("AvatarPicture%1").arg(i));
-        AvatarPicture[i]->setFixedSize(50, 50);
-        AvatarLabel[i] = new QLabel(AvatarsFrame);
-        AvatarLabel[i]->setObjectName(QStringLiteral("AvatarLabel%1").arg(i));
-        AvatarLabel[i]->setTextFormat(Qt::PlainText); // nicknames come from the network
-        AvatarLabel[i]->setAlignment(Qt::AlignHCenter);
+        m_avatarPictures[i] = new QLabel(m_avatarsFrame);
+        m_avatarPictures[i]->setObjectName(QStringLiteral("AvatarPicture%1").arg(i));
+        m_avatarPictures[i]->setFixedSize(50, 50);
+        m_avatarNames[i] = new QLabel(m_avatarsFrame);
+        m_avatarNames[i]->setObjectName(QStringLiteral("AvatarLabel%1").arg(i));
+        m_avatarNames[i]->setTextFormat(Qt::PlainText); // nicknames come from the network
+        m_avatarNames[i]->setAlignment(Qt::AlignHCenter);
     }
-    NoAvatarImg = new QLabel(this);
-    NoAvatarImg->setObjectName(QStringLiteral("NoAvatarImg"));
-    NoAvatarImg->setPixmap(noAvatarPicture());
-    NoAvatarImg->hide();
+    m_noAvatar = new QLabel(this);
+    m_noAvatar->setObjectName(QStringLiteral("NoAvatarImg"));
+    m_noAvatar->setPixmap(noAvatarPicture());
+    m_noAvatar->hide();
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusPanel = new QLabel(StatusBar1);
-    StatusPanel->setTextFormat(Qt::PlainText);
-    StatusBar1->addWidget(StatusPanel, 1);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusText = new QLabel(m_statusBar);
+    m_statusText->setTextFormat(Qt::PlainText);
+    m_statusBar->addWidget(m_statusText, 1);
 }
 
 void ConferenceWindow::applyFont()
 {
     const QFont f = chatFont(m_peer.settings);
-    intext->setFont(f);
-    outtext->setFont(f);
+    m_entry->setFont(f);
+    m_transcript->setFont(f);
 }
 
 void ConferenceWindow::fillParticipants()
 {
     if (!m_conf)
         return;
-    const QString selected =
-        partecipanti->currentItem() ? partecipanti->currentItem()->data(0, Qt::UserRole).toString()
-                                    : QString();
-    partecipanti->clear();
+    const QString selected = m_participants->currentItem()
+                                 ? m_participants->currentItem()->data(0, Qt::UserRole).toString()
+                                 : QString();
+    m_participants->clear();
     // Made apart and added at once: the view takes them in one insertion.
     QList<QTreeWidgetItem *> items;
     items.reserve(qsizetype(m_conf->participants().size()));
@@ -227,9 +228,9 @@ void ConferenceWindow::fillParticipants()
             current = item;
         items << item;
     }
-    partecipanti->addTopLevelItems(items);
+    m_participants->addTopLevelItems(items);
     if (current)
-        partecipanti->setCurrentItem(current);
+        m_participants->setCurrentItem(current);
 }
 
 void ConferenceWindow::showAvatars()
@@ -240,102 +241,103 @@ void ConferenceWindow::showAvatars()
     for (int i = 0; i < 5; ++i) {
         const Conference::AvatarSlot &s = slots[size_t(i)];
         if (!s.used)
-            AvatarPicture[i]->clear();
+            m_avatarPictures[i]->clear();
         else if (s.picture.isNull())
-            AvatarPicture[i]->setPixmap(NoAvatarImg->pixmap());
+            m_avatarPictures[i]->setPixmap(m_noAvatar->pixmap());
         else
-            AvatarPicture[i]->setPixmap(QPixmap::fromImage(s.picture));
-        AvatarLabel[i]->setText(s.label);
+            m_avatarPictures[i]->setPixmap(QPixmap::fromImage(s.picture));
+        m_avatarNames[i]->setText(s.label);
     }
 }
 
 void ConferenceWindow::onTerminated(bool terminated)
 {
-    sendbtn->setEnabled(!terminated);
-    intext->setEnabled(!terminated);
+    m_send->setEnabled(!terminated);
+    m_entry->setEnabled(!terminated);
     if (terminated)
-        refreshlistbtn->setEnabled(false);
+        m_refreshList->setEnabled(false);
 }
 
-void ConferenceWindow::sendbtnClick()
+void ConferenceWindow::send()
 {
-    if (m_conf && m_conf->send(intext->text()))
-        intext->clear();
-    if (intext->isEnabled())
-        intext->setFocus();
+    if (m_conf && m_conf->send(m_entry->text()))
+        m_entry->clear();
+    if (m_entry->isEnabled())
+        m_entry->setFocus();
 }
 
-void ConferenceWindow::clearbtnClick()
+void ConferenceWindow::clearTranscript()
 {
     applyFont();
     if (m_conf)
         m_conf->clearTranscript();
-    if (intext->isEnabled())
-        intext->setFocus();
+    if (m_entry->isEnabled())
+        m_entry->setFocus();
 }
 
-void ConferenceWindow::datetimebtnClick()
+void ConferenceWindow::insertDateTime()
 {
-    if (!intext->isEnabled())
+    if (!m_entry->isEnabled())
         return;
     const QDateTime now = m_peer.clock().now();
-    intext->insert(timetext::shortDate(now.date()) + QLatin1Char(' ') +
-                   timetext::timeNoSeconds(now.time()));
-    intext->setFocus();
+    m_entry->insert(timetext::shortDate(now.date()) + QLatin1Char(' ') +
+                    timetext::timeNoSeconds(now.time()));
+    m_entry->setFocus();
 }
 
-void ConferenceWindow::EmoticbtnClick()
+void ConferenceWindow::toggleEmoticons()
 {
-    ListViewEmot->setVisible(ListViewEmot->isHidden());
-    if (!ListViewEmot->isHidden())
-        ListViewEmot->raise();
-    if (intext->isEnabled()) {
-        intext->setFocus();
-        intext->end(false);
+    m_emoticonPicker->setVisible(m_emoticonPicker->isHidden());
+    if (!m_emoticonPicker->isHidden())
+        m_emoticonPicker->raise();
+    if (m_entry->isEnabled()) {
+        m_entry->setFocus();
+        m_entry->end(false);
     }
 }
 
-void ConferenceWindow::onPickerItemClicked(QListWidgetItem *item)
+void ConferenceWindow::insertEmoticon(QListWidgetItem *item)
 {
-    if (!item || !intext->isEnabled())
+    if (!item || !m_entry->isEnabled())
         return;
-    intext->setText(intext->text() + item->text());
-    intext->end(false);
-    intext->setFocus();
+    m_entry->setText(m_entry->text() + item->text());
+    m_entry->end(false);
+    m_entry->setFocus();
 }
 
-void ConferenceWindow::onParticipantClicked()
+void ConferenceWindow::participantChosen()
 {
-    if (kickuserbtn->isHidden() || !partecipanti->currentItem())
+    if (m_kick->isHidden() || !m_participants->currentItem())
         return;
-    kickuserbtn->setEnabled(partecipanti->currentItem()->text(1) != QLatin1String("!"));
+    m_kick->setEnabled(m_participants->currentItem()->text(1) != QLatin1String("!"));
 }
 
-void ConferenceWindow::kickuserbtnClick()
+void ConferenceWindow::kickSelected()
 {
-    if (m_conf && partecipanti->currentItem())
-        m_conf->kick(partecipanti->currentItem()->data(0, Qt::UserRole).toString());
+    if (m_conf && m_participants->currentItem())
+        m_conf->kick(m_participants->currentItem()->data(0, Qt::UserRole).toString());
 }
 
-void ConferenceWindow::refreshlistbtnClick()
+void ConferenceWindow::refreshList()
 {
     if (m_conf)
         m_conf->refreshList();
-    if (sendbtn->isEnabled())
-        sendbtn->setFocus();
+    if (m_send->isEnabled())
+        m_send->setFocus();
 }
 
-void ConferenceWindow::showlistClick()
+void ConferenceWindow::toggleParticipants()
 {
-    showlist->setText(showlist->text() == QLatin1String("<") ? QStringLiteral(">")
-                                                            : QStringLiteral("<"));
+    m_participantsToggle->setText(m_participantsToggle->text() == QLatin1String("<")
+                                      ? QStringLiteral(">")
+                                      : QStringLiteral("<"));
     layoutControls();
 }
 
-void ConferenceWindow::showavatarsClick()
+void ConferenceWindow::toggleAvatars()
 {
-    showavatars->setText(showavatars->text() == QLatin1String(">") ? QStringLiteral("<")
-                                                                  : QStringLiteral(">"));
+    m_avatarsToggle->setText(m_avatarsToggle->text() == QLatin1String(">") ? QStringLiteral("<")
+                                                                           : QStringLiteral(">"));
     layoutControls();
 }
 
@@ -348,7 +350,7 @@ void ConferenceWindow::onAnchorClicked(const QUrl &url)
 
 void ConferenceWindow::onTranscriptChanged()
 {
-    outtext->scrollToEnd();
+    m_transcript->scrollToEnd();
     if (m_peer.CanFlashWindow && isVisible() && (isMinimized() || !isActiveWindow())) {
         QApplication::alert(this);
         ++m_attentionCount;
@@ -367,8 +369,8 @@ void ConferenceWindow::layoutControls()
         return;
     const int W = qMax(kMinWidth, twips::fromPixelsX(this, width()));
     const int H = qMax(kMinHeight, twips::fromPixelsY(this, height()));
-    const bool listShown = showlist->text() == QLatin1String("<");
-    const bool avatarsShown = showavatars->text() == QLatin1String(">");
+    const bool listShown = m_participantsToggle->text() == QLatin1String("<");
+    const bool avatarsShown = m_avatarsToggle->text() == QLatin1String(">");
 
     const int statusTop = H - kStatusHeight;
     const int buttonsTop = statusTop - kMargin - kRow;
@@ -378,54 +380,55 @@ void ConferenceWindow::layoutControls()
 
     int x = kMargin;
     const int avatarsWidth = avatarsShown ? kAvatarsWidth : 0;
-    AvatarsFrame->setVisible(avatarsShown);
-    place(AvatarsFrame, x, top, avatarsWidth, bottom - top);
+    m_avatarsFrame->setVisible(avatarsShown);
+    place(m_avatarsFrame, x, top, avatarsWidth, bottom - top);
     x += avatarsWidth + (avatarsShown ? kMargin : 0);
-    place(showavatars, x, top, kToggleWidth, kRow);
+    place(m_avatarsToggle, x, top, kToggleWidth, kRow);
     x += kToggleWidth + kMargin;
 
     const int listWidth = listShown ? kListWidth : 0;
     const int listLeft = W - kMargin - listWidth;
     const int showlistLeft = listLeft - (listShown ? kMargin : 0) - kToggleWidth;
     const int textWidth = showlistLeft - kMargin - x;
-    place(outtext, x, top, textWidth, bottom - top);
-    place(showlist, showlistLeft, top, kToggleWidth, kRow);
+    place(m_transcript, x, top, textWidth, bottom - top);
+    place(m_participantsToggle, showlistLeft, top, kToggleWidth, kRow);
 
-    partecipanti->setVisible(listShown);
-    refreshlistbtn->setVisible(listShown && !m_conf->hostedHere());
-    kickuserbtn->setVisible(listShown && m_conf->hostedHere());
+    m_participants->setVisible(listShown);
+    m_refreshList->setVisible(listShown && !m_conf->hostedHere());
+    m_kick->setVisible(listShown && m_conf->hostedHere());
     const int buttonsUnder = kRow + kMargin;
-    place(partecipanti, listLeft, top, listWidth, bottom - top - buttonsUnder);
-    place(refreshlistbtn, listLeft, bottom - kRow, listWidth, kRow);
-    place(kickuserbtn, listLeft, bottom - kRow, listWidth, kRow);
+    place(m_participants, listLeft, top, listWidth, bottom - top - buttonsUnder);
+    place(m_refreshList, listLeft, bottom - kRow, listWidth, kRow);
+    place(m_kick, listLeft, bottom - kRow, listWidth, kRow);
 
-    place(intext, x, entryTop, textWidth - kSendWidth - kMargin, kRow);
-    place(sendbtn, x + textWidth - kSendWidth, entryTop, kSendWidth, kRow);
+    place(m_entry, x, entryTop, textWidth - kSendWidth - kMargin, kRow);
+    place(m_send, x + textWidth - kSendWidth, entryTop, kSendWidth, kRow);
     int bx = x;
-    for (QPushButton *b : {clearbtn, datetimebtn, Emoticbtn}) {
+    for (QPushButton *b : {m_clear, m_dateTime, m_emoticons}) {
         const int w = qMax(900, twips::fromPixelsX(this, b->sizeHint().width()));
         place(b, bx, buttonsTop, w, kRow);
         bx += w + kMargin;
     }
-    ListViewEmot->move(Emoticbtn->x(), Emoticbtn->y() - ListViewEmot->height() - 2);
-    ListViewEmot->raise();
-    place(StatusBar1, 0, statusTop, W, kStatusHeight);
+    m_emoticonPicker->move(m_emoticons->x(), m_emoticons->y() - m_emoticonPicker->height() - 2);
+    m_emoticonPicker->raise();
+    place(m_statusBar, 0, statusTop, W, kStatusHeight);
 
     // The avatar column, from the bottom up: slot 0 lowest.
     const int frameHeight = bottom - top;
     for (int i = 0; i < 5; ++i) {
         const int pictureTop = frameHeight - 900 - 1200 * i;
         const bool fits = pictureTop >= 401;
-        AvatarPicture[i]->setVisible(fits);
-        AvatarLabel[i]->setVisible(fits);
-        AvatarPicture[i]->move(twips::toPixelsX(this, (kAvatarsWidth - 750) / 2),
-                               twips::toPixelsY(this, pictureTop));
-        AvatarLabel[i]->setGeometry(0, twips::toPixelsY(this, pictureTop - 230),
-                                    twips::toPixelsX(this, kAvatarsWidth), twips::toPixelsY(this, 220));
+        m_avatarPictures[i]->setVisible(fits);
+        m_avatarNames[i]->setVisible(fits);
+        m_avatarPictures[i]->move(twips::toPixelsX(this, (kAvatarsWidth - 750) / 2),
+                                  twips::toPixelsY(this, pictureTop));
+        m_avatarNames[i]->setGeometry(0, twips::toPixelsY(this, pictureTop - 230),
+                                      twips::toPixelsX(this, kAvatarsWidth),
+                                      twips::toPixelsY(this, 220));
     }
-    outtext->scrollToEnd();
-    if (intext->isEnabled() && isActiveWindow())
-        intext->setFocus();
+    m_transcript->scrollToEnd();
+    if (m_entry->isEnabled() && isActiveWindow())
+        m_entry->setFocus();
 }
 
 void ConferenceWindow::resizeEvent(QResizeEvent *event)
@@ -455,7 +458,7 @@ void ConferenceWindow::closeEvent(QCloseEvent *event)
         QString question;
         if (m_conf->hostedHere() && m_conf->participants().size() >= 2)
             question = QStringLiteral("Closing that window will terminate the conference. Proceed?");
-        else if (!m_conf->hostedHere() && sendbtn->isEnabled())
+        else if (!m_conf->hostedHere() && m_send->isEnabled())
             question = QStringLiteral("Leave the conference?");
         if (!question.isEmpty() && m_question && !m_question(this, question)) {
             event->ignore();
@@ -465,7 +468,7 @@ void ConferenceWindow::closeEvent(QCloseEvent *event)
     event->accept();
     m_closing = true;
     // The transcript goes with the conference, before this window does.
-    outtext->setDocument(nullptr);
+    m_transcript->setDocument(nullptr);
     // The conference ends with its window; when the program closed it, it already has.
     if (!m_fromProgram && m_conf)
         m_conferences.close(m_slot);

@@ -37,8 +37,8 @@ private:
 };
 } // namespace confview
 
-// frmConference: the window of one conference, hosted or joined. What it shows lives in
-// its Conference; the window turns clicks into its calls.
+// The window of one conference, hosted or joined. What it shows lives in its Conference;
+// the window turns clicks into its calls.
 class ConferenceWindow : public QWidget
 {
     Q_OBJECT
@@ -57,34 +57,15 @@ public:
     void closeFromProgram();
     int attentionCount() const { return m_attentionCount; }
 
-    // Handlers, callable as a click would call them.
-    void sendbtnClick();
-    void clearbtnClick();
-    void datetimebtnClick();
-    void EmoticbtnClick();
-    void kickuserbtnClick();
-    void refreshlistbtnClick();
-    void showlistClick();
-    void showavatarsClick();
-
-    QTreeWidget *partecipanti = nullptr;
-    QPushButton *refreshlistbtn = nullptr;
-    QPushButton *kickuserbtn = nullptr;
-    QPushButton *showlist = nullptr;
-    TranscriptView *outtext = nullptr;
-    QLineEdit *intext = nullptr;
-    QPushButton *sendbtn = nullptr;
-    QPushButton *clearbtn = nullptr;
-    QPushButton *datetimebtn = nullptr;
-    QPushButton *Emoticbtn = nullptr;
-    QListWidget *ListViewEmot = nullptr;
-    QGroupBox *AvatarsFrame = nullptr;
-    QLabel *AvatarPicture[5] = {};
-    QLabel *AvatarLabel[5] = {};
-    QLabel *NoAvatarImg = nullptr;
-    QPushButton *showavatars = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    QLabel *StatusPanel = nullptr;
+    // What the buttons do, callable as a click would call them.
+    void send();
+    void clearTranscript();
+    void insertDateTime();
+    void toggleEmoticons();
+    void kickSelected();
+    void refreshList();
+    void toggleParticipants();
+    void toggleAvatars();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,8 +80,8 @@ private:
     void onTerminated(bool terminated);
     void onTranscriptChanged();
     void onAnchorClicked(const QUrl &url);
-    void onPickerItemClicked(QListWidgetItem *item);
-    void onParticipantClicked();
+    void insertEmoticon(QListWidgetItem *item);
+    void participantChosen();
     void place(QWidget *w, int left, int top, int width, int height);
     void applyFont();
 
@@ -114,4 +95,24 @@ private:
     bool m_closing = false;
     int m_attentionCount = 0;
     confview::Icons m_icons;
+
+    QTreeWidget *m_participants = nullptr;
+    QPushButton *m_refreshList = nullptr;
+    QPushButton *m_kick = nullptr;
+    QPushButton *m_participantsToggle = nullptr;
+    TranscriptView *m_transcript = nullptr;
+    QLineEdit *m_entry = nullptr;
+    QPushButton *m_send = nullptr;
+    QPushButton *m_clear = nullptr;
+    QPushButton *m_dateTime = nullptr;
+    QPushButton *m_emoticons = nullptr;
+    QListWidget *m_emoticonPicker = nullptr;
+    QGroupBox *m_avatarsFrame = nullptr;
+    // The avatar column, slot 0 lowest: each picture with its nickname.
+    QLabel *m_avatarPictures[5] = {};
+    QLabel *m_avatarNames[5] = {};
+    QLabel *m_noAvatar = nullptr;
+    QPushButton *m_avatarsToggle = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_statusText = nullptr;
 };

@@ -62,7 +62,7 @@ InvitationsWindow *ConferenceWindows::invitationsWindow()
     return m_invitations;
 }
 
-void ConferenceWindows::createNewConf(QWidget *parent)
+void ConferenceWindows::createConference(QWidget *parent)
 {
     if (m_conferences.createHosted() > 0)
         return;
@@ -76,7 +76,8 @@ void ConferenceWindows::createNewConf(QWidget *parent)
 
 void ConferenceWindows::attach(MainWindow &main)
 {
-    connect(&main, &MainWindow::createConferenceRequested, this, [this, &main] { createNewConf(&main); });
+    connect(&main, &MainWindow::createConferenceRequested, this,
+            [this, &main] { createConference(&main); });
     connect(&main, &MainWindow::invitationsRequested, this, [this] {
         InvitationsWindow *w = invitationsWindow();
         w->show();

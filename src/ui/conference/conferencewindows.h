@@ -30,8 +30,8 @@ public:
     // Made the first time it is needed.
     InvitationsWindow *invitationsWindow();
     InvitationsWindow *existingInvitationsWindow() const { return m_invitations; }
-    // mnuCreateNewConf; says so when no slot is free.
-    void createNewConf(QWidget *parent);
+    // Conference > "Create new..."; says so when no slot is free.
+    void createConference(QWidget *parent);
 
 private:
     Peer &m_peer;

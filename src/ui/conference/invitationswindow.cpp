@@ -18,63 +18,63 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmConfInvitations"));
     setWindowTitle(QStringLiteral("Conference Invitations - ZOVI-Chat"));
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setHeaderLabels({QStringLiteral("Invitations"), QStringLiteral("Arrival"),
-                                QStringLiteral("Status"), QStringLiteral("Room#")});
-    ListView1->setRootIsDecorated(false);
-    ListView1->setIndentation(0);
-    ListView1->header()->resizeSection(0, 330);
-    ListView1->header()->resizeSection(1, 140);
-    ListView1->header()->resizeSection(2, 100);
-    connect(ListView1, &QTreeWidget::itemClicked, this, &InvitationsWindow::onClicked);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setHeaderLabels({QStringLiteral("Invitations"), QStringLiteral("Arrival"),
+                             QStringLiteral("Status"), QStringLiteral("Room#")});
+    m_list->setRootIsDecorated(false);
+    m_list->setIndentation(0);
+    m_list->header()->resizeSection(0, 330);
+    m_list->header()->resizeSection(1, 140);
+    m_list->header()->resizeSection(2, 100);
+    connect(m_list, &QTreeWidget::itemClicked, this, &InvitationsWindow::rowChosen);
 
     auto button = [this](QPushButton *&b, const char *name, const QString &caption) {
         b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
     };
-    button(ConfAgreebtn, "ConfAgreebtn", QStringLiteral("Agree"));
-    button(ConfDenybtn, "ConfDenybtn", QStringLiteral("Refuse"));
-    button(ConfDenyAllbtn, "ConfDenyAllbtn", QStringLiteral("Refuse All"));
-    button(clearbtn, "clearbtn", QStringLiteral("Clear closed conferences"));
-    ConfAgreebtn->setEnabled(false);
-    ConfDenybtn->setEnabled(false);
-    connect(ConfAgreebtn, &QPushButton::clicked, this, [this] { m_inv.agree(selectedRow()); });
-    connect(ConfDenybtn, &QPushButton::clicked, this, [this] { m_inv.refuse(selectedRow()); });
-    connect(ConfDenyAllbtn, &QPushButton::clicked, this, [this] { m_inv.refuseAll(); });
-    connect(clearbtn, &QPushButton::clicked, this, [this] { m_inv.clearClosed(); });
+    button(m_agree, "ConfAgreebtn", QStringLiteral("Agree"));
+    button(m_refuse, "ConfDenybtn", QStringLiteral("Refuse"));
+    button(m_refuseAll, "ConfDenyAllbtn", QStringLiteral("Refuse All"));
+    button(m_clearClosed, "clearbtn", QStringLiteral("Clear closed conferences"));
+    m_agree->setEnabled(false);
+    m_refuse->setEnabled(false);
+    connect(m_agree, &QPushButton::clicked, this, [this] { m_inv.agree(selectedRow()); });
+    connect(m_refuse, &QPushButton::clicked, this, [this] { m_inv.refuse(selectedRow()); });
+    connect(m_refuseAll, &QPushButton::clicked, this, [this] { m_inv.refuseAll(); });
+    connect(m_clearClosed, &QPushButton::clicked, this, [this] { m_inv.clearClosed(); });
 
-    autorefuse = new QCheckBox(QStringLiteral("Auto-refuse after "), this);
-    autorefuse->setObjectName(QStringLiteral("autorefuse"));
-    autorefusemins = new QLineEdit(this);
-    autorefusemins->setObjectName(QStringLiteral("autorefusemins"));
-    autorefusemins->setMaximumWidth(60);
-    connect(autorefuse, &QCheckBox::toggled, this, [this](bool on) { m_inv.setAutorefuse(on); });
-    connect(autorefusemins, &QLineEdit::textChanged, this, [this](const QString &t) {
+    m_autorefuse = new QCheckBox(QStringLiteral("Auto-refuse after "), this);
+    m_autorefuse->setObjectName(QStringLiteral("autorefuse"));
+    m_autorefuseMinutes = new QLineEdit(this);
+    m_autorefuseMinutes->setObjectName(QStringLiteral("autorefusemins"));
+    m_autorefuseMinutes->setMaximumWidth(60);
+    connect(m_autorefuse, &QCheckBox::toggled, this, [this](bool on) { m_inv.setAutorefuse(on); });
+    connect(m_autorefuseMinutes, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_inv.setAutorefuseMins(t);
-        if (autorefusemins->text() != m_inv.autorefuseMins())
-            autorefusemins->setText(m_inv.autorefuseMins());
+        if (m_autorefuseMinutes->text() != m_inv.autorefuseMins())
+            m_autorefuseMinutes->setText(m_inv.autorefuseMins());
     });
 
     auto *buttons = new QHBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(ConfAgreebtn), static_cast<QWidget *>(ConfDenybtn),
-                       static_cast<QWidget *>(ConfDenyAllbtn), static_cast<QWidget *>(clearbtn)})
+    for (QWidget *w : {static_cast<QWidget *>(m_agree), static_cast<QWidget *>(m_refuse),
+                       static_cast<QWidget *>(m_refuseAll), static_cast<QWidget *>(m_clearClosed)})
         buttons->addWidget(w);
     buttons->addStretch();
     auto *refusal = new QHBoxLayout;
-    refusal->addWidget(autorefuse);
-    refusal->addWidget(autorefusemins);
+    refusal->addWidget(m_autorefuse);
+    refusal->addWidget(m_autorefuseMinutes);
     refusal->addWidget(new QLabel(QStringLiteral("minute(s)"), this));
     refusal->addStretch();
     auto *all = new QVBoxLayout(this);
-    all->addWidget(ListView1);
+    all->addWidget(m_list);
     all->addLayout(buttons);
     all->addLayout(refusal);
     resize(720, 300);
 
     m_inv.load();
-    autorefuse->setChecked(m_inv.autorefuse());
-    autorefusemins->setText(m_inv.autorefuseMins());
+    m_autorefuse->setChecked(m_inv.autorefuse());
+    m_autorefuseMinutes->setText(m_inv.autorefuseMins());
     connect(&m_inv, &Invitations::changed, this, &InvitationsWindow::fill);
     connect(&m_inv, &Invitations::entryInserted, this, &InvitationsWindow::onInserted);
     connect(&m_inv, &Invitations::entryRemoved, this, &InvitationsWindow::onRemoved);
@@ -84,15 +84,15 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
 
 int InvitationsWindow::selectedRow() const
 {
-    QTreeWidgetItem *item = ListView1->currentItem();
-    return item && item->isSelected() ? ListView1->indexOfTopLevelItem(item) : -1;
+    QTreeWidgetItem *item = m_list->currentItem();
+    return item && item->isSelected() ? m_list->indexOfTopLevelItem(item) : -1;
 }
 
 void InvitationsWindow::selectRow(int row)
 {
-    if (QTreeWidgetItem *item = ListView1->topLevelItem(row)) {
-        ListView1->setCurrentItem(item);
-        onClicked();
+    if (QTreeWidgetItem *item = m_list->topLevelItem(row)) {
+        m_list->setCurrentItem(item);
+        rowChosen();
     }
 }
 
@@ -120,26 +120,26 @@ void InvitationsWindow::showEntry(QTreeWidgetItem *item, const Invitation &inv) 
 void InvitationsWindow::onInserted(int row)
 {
     if (row >= 0 && row < int(m_inv.entries().size()))
-        ListView1->insertTopLevelItem(row, makeItem(m_inv.entries()[size_t(row)]));
+        m_list->insertTopLevelItem(row, makeItem(m_inv.entries()[size_t(row)]));
 }
 
 void InvitationsWindow::onRemoved(int row)
 {
-    QTreeWidgetItem *item = ListView1->topLevelItem(row);
+    QTreeWidgetItem *item = m_list->topLevelItem(row);
     if (!item)
         return;
     // The selection does not move on to a neighbour that the user never chose.
-    const bool wasCurrent = item == ListView1->currentItem();
-    delete ListView1->takeTopLevelItem(row);
+    const bool wasCurrent = item == m_list->currentItem();
+    delete m_list->takeTopLevelItem(row);
     if (wasCurrent) {
-        ListView1->clearSelection();
-        ListView1->setCurrentItem(nullptr);
+        m_list->clearSelection();
+        m_list->setCurrentItem(nullptr);
     }
 }
 
 void InvitationsWindow::onChanged(int row)
 {
-    if (QTreeWidgetItem *item = ListView1->topLevelItem(row);
+    if (QTreeWidgetItem *item = m_list->topLevelItem(row);
         item && row < int(m_inv.entries().size()))
         showEntry(item, m_inv.entries()[size_t(row)]);
 }
@@ -147,19 +147,18 @@ void InvitationsWindow::onChanged(int row)
 void InvitationsWindow::fill()
 {
     const std::vector<Invitation> &entries = m_inv.entries();
-    bool same = ListView1->topLevelItemCount() == int(entries.size());
+    bool same = m_list->topLevelItemCount() == int(entries.size());
     for (int i = 0; same && i < int(entries.size()); ++i)
-        same =
-            ListView1->topLevelItem(i)->data(0, Qt::UserRole).toString() == entries[size_t(i)].key;
+        same = m_list->topLevelItem(i)->data(0, Qt::UserRole).toString() == entries[size_t(i)].key;
     if (same) {
         for (int i = 0; i < int(entries.size()); ++i)
-            showEntry(ListView1->topLevelItem(i), entries[size_t(i)]);
+            showEntry(m_list->topLevelItem(i), entries[size_t(i)]);
     } else {
         const int selected = selectedRow();
-        const QString key =
-            selected >= 0 ? ListView1->topLevelItem(selected)->data(0, Qt::UserRole).toString()
-                          : QString();
-        ListView1->clear();
+        const QString key = selected >= 0
+                                ? m_list->topLevelItem(selected)->data(0, Qt::UserRole).toString()
+                                : QString();
+        m_list->clear();
         QList<QTreeWidgetItem *> items;
         QTreeWidgetItem *current = nullptr;
         for (const Invitation &inv : entries) {
@@ -167,21 +166,21 @@ void InvitationsWindow::fill()
             if (inv.key == key)
                 current = items.back();
         }
-        ListView1->addTopLevelItems(items);
+        m_list->addTopLevelItems(items);
         if (current)
-            ListView1->setCurrentItem(current);
+            m_list->setCurrentItem(current);
     }
-    if (autorefusemins->text() != m_inv.autorefuseMins())
-        autorefusemins->setText(m_inv.autorefuseMins());
+    if (m_autorefuseMinutes->text() != m_inv.autorefuseMins())
+        m_autorefuseMinutes->setText(m_inv.autorefuseMins());
 }
 
-void InvitationsWindow::onClicked()
+void InvitationsWindow::rowChosen()
 {
     const int row = selectedRow();
     const bool open = row >= 0 && row < int(m_inv.entries().size()) &&
                       m_inv.entries()[size_t(row)].open();
-    ConfAgreebtn->setEnabled(open);
-    ConfDenybtn->setEnabled(open);
+    m_agree->setEnabled(open);
+    m_refuse->setEnabled(open);
 }
 
 void InvitationsWindow::unload()

@@ -12,8 +12,8 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
-// frmConfInvitations: the invitations that wait for an answer. Made once; the close box
-// only hides it, and the program unloads it at the end.
+// The window of the invitations that wait for an answer. Made once; the close box only
+// hides it, and the program unloads it at the end.
 class InvitationsWindow : public QWidget
 {
     Q_OBJECT
@@ -26,14 +26,6 @@ public:
     // The end of the program: the next close really closes.
     void unload();
 
-    QTreeWidget *ListView1 = nullptr;
-    QPushButton *ConfAgreebtn = nullptr;
-    QPushButton *ConfDenybtn = nullptr;
-    QPushButton *ConfDenyAllbtn = nullptr;
-    QPushButton *clearbtn = nullptr;
-    QCheckBox *autorefuse = nullptr;
-    QLineEdit *autorefusemins = nullptr;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -44,9 +36,17 @@ private:
     void onChanged(int row);
     QTreeWidgetItem *makeItem(const Invitation &inv) const;
     void showEntry(QTreeWidgetItem *item, const Invitation &inv) const;
-    void onClicked();
+    void rowChosen();
 
     Invitations &m_inv;
     confview::Icons m_icons;
     bool m_unloading = false;
+
+    QTreeWidget *m_list = nullptr;
+    QPushButton *m_agree = nullptr;
+    QPushButton *m_refuse = nullptr;
+    QPushButton *m_refuseAll = nullptr;
+    QPushButton *m_clearClosed = nullptr;
+    QCheckBox *m_autorefuse = nullptr;
+    QLineEdit *m_autorefuseMinutes = nullptr;
 };
