@@ -58,6 +58,7 @@ private Q_SLOTS:
     void shorterListLeavesTheOldMarkerBeyond();
     void load_data();
     void load();
+    void loadStopsAtTheBound();
     void groupsAndNicknamesSort();
     void randomResortsMatchAFreshStableSort_data();
     void randomResortsMatchAFreshStableSort();
@@ -171,6 +172,33 @@ void TestContactList::load()
     }
     // Loading reads only.
     QCOMPARE(store.values().size(), stored.size());
+}
+
+void TestContactList::loadStopsAtTheBound()
+{
+    // A list that an older run let grow: the first 5,000 rows, and the log says so.
+    MemorySettingsStore store;
+    for (int i = 1; i <= 5003; ++i) {
+        const QString n = QString::number(i);
+        store.save("Users", "IP" + n, QString("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
+        store.save("Users", "Nn" + n, "n" + n);
+        store.save("Users", "Ws" + n, "w");
+    }
+    ManualClock clock;
+    Peer peer(store, clock);
+    QStringList log;
+    connect(&peer, &Peer::logAppended, [&log](const QString &t) { log << t; });
+    peer.loadSettings();
+    peer.writeLogHeader();
+    peer.loadContacts();
+    QCOMPARE(peer.contacts().count(), 5000);
+    QVERIFY(peer.contacts().find("10.1.20.1")); // row 5,000
+    QVERIFY(!peer.contacts().find("10.1.20.2"));
+    QVERIFY(log.join("").contains("only the first 5000 were loaded"));
+    QVERIFY(!peer.contacts().add("IP10.9.9.9", "x", PresenceMark::Unknown, "10.9.9.9", "w",
+                                 "10.9.9.9", "B_x"));
+    QVERIFY(peer.storeOnShutdown(MainGeometry()));
+    QCOMPARE(store.get("Users", "IP5001"), kMarker);
 }
 
 void TestContactList::groupsAndNicknamesSort()

@@ -51,6 +51,10 @@ public:
         ColumnCount
     };
     enum Role { IconKeyRole = Qt::UserRole + 1 };
+    // Rows at most, however they come: announcements, passed-on contacts, the add dialog
+    // and the settings. Every scan asks each row and every exit says goodbye to each, so
+    // the list is also how far one copy can be made to reflect traffic.
+    static constexpr int kMaxRows = 5000;
 
     // The "State" of a row: the sort prefix of its mark and the nickname in capitals.
     static QString stateKey(PresenceMark mark, const QString &nickname);
@@ -82,7 +86,8 @@ public:
     const Contact *find(const QString &ip) const;
 
     // Adds a row with the sub-items that follow the address empty, at the end until the
-    // next re-sort. Refuses a key that is taken: false.
+    // next re-sort. Refuses a key that is taken, and any row beyond kMaxRows (saying
+    // rowRefusedFull()): false. Nickname, workstation and state are cut to their bounds.
     bool add(const QString &key, const QString &nickname, PresenceMark mark, const QString &tag,
             const QString &workstation, const QString &address, const QString &state);
     bool remove(const QString &ip);
@@ -103,8 +108,11 @@ public:
     // Does the re-sort that waits, if any, now.
     void settle() const;
 
-    // The "Users" section: rows in order, then the end marker.
-    void loadFrom(const SettingsStore &store);
+    bool isFull() const { return count() >= kMaxRows; }
+
+    // The "Users" section: rows in order, then the end marker. False when it holds more
+    // than kMaxRows rows: the rest is left out, and gone from the store at the next save.
+    bool loadFrom(const SettingsStore &store);
     void storeRow(SettingsStore &store, int row) const;
     void storeEndMarker(SettingsStore &store) const;
 
@@ -113,6 +121,8 @@ public:
 
 Q_SIGNALS:
     void resorted();
+    // add() refused a row because the list holds kMaxRows.
+    void rowRefusedFull();
 
 private:
     struct Entry
