@@ -63,6 +63,7 @@ private Q_SLOTS:
     void randomResortsMatchAFreshStableSort_data();
     void randomResortsMatchAFreshStableSort();
     void selectionFollowsItsRow();
+    void removeAllTakesRunsOfRows();
     void aBurstMovesItsRowsOnce_data();
     void aBurstMovesItsRowsOnce();
 };
@@ -310,6 +311,39 @@ void TestContactList::randomResortsMatchAFreshStableSort()
             QCOMPARE(h.second.row(), list.rowOfAddress(h.first));
         }
     }
+}
+
+void TestContactList::removeAllTakesRunsOfRows()
+{
+    ContactList list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int i = 0; i < 10; ++i)
+        addRow(list, QString("127.0.1.%1").arg(i), QString("n%1").arg(i), "red",
+               QString("C_N%1").arg(i));
+    list.resort();
+    list.settle();
+    QPersistentModelIndex kept(list.index(list.rowOfAddress("127.0.1.5"), 0));
+    QPersistentModelIndex gone(list.index(list.rowOfAddress("127.0.1.3"), 0));
+    // Rows 0, 2-4 and 8-9, one listed twice, one not listed; a change waits to be sorted.
+    list.setPresence("127.0.1.9", PresenceMark::Online, "A_N9");
+    list.resort();
+    int removedSignals = 0;
+    connect(&list, &QAbstractItemModel::rowsRemoved, [&] { ++removedSignals; });
+    QCOMPARE(list.removeAll({"127.0.1.0", "127.0.1.2", "127.0.1.3", "127.0.1.4", "127.0.1.8",
+                             "127.0.1.9", "127.0.1.3", "10.9.9.9"}),
+             6);
+    QCOMPARE(removedSignals, 3); // row 9 sorted first, beside row 0
+    QCOMPARE(rowsOf(list), (QStringList{"127.0.1.1|n1|ws|C_N1", "127.0.1.5|n5|ws|C_N5",
+                                        "127.0.1.6|n6|ws|C_N6", "127.0.1.7|n7|ws|C_N7"}));
+    for (int r = 0; r < list.count(); ++r)
+        QCOMPARE(list.rowOfAddress(list.at(r).tag), r);
+    QVERIFY(!list.find("127.0.1.3"));
+    QCOMPARE(kept.row(), 1);
+    QVERIFY(!gone.isValid());
+    // The removed ones leave no trace: they can come again.
+    addRow(list, "127.0.1.3", "n3", "red", "C_N3");
+    list.resort();
+    QCOMPARE(list.rowOfAddress("127.0.1.3"), 1);
 }
 
 void TestContactList::selectionFollowsItsRow()

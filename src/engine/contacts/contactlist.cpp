@@ -168,6 +168,39 @@ bool ContactList::remove(const QString &ip)
     return true;
 }
 
+int ContactList::removeAll(const QStringList &ips)
+{
+    settle();
+    std::vector<int> rows;
+    rows.reserve(size_t(ips.size()));
+    for (const QString &ip : ips)
+        if (const Entry *e = entryOf(ip))
+            rows.push_back(e->row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int r : rows) {
+        Entry *e = m_rows[size_t(r)].get();
+        if (e->dirty)
+            m_dirty.erase(std::remove(m_dirty.begin(), m_dirty.end(), e), m_dirty.end());
+        m_byAddress.remove(e->c.tag);
+    }
+    // From the last run up: the rows below a run keep their numbers until it goes.
+    size_t end = rows.size();
+    while (end > 0) {
+        size_t start = end - 1;
+        while (start > 0 && rows[start - 1] == rows[start] - 1)
+            --start;
+        const int first = rows[start];
+        const int last = rows[end - 1];
+        beginRemoveRows(QModelIndex(), first, last);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        reindex(first, count() - 1);
+        endRemoveRows();
+        end = start;
+    }
+    return int(rows.size());
+}
+
 void ContactList::changed(Entry *e, int firstCol, int lastCol, bool keyChanged)
 {
     if (keyChanged && !e->dirty) {

@@ -91,6 +91,9 @@ public:
     bool add(const QString &key, const QString &nickname, PresenceMark mark, const QString &tag,
             const QString &workstation, const QString &address, const QString &state);
     bool remove(const QString &ip);
+    // Removes the rows of those addresses that are listed, a run of neighbouring rows at a
+    // time (rows of one state sit together), and returns how many went.
+    int removeAll(const QStringList &ips);
 
     // The row is given by address; false when there is none.
     bool setIdentity(const QString &ip, const QString &nickname, const QString &workstation,

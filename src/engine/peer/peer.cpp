@@ -218,9 +218,9 @@ void Peer::timer2Tick()
 
 contactaddress::Verdict Peer::checkContactAddress(QStringView address) const
 {
-    const QString broadcast = ownBroadcast();
-    return contactaddress::check(address, contactaddress::number(MyIP),
-                                 broadcast.isEmpty() ? 0 : contactaddress::number(broadcast));
+    // Asked per received "!USER" and per row of a scan: the own numbers are kept.
+    ownBroadcast();
+    return contactaddress::check(address, m_ownNumber, m_broadcastNumber);
 }
 
 QString Peer::ownBroadcast() const
@@ -230,13 +230,14 @@ QString Peer::ownBroadcast() const
     m_broadcastKnown = true;
     m_broadcastOf = MyIP;
     m_broadcast.clear();
+    m_ownNumber = contactaddress::number(MyIP);
     const QHostAddress own(MyIP);
-    if (own.isNull())
-        return m_broadcast;
-    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
-        for (const QNetworkAddressEntry &entry : nic.addressEntries())
-            if (entry.ip() == own && !entry.broadcast().isNull() && entry.broadcast() != own)
-                m_broadcast = entry.broadcast().toString();
+    if (!own.isNull())
+        for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
+            for (const QNetworkAddressEntry &entry : nic.addressEntries())
+                if (entry.ip() == own && !entry.broadcast().isNull() && entry.broadcast() != own)
+                    m_broadcast = entry.broadcast().toString();
+    m_broadcastNumber = contactaddress::number(m_broadcast);
     return m_broadcast;
 }
 
@@ -245,6 +246,8 @@ void Peer::setOwnBroadcast(const QString &address)
     m_broadcastKnown = true;
     m_broadcastOf = MyIP;
     m_broadcast = address;
+    m_ownNumber = contactaddress::number(MyIP);
+    m_broadcastNumber = contactaddress::number(address);
 }
 
 // ---------------------------------------------------------------- wire

@@ -143,6 +143,8 @@ private:
     mutable QString m_broadcastOf; // the MyIP that m_broadcast belongs to
     mutable QString m_broadcast;
     mutable bool m_broadcastKnown = false;
+    mutable quint32 m_ownNumber = 0;
+    mutable quint32 m_broadcastNumber = 0;
     // Lines that belong under the log header when they come before it.
     std::vector<std::pair<QString, QColor>> m_afterHeader;
     std::vector<std::unique_ptr<QObject>> m_features;

@@ -393,10 +393,7 @@ void ExchangeWindows::removeUsers(const QStringList &ips, QWidget *parent)
     }
     const QString title = QStringLiteral("Please confirm user removal");
     // Only what is still off line when the answer comes: a contact may come back meanwhile.
-    auto removeStillOffline = [this, asked] {
-        for (const QString &ip : removable(asked))
-            m_peer.contacts().remove(ip);
-    };
+    auto removeStillOffline = [this, asked] { m_peer.contacts().removeAll(removable(asked)); };
     if (m_confirm) {
         if (m_confirm(parent, title, text))
             removeStillOffline();
