@@ -205,6 +205,9 @@ void TestExchange::sendContactsInOrderToTheReceiverOnly()
     QCOMPARE(net.textsFrom(kMe),
              (QStringList{"!USER 10.1.1.7 ws7 eve", "!USER 127.0.0.4 ws-carol carol c"}));
     net.deliverAll();
+    net.clearLog();
+    me.exchange.sendContacts("printer-pc", {"IP10.1.1.7"}); // never looked up
+    QVERIFY(net.log().isEmpty());
     QCOMPARE(bob.peer.contacts().find("10.1.1.7")->nickname, QString("eve"));
     QCOMPARE(bob.peer.contacts().find(kCarol)->nickname, QString("carol c"));
     QCOMPARE(bob.peer.contacts().find(kCarol)->iconName(), QString("yellow"));

@@ -21,6 +21,8 @@ void ContactExchange::scan(const QString &host)
 
 void ContactExchange::sendContacts(const QString &targetIp, const QStringList &keys)
 {
+    if (!m_peer.isContactAddress(targetIp))
+        return; // a stored row without an address: nobody to send to
     const ContactList &contacts = m_peer.contacts();
     for (const QString &key : keys) {
         const int row = contacts.rowOfKey(key);
