@@ -128,7 +128,8 @@ void TestExchange::userAddressMustBeAnotherHost()
     QStringList asked;
     for (const auto &d : net.sentFrom(kMe))
         asked << d.to;
-    const QStringList expected = taken ? QStringList{kBob, QString::fromLatin1(address)} : QStringList{kBob};
+    const QStringList expected =
+        taken ? QStringList{kBob, QString::fromLatin1(address)} : QStringList{kBob};
     QCOMPARE(asked, expected);
 }
 

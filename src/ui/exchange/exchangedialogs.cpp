@@ -388,7 +388,8 @@ void ExchangeWindows::removeUsers(const QStringList &ips, QWidget *parent)
         }
         if (asked.size() > kNamed)
             names << QStringLiteral("and %1 more").arg(asked.size() - kNamed);
-        text = QStringLiteral("Are you sure you want to remove these %1 users?\n").arg(asked.size()) +
+        text = QStringLiteral("Are you sure you want to remove these %1 users?\n")
+                   .arg(asked.size()) +
                names.join(QLatin1Char('\n'));
     }
     const QString title = QStringLiteral("Please confirm user removal");
