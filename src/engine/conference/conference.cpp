@@ -196,7 +196,7 @@ void Conference::ReceiveMessage(const QString &ip, QString msg)
         c && m_avatarSlots[0].label != c->nickname) {
         bool ok = false;
         const int k = c->avatarNum.toInt(&ok);
-        ShowAvatar(c->nickname, ok ? m_avatars.AvatarBodies(k) : QString());
+        ShowAvatar(c->nickname, ok ? m_avatars.avatarBody(k) : QString());
     }
 }
 
