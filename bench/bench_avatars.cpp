@@ -144,7 +144,7 @@ int cacheMemory(int contacts, int pairs)
                 "+RSS (MiB)", "AvatarCount", "slots held");
     auto report = [&](const char *name, double before, const QElapsedTimer &t) {
         std::printf("%-34s %10.0f %12.1f %12d %10d\n", name, double(t.nsecsElapsed()) / 1e6,
-                    residentMiB() - before, avatars.AvatarCount(), avatars.keptSlots());
+                    residentMiB() - before, avatars.avatarCount(), avatars.keptSlots());
         wire.queue.clear();
         wire.log.clear();
     };

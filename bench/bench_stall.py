@@ -7,7 +7,8 @@ stored contact, asks "?ONLINE" every 20 ms while the case runs and for a while a
 Printed per case: the longest wait for an answer, the growth of resident memory, the time
 to exit on SIGTERM, and what the case itself checked (a note).
 
-  bench_stall.py --program build/bin/zovi-chat-testbed [--cases log,long,...] [--port N]
+  bench_stall.py --program build/bin/zovi-chat-testbed [--program OTHER] [--cases log,...]
+                 [--port N]
                  [--copy ADDR] [--probe ADDR] [--sender-net 127.N]
                  [--senders N] [--display :99] [--verbose]
 
@@ -404,10 +405,42 @@ def sender_net(text):
     return (127, int(parts[1]))
 
 
+def run_case(name, program, args):
+    contacts = 200 if name == "burst" else 1 if name in ("presence", "history") else 0
+    copy = Copy(program, args.port, args.display, contacts)
+    copy.after_exit = None
+    note = ""
+    probe = Probe(args.port)
+    probe.verbose = args.verbose
+    try:
+        if not probe.wait_ready():
+            print(f"{name:<10} the copy did not answer", file=sys.stderr)
+            return None
+        copy.command("show")
+        copy.command("log on")
+        time.sleep(0.5)
+        before = resident_kb(copy.proc.pid)
+        probe.start()
+        if name in WITH_PROBE:
+            note = CASES[name](copy, Sender(args.port), probe) or ""
+        else:
+            CASES[name](copy, Sender(args.port))
+        longest = probe.finish(args.settle)
+        grown = resident_kb(copy.proc.pid) - before
+    finally:
+        probe.sock.close()
+        took = copy.stop()
+        if copy.after_exit:
+            note = copy.after_exit()
+        copy.cleanup()
+    return f"{longest * 1000:>10.0f} ms {grown / 1024:>11.1f} MB {took:>6.2f} s  {note}"
+
+
 def main():
     global SENDERS, COPY, PROBE, SENDER_NET
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--program", required=True)
+    ap.add_argument("--program", required=True, action="append",
+                    help="the test-bed program; give it twice to compare two builds")
     ap.add_argument("--cases", default=",".join(CASES))
     ap.add_argument("--port", type=int, default=47549)
     ap.add_argument("--settle", type=float, default=2.0,
@@ -426,39 +459,19 @@ def main():
     COPY, PROBE, SENDER_NET = args.copy, args.probe, args.sender_net
     if COPY == PROBE:
         ap.error("the copy and the probe need addresses of their own")
-    print(f"{'case':<12} {'longest wait':>13} {'memory growth':>14} {'exit':>8}  note")
+    many = len(args.program) > 1
+    label = "program  " if many else ""
+    print(f"{'case':<12} {label}{'longest wait':>13} {'memory growth':>14} {'exit':>8}  note")
     for name in args.cases.split(","):
         if name not in CASES:
             ap.error(f"no case {name!r}; the cases are {', '.join(CASES)}")
-        contacts = 200 if name == "burst" else 1 if name in ("presence", "history") else 0
-        copy = Copy(args.program, args.port, args.display, contacts)
-        copy.after_exit = None
-        note = ""
-        probe = Probe(args.port)
-        probe.verbose = args.verbose
-        try:
-            if not probe.wait_ready():
-                print(f"{name:<10} the copy did not answer", file=sys.stderr)
+        # Each program in turn within a case, so that both meet the same machine.
+        for k, program in enumerate(args.program):
+            row = run_case(name, program, args)
+            if row is None:
                 return 1
-            copy.command("show")
-            copy.command("log on")
-            time.sleep(0.5)
-            before = resident_kb(copy.proc.pid)
-            probe.start()
-            if name in WITH_PROBE:
-                note = CASES[name](copy, Sender(args.port), probe) or ""
-            else:
-                CASES[name](copy, Sender(args.port))
-            longest = probe.finish(args.settle)
-            grown = resident_kb(copy.proc.pid) - before
-        finally:
-            probe.sock.close()
-            took = copy.stop()
-            if copy.after_exit:
-                note = copy.after_exit()
-            copy.cleanup()
-        print(f"{name:<12} {longest * 1000:>10.0f} ms {grown / 1024:>11.1f} MB {took:>6.2f} s  "
-              f"{note}", flush=True)
+            tag = f"{k + 1:<9}" if many else ""
+            print(f"{name:<12} {tag}{row}", flush=True)
     return 0
 
 

@@ -130,7 +130,7 @@ void TestAvatars::everyByteThroughStoreAndWire()
     QCOMPARE(onWire.size(), 7500);
     for (int i = 0; i < 256; ++i)
         QCOMPARE(quint8(onWire.at(i)), quint8(i));
-    QCOMPARE(p.ann.avatars.AvatarBodies(1), body);
+    QCOMPARE(p.ann.avatars.avatarBody(1), body);
 }
 
 void TestAvatars::exchangeFetchesOncePerHead()
@@ -150,9 +150,9 @@ void TestAvatars::exchangeFetchesOncePerHead()
     QCOMPARE(p.sentBy(p.ann), (QStringList{"?AVATARHEAD", "?AVATARBODY"}));
     QCOMPARE(p.sentBy(p.bob),
              (QStringList{"!AVATARHEAD 18/12/2026 10:00:00", "!AVATARBODY " + body}));
-    QCOMPARE(p.ann.avatars.AvatarCount(), 1);
+    QCOMPARE(p.ann.avatars.avatarCount(), 1);
     QCOMPARE(p.annSlotOfBob(), QString("1"));
-    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarCh, QString("18/12/2026 10:00:00"));
+    QCOMPARE(p.ann.avatars.shown(s->slot())->head, QString("18/12/2026 10:00:00"));
     QCOMPARE(p.ann.avatars.picture(s->slot()).pixel(25, 25), qRgb(10, 20, 30));
     QCOMPARE(redraws.size(), 1);
 
@@ -169,13 +169,13 @@ void TestAvatars::exchangeFetchesOncePerHead()
     // The owner picks another picture: the next question fetches it and the window redraws.
     p.bobPicks("18/12/2026 10:05:00", QString(7500, QChar(200)));
     p.net.clearLog();
-    p.ann.avatars.avatarBtnClick(2, true);
-    p.ann.avatars.avatarBtnClick(2, false); // hiding the frame asks nothing
+    p.ann.avatars.askAgain(2, true);
+    p.ann.avatars.askAgain(2, false); // hiding the frame asks nothing
     p.net.deliverAll();
     QCOMPARE(p.sentBy(p.ann), (QStringList{"?AVATARHEAD", "?AVATARBODY"}));
     QCOMPARE(p.ann.avatars.picture(2).pixel(0, 0), qRgb(200, 200, 200));
     QCOMPARE(redraws.size(), 3);
-    QCOMPARE(p.ann.avatars.AvatarCount(), 1);
+    QCOMPARE(p.ann.avatars.avatarCount(), 1);
 }
 
 void TestAvatars::offClearsAndFreesTheSlot()
@@ -187,23 +187,23 @@ void TestAvatars::offClearsAndFreesTheSlot()
     QVERIFY(!p.ann.avatars.picture(s->slot()).isNull());
 
     p.bobPicks(QString(), QString());
-    p.ann.avatars.avatarBtnClick(s->slot(), true);
+    p.ann.avatars.askAgain(s->slot(), true);
     p.net.deliverAll();
     QCOMPARE(p.sentBy(p.bob).last(), QString("!AVATAROFF"));
     QCOMPARE(p.annSlotOfBob(), QString());
-    QCOMPARE(p.ann.avatars.AvatarHeads(1), QString());
-    QCOMPARE(p.ann.avatars.AvatarBodies(1), QString());
-    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarData, QString());
-    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarCh, QString());
+    QCOMPARE(p.ann.avatars.avatarHead(1), QString());
+    QCOMPARE(p.ann.avatars.avatarBody(1), QString());
+    QCOMPARE(p.ann.avatars.shown(s->slot())->body, QString());
+    QCOMPARE(p.ann.avatars.shown(s->slot())->head, QString());
     QVERIFY(p.ann.avatars.picture(s->slot()).isNull());
 
     // A later picture takes a new slot; the old one is never handed out again.
     p.bobPicks("h2", QString(7500, QChar('b')));
-    p.ann.avatars.avatarBtnClick(s->slot(), true);
+    p.ann.avatars.askAgain(s->slot(), true);
     p.net.deliverAll();
     QCOMPARE(p.annSlotOfBob(), QString("2"));
-    QCOMPARE(p.ann.avatars.AvatarCount(), 2);
-    QCOMPARE(p.ann.avatars.AvatarBodies(2), QString(7500, QChar('b')));
+    QCOMPARE(p.ann.avatars.avatarCount(), 2);
+    QCOMPARE(p.ann.avatars.avatarBody(2), QString(7500, QChar('b')));
     QVERIFY(!p.ann.avatars.picture(s->slot()).isNull());
 }
 
@@ -218,11 +218,11 @@ void TestAvatars::slotsAreBoundedAndNeverReused()
         p.ann.peer.handleDatagram(kBob, "!AVATAROFF");
         p.ann.peer.handleDatagram(kBob, "!AVATARHEAD h" + QByteArray::number(i));
     }
-    QCOMPARE(p.ann.avatars.AvatarCount(), 20000);
+    QCOMPARE(p.ann.avatars.avatarCount(), 20000);
     QCOMPARE(p.annSlotOfBob(), QString("20000"));
     QCOMPARE(p.ann.avatars.keptSlots(), 1);
-    QCOMPARE(p.ann.avatars.AvatarHeads(20000), QString("h20000"));
-    QCOMPARE(p.ann.avatars.AvatarHeads(19999), QString());
+    QCOMPARE(p.ann.avatars.avatarHead(20000), QString("h20000"));
+    QCOMPARE(p.ann.avatars.avatarHead(19999), QString());
 
     // More contacts than slots kept, in rounds: the oldest slots give way.
     const int contacts = Avatars::kMaxKeptSlots + 200;
@@ -235,7 +235,7 @@ void TestAvatars::slotsAreBoundedAndNeverReused()
     }
     const QByteArray body = "!AVATARBODY " + QByteArray(7500, 'b');
     QSet<int> seen;
-    int last = p.ann.avatars.AvatarCount();
+    int last = p.ann.avatars.avatarCount();
     for (int round = 0; round < 3; ++round) {
         for (const QString &ip : std::as_const(ips)) {
             p.ann.peer.handleDatagram(ip, "!AVATAROFF");
@@ -250,10 +250,10 @@ void TestAvatars::slotsAreBoundedAndNeverReused()
         }
     }
     QCOMPARE(p.ann.avatars.keptSlots(), Avatars::kMaxKeptSlots);
-    QCOMPARE(p.ann.avatars.AvatarCount(), 20000 + 3 * contacts);
+    QCOMPARE(p.ann.avatars.avatarCount(), 20000 + 3 * contacts);
     // The newest keep their pictures; a contact whose slot went lost only the cache and
     // fetches again at its next head, into a new slot.
-    QCOMPARE(p.ann.avatars.AvatarBodies(last), QString(7500, 'b'));
+    QCOMPARE(p.ann.avatars.avatarBody(last), QString(7500, 'b'));
     const QString evicted = ips.first();
     QCOMPARE(slotOf(evicted), QString());
     p.net.clearLog();
@@ -262,7 +262,7 @@ void TestAvatars::slotsAreBoundedAndNeverReused()
     QCOMPARE(p.net.textsFrom(kAnn), QStringList{"?AVATARBODY"});
     // A peer's head cannot make a slot large.
     p.ann.peer.handleDatagram(kBob, "!AVATARHEAD " + QByteArray(60000, 'h'));
-    QCOMPARE(p.ann.avatars.AvatarHeads(slotOf(kBob).toInt()).size(), Avatars::kMaxStoredHead);
+    QCOMPARE(p.ann.avatars.avatarHead(slotOf(kBob).toInt()).size(), Avatars::kMaxStoredHead);
 }
 
 void TestAvatars::answersFollowTheOwnState_data()
@@ -300,13 +300,13 @@ void TestAvatars::incompleteBodyIsKeptNotDrawn()
     QSignalSpy redraws(&p.ann.avatars, &Avatars::pictureChanged);
     p.ann.peer.handleDatagram(kBob, "!AVATARHEAD short");
     p.ann.peer.handleDatagram(kBob, "!AVATARBODY " + QByteArray(7499, 'x'));
-    QCOMPARE(p.ann.avatars.AvatarBodies(1).size(), 7499);
-    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarCh, QString("short"));
+    QCOMPARE(p.ann.avatars.avatarBody(1).size(), 7499);
+    QCOMPARE(p.ann.avatars.shown(s->slot())->head, QString("short"));
     QVERIFY(p.ann.avatars.picture(s->slot()).isNull());
     QCOMPARE(redraws.size(), 1); // told to draw, and the drawing clears
     // A huge body is cut where it can still never be drawn.
     p.ann.peer.handleDatagram(kBob, "!AVATARBODY " + QByteArray(60000, 'y'));
-    QCOMPARE(p.ann.avatars.AvatarBodies(1).size(), Avatars::kMaxStoredBody);
+    QCOMPARE(p.ann.avatars.avatarBody(1).size(), Avatars::kMaxStoredBody);
     QVERIFY(p.ann.avatars.picture(s->slot()).isNull());
     // The same head again redraws nothing.
     QCOMPARE(redraws.size(), 1);
@@ -317,13 +317,13 @@ void TestAvatars::webcamPolls()
     Pair p;
     p.bobPicks("WEBCAM", QString(7500, QChar(7)));
     PrivateSession *s = p.ann.chats.open(kBob);
-    QTimer *cam = p.ann.avatars.shown(s->slot())->WebCamTimer;
+    QTimer *cam = p.ann.avatars.shown(s->slot())->webCamTimer;
     QCOMPARE(cam->objectName(), QString("WebCamTimer"));
     QCOMPARE(cam->interval(), 1100);
     QVERIFY(!cam->isActive());
     p.net.deliverAll();
     QVERIFY(cam->isActive());
-    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarCh, QString("WEBCAM00"));
+    QCOMPARE(p.ann.avatars.shown(s->slot())->head, QString("WEBCAM00"));
     QSignalSpy redraws(&p.ann.avatars, &Avatars::pictureChanged);
 
     // Every tick asks; the same head fetches the body again each time, and the picture
@@ -331,21 +331,21 @@ void TestAvatars::webcamPolls()
     for (int tick = 1; tick <= 3; ++tick) {
         p.clock.advance(1100);
         p.net.clearLog();
-        p.ann.avatars.webCamTick(s->slot());
+        p.ann.avatars.refreshWebCam(s->slot());
         p.net.deliverAll();
         QCOMPARE(p.sentBy(p.ann), (QStringList{"?AVATARHEAD", "?AVATARBODY"}));
     }
-    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarCh, QString("WEBCAM03"));
+    QCOMPARE(p.ann.avatars.shown(s->slot())->head, QString("WEBCAM03"));
     QCOMPARE(redraws.size(), 3);
     // Within the same second: fetched, not drawn again.
     p.clock.advance(100);
-    p.ann.avatars.webCamTick(s->slot());
+    p.ann.avatars.refreshWebCam(s->slot());
     p.net.deliverAll();
     QCOMPARE(redraws.size(), 3);
 
     // An ordinary head stops the polling.
     p.bobPicks("plain", QString(7500, QChar(7)));
-    p.ann.avatars.webCamTick(s->slot());
+    p.ann.avatars.refreshWebCam(s->slot());
     p.net.deliverAll();
     QVERIFY(!cam->isActive());
 }
@@ -370,11 +370,11 @@ void TestAvatars::webcamRedrawsInAnyLocale()
     QSignalSpy redraws(&p.ann.avatars, &Avatars::pictureChanged);
     for (int tick = 1; tick <= 12; ++tick) {
         p.clock.advance(1100);
-        p.ann.avatars.webCamTick(s->slot());
+        p.ann.avatars.refreshWebCam(s->slot());
         p.net.deliverAll();
         QCOMPARE(redraws.size(), tick);
     }
-    QCOMPARE(p.ann.avatars.shown(s->slot())->AvatarCh, QString("WEBCAM13"));
+    QCOMPARE(p.ann.avatars.shown(s->slot())->head, QString("WEBCAM13"));
 }
 
 void TestAvatars::moodScale()
@@ -455,7 +455,7 @@ void TestAvatars::moodsCross()
     p.net.clearLog();
 
     for (int row : {40, 41}) {
-        p.ann.moods.myMoodClicked(a->slot(), row);
+        p.ann.moods.ownMoodChosen(a->slot(), row);
         QCOMPARE(p.sentBy(p.ann).last(), "!MOOD " + QString::number(row));
         QCOMPARE(*p.ann.moods.marks(a->slot()).mine, row);
         QCOMPARE(p.ann.moods.marks(a->slot()).myTip, QString("Your mood (Mainly Yellow)"));

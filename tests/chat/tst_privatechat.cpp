@@ -388,8 +388,8 @@ void TestPrivateChat::buzz()
     Pair p;
     p.ann.peer.settings.BuzzLocal = qint16(buzzLocal);
     p.bob.peer.settings.BuzzRemote = qint16(buzzRemote);
-    p.ann.buzz.buzzMuted = mutedA;
-    p.bob.buzz.buzzMuted = mutedB;
+    p.ann.buzz.setMuted(mutedA);
+    p.bob.buzz.setMuted(mutedB);
     PrivateSession *s = p.ann.chats.open("127.0.0.3");
     p.bob.chats.open("127.0.0.2");
     QSignalSpy activity(&p.bob.peer, &Peer::activityTextChanged);

@@ -58,10 +58,12 @@ private Q_SLOTS:
     void shorterListLeavesTheOldMarkerBeyond();
     void load_data();
     void load();
+    void loadStopsAtTheBound();
     void groupsAndNicknamesSort();
     void randomResortsMatchAFreshStableSort_data();
     void randomResortsMatchAFreshStableSort();
     void selectionFollowsItsRow();
+    void removeAllTakesRunsOfRows();
     void aBurstMovesItsRowsOnce_data();
     void aBurstMovesItsRowsOnce();
 };
@@ -173,6 +175,33 @@ void TestContactList::load()
     QCOMPARE(store.values().size(), stored.size());
 }
 
+void TestContactList::loadStopsAtTheBound()
+{
+    // A list that an older run let grow: the first 5,000 rows, and the log says so.
+    MemorySettingsStore store;
+    for (int i = 1; i <= 5003; ++i) {
+        const QString n = QString::number(i);
+        store.save("Users", "IP" + n, QString("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
+        store.save("Users", "Nn" + n, "n" + n);
+        store.save("Users", "Ws" + n, "w");
+    }
+    ManualClock clock;
+    Peer peer(store, clock);
+    QStringList log;
+    connect(&peer, &Peer::logAppended, [&log](const QString &t) { log << t; });
+    peer.loadSettings();
+    peer.writeLogHeader();
+    peer.loadContacts();
+    QCOMPARE(peer.contacts().count(), 5000);
+    QVERIFY(peer.contacts().find("10.1.20.1")); // row 5,000
+    QVERIFY(!peer.contacts().find("10.1.20.2"));
+    QVERIFY(log.join("").contains("only the first 5000 were loaded"));
+    QVERIFY(!peer.contacts().add("IP10.9.9.9", "x", PresenceMark::Unknown, "10.9.9.9", "w",
+                                 "10.9.9.9", "B_x"));
+    QVERIFY(peer.storeOnShutdown(MainGeometry()));
+    QCOMPARE(store.get("Users", "IP5001"), kMarker);
+}
+
 void TestContactList::groupsAndNicknamesSort()
 {
     ContactList list;
@@ -282,6 +311,39 @@ void TestContactList::randomResortsMatchAFreshStableSort()
             QCOMPARE(h.second.row(), list.rowOfAddress(h.first));
         }
     }
+}
+
+void TestContactList::removeAllTakesRunsOfRows()
+{
+    ContactList list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int i = 0; i < 10; ++i)
+        addRow(list, QString("127.0.1.%1").arg(i), QString("n%1").arg(i), "red",
+               QString("C_N%1").arg(i));
+    list.resort();
+    list.settle();
+    QPersistentModelIndex kept(list.index(list.rowOfAddress("127.0.1.5"), 0));
+    QPersistentModelIndex gone(list.index(list.rowOfAddress("127.0.1.3"), 0));
+    // Rows 0, 2-4 and 8-9, one listed twice, one not listed; a change waits to be sorted.
+    list.setPresence("127.0.1.9", PresenceMark::Online, "A_N9");
+    list.resort();
+    int removedSignals = 0;
+    connect(&list, &QAbstractItemModel::rowsRemoved, [&] { ++removedSignals; });
+    QCOMPARE(list.removeAll({"127.0.1.0", "127.0.1.2", "127.0.1.3", "127.0.1.4", "127.0.1.8",
+                             "127.0.1.9", "127.0.1.3", "10.9.9.9"}),
+             6);
+    QCOMPARE(removedSignals, 3); // row 9 sorted first, beside row 0
+    QCOMPARE(rowsOf(list), (QStringList{"127.0.1.1|n1|ws|C_N1", "127.0.1.5|n5|ws|C_N5",
+                                        "127.0.1.6|n6|ws|C_N6", "127.0.1.7|n7|ws|C_N7"}));
+    for (int r = 0; r < list.count(); ++r)
+        QCOMPARE(list.rowOfAddress(list.at(r).tag), r);
+    QVERIFY(!list.find("127.0.1.3"));
+    QCOMPARE(kept.row(), 1);
+    QVERIFY(!gone.isValid());
+    // The removed ones leave no trace: they can come again.
+    addRow(list, "127.0.1.3", "n3", "red", "C_N3");
+    list.resort();
+    QCOMPARE(list.rowOfAddress("127.0.1.3"), 1);
 }
 
 void TestContactList::selectionFollowsItsRow()

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void datagram_data();
     void datagram();
     void emptySourceIsIgnored();
+    void strangersFillTheListOnlyToItsBound();
     void logHeader();
 };
 
@@ -228,6 +229,29 @@ void TestDispatcher::emptySourceIsIgnored()
     me.peer.handleDatagram(QString(), "hello");
     QCOMPARE(me.peer.contacts().count(), 1);
     QVERIFY(rec.log.isEmpty());
+}
+
+void TestDispatcher::strangersFillTheListOnlyToItsBound()
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, kMe, "me");
+    PeerRecorder rec(me.peer, me.features);
+    me.load(false);
+    rec.clear();
+    for (int i = 0; i < 5100; ++i) {
+        const QString ip = QString("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
+        me.peer.handleDatagram(ip, ("!OFFLINE " + ip + " ws n").toLatin1());
+    }
+    QCOMPARE(me.peer.contacts().count(), 5000);
+    QVERIFY(me.peer.contacts().find("10.1.19.250"));
+    QVERIFY(!me.peer.contacts().find("10.1.20.1"));
+    const QStringList full = rec.logTexts().filter("no more are added");
+    QCOMPARE(full.size(), 1); // said once
+    QVERIFY(full.first().contains("the contact list holds 5000 contacts"));
+    // A listed contact is still heard.
+    me.peer.handleDatagram("10.1.0.1", "!ONLINE 10.1.0.1 ws n");
+    QCOMPARE(me.peer.contacts().find("10.1.0.1")->iconName(), QString("green"));
 }
 
 void TestDispatcher::logHeader()

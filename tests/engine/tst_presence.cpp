@@ -120,6 +120,9 @@ private Q_SLOTS:
     void statusReceived();
     void privateWindowLines_data();
     void privateWindowLines();
+    void namesAndTextsAreCutWhereReceived_data();
+    void namesAndTextsAreCutWhereReceived();
+    void storedRowsWithoutAnAddressAreNeverContacted();
     void changeStateTellsOnlineContactsOnly();
     void goInvisibleSaysGoodbyeToOnlineContactsOnly();
     void stateChangesArePacedAndTheLastOneWins();
@@ -447,6 +450,104 @@ void TestPresence::privateWindowLines()
     QCOMPARE(ra.priv.at(0).privateWin, 2);
     QCOMPARE(ra.priv.at(0).text, line);
     QCOMPARE(ra.priv.at(0).color, color);
+}
+
+void TestPresence::namesAndTextsAreCutWhereReceived_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("row"); // the row the texts land in
+    const QByteArray nick(60000, 'n');
+    const QByteArray ws(60000, 'w');
+    const QByteArray text(60000, 't');
+    QTest::newRow("?ONLINE, known") << kBob << "?ONLINE 127.0.0.11 " + ws + " " + nick << kBob;
+    QTest::newRow("!ONLINE, known") << kBob << "!ONLINE 127.0.0.11 " + ws + " " + nick << kBob;
+    QTest::newRow("?ONLINE, stranger") << kCarol << "?ONLINE 127.0.0.12 " + ws + " " + nick
+                                       << kCarol;
+    QTest::newRow("!OFFLINE, stranger") << kCarol << "!OFFLINE 127.0.0.12 " + ws + " " + nick
+                                        << kCarol;
+    QTest::newRow("!STATUS") << kBob << "!STATUS AWAY " + text << kBob;
+    QTest::newRow("!USER") << kBob << "!USER 10.1.1.5 " + ws + " " + nick << "10.1.1.5";
+}
+
+void TestPresence::namesAndTextsAreCutWhereReceived()
+{
+    // With a private window open, where every presence line goes too.
+    QFETCH(QString, from);
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, row);
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    alice.storeContact(kBob, "ws-bob", "bob");
+    alice.load(false);
+    alice.peer.settings.ShowStatusOnPrivate = 1;
+    alice.peer.contacts().setPrivateWin(kBob, "1");
+    alice.peer.handleDatagram(kBob, "!ONLINE 127.0.0.11 ws-bob bob");
+    PeerRecorder &ra = lan.rec(alice);
+    ra.clear();
+
+    alice.peer.handleDatagram(from, datagram);
+    const Contact *c = alice.peer.contacts().find(row);
+    QVERIFY(c);
+    QVERIFY(c->nickname.size() <= 100);
+    QVERIFY(c->workstation.size() <= 255);
+    QVERIFY(c->state.size() <= 102);
+    QVERIFY(c->stateMessage.size() <= 255);
+    if (datagram.startsWith("!STATUS"))
+        QCOMPARE(c->stateMessage, QString(255, 't'));
+    else
+        QCOMPARE(c->nickname, QString(100, 'n'));
+    // What goes into the log and into a transcript is as short.
+    for (const auto &l : ra.log)
+        QVERIFY2(l.text.size() < 500, qPrintable(QString::number(l.text.size())));
+    for (const auto &l : ra.priv)
+        QVERIFY2(l.text.size() < 500, qPrintable(QString::number(l.text.size())));
+    if (row == kBob && !datagram.startsWith("!USER"))
+        QCOMPARE(ra.priv.size(), 1);
+    // And so is what the settings keep.
+    QVERIFY(alice.peer.storeOnShutdown(MainGeometry()));
+    const auto all = alice.store.values();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (it.key().startsWith("Users/"))
+            QVERIFY2(it.value().size() <= 255, qPrintable(it.key()));
+}
+
+void TestPresence::storedRowsWithoutAnAddressAreNeverContacted()
+{
+    // Rows an older run stored: kept as they are, never looked up or sent to.
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    alice.storeContact("printer-pc", "ws-p", "printer");
+    alice.storeContact(kBob, "ws-bob", "bob");
+    alice.storeContact("127.0.0.5:99", "ws-q", "ported");
+    alice.storeContact("127.000.000.012", "ws-c", "padded");
+    alice.storeContact(kAlice, "ws-alice", "me again");
+    alice.storeContact(kCarol, "ws-carol", "carol");
+    alice.load(true);
+    QCOMPARE(alice.peer.contacts().count(), 6);
+    QStringList asked;
+    for (const auto &d : lan.net.sentFrom(kAlice))
+        asked << d.to;
+    QCOMPARE(asked, (QStringList{kBob, kCarol}));
+    QVERIFY(lan.rec(alice).logTexts().join("").contains(
+        "4 stored contact(s) without an IPv4 address of another host are never contacted: "));
+    alice.presence.timer1Tick();
+    QCOMPARE(alice.peer.contacts().find("printer-pc")->iconName(), QString("red"));
+
+    lan.net.clearLog();
+    QVERIFY(alice.peer.storeOnShutdown(MainGeometry()));
+    asked.clear();
+    for (const auto &d : lan.net.sentFrom(kAlice))
+        asked << d.to;
+    asked.sort();
+    QCOMPARE(asked, (QStringList{kBob, kCarol}));
+    QStringList stored;
+    for (int i = 1; i <= 6; ++i)
+        stored << alice.store.get("Users", QString("IP%1").arg(i));
+    stored.sort();
+    QCOMPARE(stored, (QStringList{"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.5:99",
+                                  "127.000.000.012", "printer-pc"}));
+    QCOMPARE(alice.store.get("Users", "IP7"), QString("255.255.255.255"));
 }
 
 void TestPresence::changeStateTellsOnlineContactsOnly()

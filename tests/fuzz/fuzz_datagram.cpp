@@ -4,6 +4,7 @@
 #include "chat/privatesession.h"
 #include "contacts/contactlist.h"
 #include "core/clock.h"
+#include "core/limits.h"
 #include "core/settingsstore.h"
 #include "net/transport.h"
 #include "peer/peer.h"
@@ -79,6 +80,13 @@ struct World
             if (i > 0 && list.at(i - 1).state.toLower() > c.state.toLower())
                 std::abort(); // out of order after a handled datagram
             if (!c.privateWin.isEmpty() && !features->chats.session(c.privateWindowIndex()))
+                std::abort();
+            // Every row can be stored and asked: no end marker, name or own address.
+            if (!peer->isContactAddress(c.tag))
+                std::abort();
+            if (c.nickname.size() > zovi::kMaxNickname ||
+                c.workstation.size() > zovi::kMaxWorkstation ||
+                c.stateMessage.size() > zovi::kMaxStateText)
                 std::abort();
         }
     }

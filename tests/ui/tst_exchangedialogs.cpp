@@ -34,6 +34,7 @@ struct Desk
         me.storeContact("10.1.1.4", "ws-carol", "carol");
         me.storeContact("10.1.1.5", "ws-dan", "dan");
         me.storeContact("10.1.1.6", "ws-eve", "eve");
+        me.storeContact("printer-pc", "ws-p", "old"); // an older run's row: never offered
         bob.storeContact(kMe, "ws-me", "me");
         me.load(false);
         bob.load(false);
@@ -67,7 +68,12 @@ private Q_SLOTS:
     void addUserChecksInOrder_data();
     void addUserChecksInOrder();
     void addUserAdds();
+    void addUserTakesOnlyAnotherHost_data();
+    void addUserTakesOnlyAnotherHost();
     void removeAsksFirst();
+    void removeTakesOnlyWhatIsStillOffline_data();
+    void removeTakesOnlyWhatIsStillOffline();
+    void removeManyAfterOneQuestion();
     void sendContactsEndToEnd();
     void menusOpenOneDialogEach();
 };
@@ -142,9 +148,10 @@ void TestExchangeDialogs::addUserAdds()
     QCOMPARE(a->windowTitle(), QString("Add offline user"));
     QCOMPARE(a->Resolvebtn->text(), QString("Resolve"));
     QTest::mouseClick(a->Resolvebtn, Qt::LeftButton); // does nothing
-    a->nicktxt->setText("Frank");
-    a->hostname->setText("WS-ME"); // differs from ours in case only
-    a->ipaddress->setText("10.9.9.9");
+    a->nicktxt->setText(" Frank ");
+    a->hostname->setText("WS-ME\t"); // differs from ours in case only
+    a->ipaddress->setText(" 10.9.9.9 "); // blanks round a pasted value go
+
     QTest::mouseClick(a->CmdOK, Qt::LeftButton);
     QVERIFY(!a->isVisible());
     const Contact *c = d.me.peer.contacts().find("10.9.9.9");
@@ -152,6 +159,7 @@ void TestExchangeDialogs::addUserAdds()
     QCOMPARE(c->iconName(), QString("yellow"));
     QCOMPARE(c->state, QString("B_Frank"));
     QCOMPARE(c->workstation, QString("WS-ME"));
+    QCOMPARE(c->nickname, QString("Frank"));
     QVERIFY(d.net.log().isEmpty());
     QVERIFY(d.me.peer.storeOnShutdown(MainGeometry()));
     bool stored = false;
@@ -160,9 +168,48 @@ void TestExchangeDialogs::addUserAdds()
     QVERIFY(stored);
 }
 
+void TestExchangeDialogs::addUserTakesOnlyAnotherHost_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("message");
+    const QString notOne = "Please enter the IP address of another computer: four numbers from "
+                           "0 to 255 with dots between them, such as 192.168.1.20";
+    const QString self = "You can't add yourself...";
+    QTest::newRow("the end marker") << "255.255.255.255" << notOne;
+    QTest::newRow("any") << "0.0.0.0" << notOne;
+    QTest::newRow("multicast") << "224.0.0.251" << notOne;
+    QTest::newRow("own subnet broadcast") << "127.0.0.255" << notOne;
+    QTest::newRow("host name") << "file-server" << notOne;
+    QTest::newRow("with a port") << "10.9.9.9:99" << notOne;
+    QTest::newRow("leading zero") << "10.9.9.09" << notOne;
+    QTest::newRow("blank inside") << "10.9. 9.9" << notOne;
+    QTest::newRow("other digits") << QString::fromUtf8("\u0661\u0660.9.9.9") << notOne;
+    QTest::newRow("own, padded") << "127.000.000.002" << notOne;
+    QTest::newRow("own, blanks round it") << " 127.0.0.2 " << self;
+    QTest::newRow("loopback") << "127.0.0.1" << self;
+}
+
+void TestExchangeDialogs::addUserTakesOnlyAnotherHost()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, message);
+    Desk d;
+    d.me.peer.setOwnBroadcast("127.0.0.255");
+    AddUserDialog *a = d.windows.showAddUser(nullptr);
+    const int rows = d.me.peer.contacts().count();
+    a->nicktxt->setText("x");
+    a->hostname->setText("ws9");
+    a->ipaddress->setText(ip);
+    QVERIFY(!a->cmdOkClick());
+    QCOMPARE(d.message(a), message);
+    QVERIFY(a->isVisible());
+    QCOMPARE(d.me.peer.contacts().count(), rows);
+}
+
 void TestExchangeDialogs::removeAsksFirst()
 {
     Desk d;
+    d.me.presence.timer1Tick(); // nobody answered: all off line
     d.confirm = false;
     d.windows.removeUser("10.1.1.4", nullptr);
     QCOMPARE(d.confirmations,
@@ -186,6 +233,70 @@ void TestExchangeDialogs::removeAsksFirst()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(d.me.peer.contacts().find("10.1.1.5") == nullptr, answer == QMessageBox::Ok);
     }
+}
+
+void TestExchangeDialogs::removeTakesOnlyWhatIsStillOffline_data()
+{
+    QTest::addColumn<QByteArray>("meanwhile"); // what carol sends while the box is open
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("nothing") << QByteArray() << true;
+    QTest::newRow("comes on line") << QByteArray("!ONLINE 10.1.1.4 ws-carol carol") << false;
+    QTest::newRow("asks") << QByteArray("?ONLINE 10.1.1.4 ws-carol carol") << false;
+    QTest::newRow("busy") << QByteArray("!STATUS BUSY") << false;
+    QTest::newRow("says goodbye") << QByteArray("!OFFLINE 10.1.1.4 ws-carol carol") << true;
+}
+
+void TestExchangeDialogs::removeTakesOnlyWhatIsStillOffline()
+{
+    QFETCH(QByteArray, meanwhile);
+    QFETCH(bool, removed);
+    Desk d;
+    d.me.presence.timer1Tick();
+    ExchangeWindows plain(d.me.peer, d.me.exchange);
+    QWidget parent;
+    plain.removeUser("10.1.1.4", &parent);
+    auto *box = parent.findChild<QMessageBox *>("RemoveUserConfirm");
+    QVERIFY(box && box->isVisible());
+    if (!meanwhile.isEmpty())
+        d.me.peer.handleDatagram("10.1.1.4", meanwhile);
+    box->button(QMessageBox::Ok)->click();
+    QCOMPARE(d.me.peer.contacts().find("10.1.1.4") == nullptr, removed);
+    QVERIFY(d.me.peer.contacts().find("10.1.1.5")); // never asked about
+}
+
+void TestExchangeDialogs::removeManyAfterOneQuestion()
+{
+    Desk d;
+    d.me.presence.timer1Tick();
+    d.me.peer.handleDatagram(kBob, "!ONLINE 127.0.0.3 ws-bob bob");
+    // bob is on line, and "gone" not listed: only the others are asked about.
+    d.windows.removeUsers({kBob, "10.1.1.4", "gone", "10.1.1.5", "10.1.1.4", "10.1.1.6"}, nullptr);
+    QCOMPARE(d.confirmations,
+             QStringList{"Please confirm user removal|Are you sure you want to remove these 3 "
+                         "users?\n'carol' (10.1.1.4)\n'dan' (10.1.1.5)\n'eve' (10.1.1.6)"});
+    QCOMPARE(d.me.peer.contacts().count(), 2);
+    QVERIFY(d.me.peer.contacts().find(kBob));
+    QVERIFY(d.me.peer.contacts().find("printer-pc")); // not chosen
+
+    // The program's own box: dan comes back while it is open and stays.
+    Desk e;
+    e.me.presence.timer1Tick();
+    ExchangeWindows plain(e.me.peer, e.me.exchange);
+    QWidget parent;
+    plain.removeUsers({"10.1.1.4", "10.1.1.5", "10.1.1.6"}, &parent);
+    auto *box = parent.findChild<QMessageBox *>("RemoveUserConfirm");
+    QVERIFY(box);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    e.me.peer.handleDatagram("10.1.1.5", "!ONLINE 10.1.1.5 ws-dan dan");
+    box->button(QMessageBox::Ok)->click();
+    QVERIFY(!e.me.peer.contacts().find("10.1.1.4"));
+    QVERIFY(e.me.peer.contacts().find("10.1.1.5"));
+    QVERIFY(!e.me.peer.contacts().find("10.1.1.6"));
+
+    // Nothing off line among them: no question.
+    d.confirmations.clear();
+    d.windows.removeUsers({kBob}, nullptr);
+    QVERIFY(d.confirmations.isEmpty());
 }
 
 void TestExchangeDialogs::sendContactsEndToEnd()

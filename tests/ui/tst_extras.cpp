@@ -1,5 +1,6 @@
 #include "about/aboutbox.h"
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "memorynetwork.h"
 #include "notify/notifywindow.h"
 #include "standard/standardwindows.h"
@@ -58,41 +59,44 @@ void TestExtras::notifyRisesStaysAndSinks()
     NotifyWindow n(me.peer);
     n.attach(me.presence);
     n.setScreenTwips(QSize(15360, 11520));
-    n.closebtnClick(); // below this screen
+    auto *rise = control<QTimer>(n, "TimerShow");
+    auto *hold = control<QTimer>(n, "TimerNotify");
+    auto *lines = control<QListWidget>(n, "ListViewNotify");
+    n.dismiss(); // below this screen
     const int h = n.sizeTwips().height();
-    QCOMPARE(n.Frame1->title(), QString("ZOVIChat Notify!"));
-    QCOMPARE(n.TimerShow->interval(), 10);
-    QCOMPARE(n.TimerNotify->interval(), 5000);
-    QVERIFY(!n.TimerShow->isActive() && !n.TimerNotify->isActive());
+    QCOMPARE(control<QGroupBox>(n, "Frame1")->title(), QString("ZOVIChat Notify!"));
+    QCOMPARE(rise->interval(), 10);
+    QCOMPARE(hold->interval(), 5000);
+    QVERIFY(!rise->isActive() && !hold->isActive());
     // What presence reports for a contact that came while no scan runs.
     Q_EMIT me.presence.notificationEntry("bob is online", PresenceMark::Online);
     n.addEvent("carol is offline", PresenceMark::Offline);
-    QCOMPARE(n.ListViewNotify->count(), 2);
-    QCOMPARE(n.ListViewNotify->item(0)->text(), QString("bob is online"));
-    QVERIFY(n.TimerShow->isActive());
+    QCOMPARE(lines->count(), 2);
+    QCOMPARE(lines->item(0)->text(), QString("bob is online"));
+    QVERIFY(rise->isActive());
     // From 120 below the screen to 240 above its bottom, 20 twips a tick.
     const int ticks = (h + 360 + 19) / 20;
     int taken = 0;
-    while (n.TimerShow->isActive() && taken < 10000) {
-        n.timerShowTick();
+    while (rise->isActive() && taken < 10000) {
+        n.riseStep();
         ++taken;
     }
     QCOMPARE(taken, ticks + 1); // the last tick finds it risen and starts the hold
-    QVERIFY(n.NotifyTop <= 11520 - h - 240);
-    QCOMPARE(n.NotifyLeft, 15360 - n.sizeTwips().width() - 120);
+    QVERIFY(n.topTwips() <= 11520 - h - 240);
+    QCOMPARE(n.leftTwips(), 15360 - n.sizeTwips().width() - 120);
     QVERIFY(n.topmost());
-    QVERIFY(n.TimerNotify->isActive());
+    QVERIFY(hold->isActive());
     // A later event while risen restarts the five seconds on the next tick.
-    n.TimerNotify->stop(); // as if its count had nearly run out
+    hold->stop(); // as if its count had nearly run out
     n.addEvent("dan is online", PresenceMark::Online);
-    n.timerShowTick();
-    QVERIFY(!n.TimerShow->isActive());
-    QVERIFY(n.TimerNotify->isActive()); // counting again from now
-    n.timerNotifyTick();
-    QCOMPARE(n.ListViewNotify->count(), 0);
-    QCOMPARE(n.NotifyTop, 11520 + 120);
+    n.riseStep();
+    QVERIFY(!rise->isActive());
+    QVERIFY(hold->isActive()); // counting again from now
+    n.sink();
+    QCOMPARE(lines->count(), 0);
+    QCOMPARE(n.topTwips(), 11520 + 120);
     QVERIFY(!n.topmost());
-    QVERIFY(!n.TimerNotify->isActive());
+    QVERIFY(!hold->isActive());
 }
 
 void TestExtras::notifyOffAndClose()
@@ -102,30 +106,33 @@ void TestExtras::notifyOffAndClose()
     NetPeer me(net, "127.0.0.2", "me");
     NotifyWindow n(me.peer);
     n.setScreenTwips(QSize(15360, 11520));
-    n.closebtnClick();
+    auto *rise = control<QTimer>(n, "TimerShow");
+    auto *hold = control<QTimer>(n, "TimerNotify");
+    auto *lines = control<QListWidget>(n, "ListViewNotify");
+    n.dismiss();
     // Close while rising: stops at once and goes below the screen.
     n.addEvent("bob is online", PresenceMark::Online);
     for (int i = 0; i < 5; ++i)
-        n.timerShowTick();
-    const int left = n.NotifyLeft;
-    n.closebtnClick();
-    QVERIFY(!n.TimerShow->isActive() && !n.TimerNotify->isActive());
-    QCOMPARE(n.ListViewNotify->count(), 0);
-    QCOMPARE(n.NotifyTop, 11520 + 120);
-    QCOMPARE(n.NotifyLeft, left);
+        n.riseStep();
+    const int left = n.leftTwips();
+    n.dismiss();
+    QVERIFY(!rise->isActive() && !hold->isActive());
+    QCOMPARE(lines->count(), 0);
+    QCOMPARE(n.topTwips(), 11520 + 120);
+    QCOMPARE(n.leftTwips(), left);
     // Switched off: the line goes at the next tick and nothing moves.
     me.peer.settings.NotifyWin = 0;
     n.addEvent("bob is offline", PresenceMark::Offline);
-    n.timerShowTick();
-    QCOMPARE(n.ListViewNotify->count(), 0);
-    QVERIFY(!n.TimerShow->isActive());
-    QCOMPARE(n.NotifyTop, 11520 + 120);
+    n.riseStep();
+    QCOMPARE(lines->count(), 0);
+    QVERIFY(!rise->isActive());
+    QCOMPARE(n.topTwips(), 11520 + 120);
     // A crowd keeps the latest lines only.
     me.peer.settings.NotifyWin = 1;
     for (int i = 0; i < 200; ++i)
         n.addEvent(QString("user%1 is online").arg(i), PresenceMark::Online);
-    QCOMPARE(n.ListViewNotify->count(), NotifyWindow::kMaxLines);
-    QCOMPARE(n.ListViewNotify->item(NotifyWindow::kMaxLines - 1)->text(), QString("user199 is online"));
+    QCOMPARE(lines->count(), NotifyWindow::kMaxLines);
+    QCOMPARE(lines->item(NotifyWindow::kMaxLines - 1)->text(), QString("user199 is online"));
 }
 
 void TestExtras::tipReading_data()
@@ -156,11 +163,11 @@ void TestExtras::tipReading()
     TipReader r(writeTips(dir, file));
     r.load(stored);
     QVERIFY(r.hasTips());
-    QTEST(r.TipNumber, "number");
+    QTEST(r.tipNumber(), "number");
     QTEST(r.text(), "text");
-    QCOMPARE(r.caption(), "Tip of the Day - Tip #" + QString::number(r.TipNumber));
+    QCOMPARE(r.caption(), "Tip of the Day - Tip #" + QString::number(r.tipNumber()));
     r.next();
-    QTEST(r.TipNumber, "nextNumber");
+    QTEST(r.tipNumber(), "nextNumber");
     QTEST(r.text(), "nextText");
 }
 
@@ -174,12 +181,12 @@ void TestExtras::tipWindowStoresWhereItStopped()
     {
         auto *w = new TipWindow(me.peer, path);
         QCOMPARE(w->windowTitle(), QString("Tip of the Day - Tip #1"));
-        QCOMPARE(w->Label1->text(), QString("Did you know?"));
-        QCOMPARE(w->Checkbx->text(), QString("&Show Tips on Start-Up"));
-        QVERIFY(w->Checkbx->isChecked());
-        QCOMPARE(w->Text1->toPlainText(), QString("\none\n"));
-        w->nextbtnClick();
-        w->Checkbx->setChecked(false);
+        QCOMPARE(control<QLabel>(*w, "Label1")->text(), QString("Did you know?"));
+        QCOMPARE(control<QCheckBox>(*w, "Checkbx")->text(), QString("&Show Tips on Start-Up"));
+        QVERIFY(control<QCheckBox>(*w, "Checkbx")->isChecked());
+        QCOMPARE(control<QPlainTextEdit>(*w, "Text1")->toPlainText(), QString("\none\n"));
+        w->showNextTip();
+        control<QCheckBox>(*w, "Checkbx")->setChecked(false);
         w->close();
     }
     QCOMPARE(me.store.get("Options", "TipOTDayNum"), QString("2"));
@@ -194,8 +201,8 @@ void TestExtras::tipWindowStoresWhereItStopped()
     // A missing or empty file: a friendly text, and the program goes on.
     for (const QString &bad : {dir.filePath("none.txt"), writeTips(dir, "")}) {
         TipWindow *m = new TipWindow(me.peer, bad);
-        QVERIFY(m->Text1->toPlainText().contains("No tips today"));
-        QVERIFY(!m->nextbtn->isEnabled());
+        QVERIFY(control<QPlainTextEdit>(*m, "Text1")->toPlainText().contains("No tips today"));
+        QVERIFY(!control<QPushButton>(*m, "nextbtn")->isEnabled());
         m->close();
     }
 }
@@ -220,9 +227,9 @@ void TestExtras::messengerArgumentsStayWhole()
     const QString nasty = "hi \"there\" & rm -rf ~; echo $HOME `id` 'x'";
     // A workstation name that looks like an option: the peer chose it.
     auto *d = new InviteDialog(me.peer, "-ws; reboot");
-    d->Option2->setChecked(true);
-    d->Text1->setText(nasty);
-    d->sendbtnClick();
+    control<QRadioButton>(*d, "Option2")->setChecked(true);
+    control<QLineEdit>(*d, "Text1")->setText(nasty);
+    d->send();
     auto lines = [&] {
         QFile f(out);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
@@ -294,7 +301,7 @@ void TestExtras::messengerThatCannotStartIsSaid()
     QTemporaryDir dir;
     const QString missing = dir.filePath("no such messenger");
     me.store.save("Settings", "NetSendCommand", "'" + missing + "' --x");
-    (new InviteDialog(me.peer, "ws"))->sendbtnClick();
+    (new InviteDialog(me.peer, "ws"))->send();
     QTRY_COMPARE(log.size(), 1);
     QVERIFY2(log.first().contains("\"" + missing + "\" cannot be started"), qPrintable(log.first()));
     // A setting that cannot be split starts nothing, and says why.
@@ -305,7 +312,7 @@ void TestExtras::messengerThatCannotStartIsSaid()
         ++started;
         return true;
     });
-    d->sendbtnClick();
+    d->send();
     QCOMPARE(started, 0);
     QCOMPARE(log.size(), 2);
     QVERIFY(log.last().contains("NetSendCommand"));
@@ -322,26 +329,27 @@ void TestExtras::inviteDialog()
     QWidget parent;
     InviteDialog *d = controls.showInvite("127.0.0.3", &parent);
     QCOMPARE(d->windowTitle(), QString("Invite user / \"Net Send\" a message"));
-    QCOMPARE(d->stdtext->text(), QString("me wants you to join him in ZOVI-Chat"));
-    QCOMPARE(d->TargetWorkstation, QString("ws-bob"));
-    QCOMPARE(d->Text1->text(), QString("enter text here..."));
-    QVERIFY(d->Option1->isChecked());
+    QCOMPARE(control<QLabel>(*d, "stdtext")->text(),
+             QString("me wants you to join him in ZOVI-Chat"));
+    QCOMPARE(d->targetWorkstation(), QString("ws-bob"));
+    QCOMPARE(control<QLineEdit>(*d, "Text1")->text(), QString("enter text here..."));
+    QVERIFY(control<QRadioButton>(*d, "Option1")->isChecked());
     d->activateWindow();
-    d->Text1->setFocus();
+    control<QLineEdit>(*d, "Text1")->setFocus();
     QFocusEvent focus(QEvent::FocusIn);
-    QApplication::sendEvent(d->Text1, &focus);
-    QVERIFY(d->Option2->isChecked());
+    QApplication::sendEvent(control<QLineEdit>(*d, "Text1"), &focus);
+    QVERIFY(control<QRadioButton>(*d, "Option2")->isChecked());
     QStringList started;
     d->setStarter([&](const QString &p, const QStringList &a, const QByteArray &) {
         started << p << a;
         return true;
     });
-    d->sendbtnClick();
+    d->send();
     QCOMPARE(started.mid(0, 1), QStringList{"smbclient"});
     QCOMPARE(started.last(), QString("ws-bob"));
     // Nobody selected: said so, and addressed to localhost.
     InviteDialog *none = controls.showInvite(QString(), &parent);
-    QCOMPARE(none->TargetWorkstation, QString("localhost"));
+    QCOMPARE(none->targetWorkstation(), QString("localhost"));
     auto *box = none->findChild<QMessageBox *>("NoUserSelected");
     QVERIFY(box);
     QCOMPARE(box->text(), QString("No user selected!"));
@@ -351,19 +359,19 @@ void TestExtras::aboutBox()
 {
     AboutBox a;
     QCOMPARE(a.windowTitle(), QString("About ZOVI-Chat"));
-    QCOMPARE(a.lblTitle->text(), QString("ZOVI-Chat"));
-    QCOMPARE(a.lblVersion->text(), QString("Version 1.2.1208"));
-    QCOMPARE(a.lblDescription->text(),
+    QCOMPARE(control<QLabel>(a, "lblTitle")->text(), QString("ZOVI-Chat"));
+    QCOMPARE(control<QLabel>(a, "lblVersion")->text(), QString("Version 1.2.1208"));
+    QCOMPARE(control<QLabel>(a, "lblDescription")->text(),
              QString("A simple messenger that works with UDP/IP and it's been intended for use on "
                      "a small LAN"));
-    QCOMPARE(a.cmdSysInfo->text(), QString("&System Info..."));
+    QCOMPARE(control<QPushButton>(a, "cmdSysInfo")->text(), QString("&System Info..."));
     a.setFinder([](const QString &) { return QString(); });
-    QCOMPARE(a.StartSysInfo(), QString());
+    QCOMPARE(a.startSystemInfo(), QString());
     auto *box = a.findChild<QMessageBox *>("SysInfoMissing");
     QVERIFY(box);
     QCOMPARE(box->text(), QString("System Information Is Unavailable At This Time"));
     a.setFinder([](const QString &name) { return name == "kinfocenter" ? QString("/bin/true") : QString(); });
-    QCOMPARE(a.StartSysInfo(), QString("/bin/true"));
+    QCOMPARE(a.startSystemInfo(), QString("/bin/true"));
 }
 
 int main(int argc, char **argv)

@@ -157,6 +157,7 @@ private Q_SLOTS:
     void aFrameBeforeTheTurnShowsTheOrder();
     void menuCommandsCarryTheSelectedAddress_data();
     void menuCommandsCarryTheSelectedAddress();
+    void removeTakesTheSelectedOffLineRows();
     void doubleClick_data();
     void doubleClick();
     void contactMenuOpensAndBuzzes();
@@ -877,7 +878,7 @@ void TestMainWindow::menuCommandsCarryTheSelectedAddress_data()
     QTest::newRow("buzz") << "mnuBuzzUser" << QByteArray(SIGNAL(buzzRequested(QString)));
     QTest::newRow("contacts") << "mnusendcontacts"
                               << QByteArray(SIGNAL(sendContactsRequested(QString)));
-    QTest::newRow("remove") << "mnuRemoveUser" << QByteArray(SIGNAL(removeRequested(QString)));
+    QTest::newRow("remove") << "mnuRemoveUser" << QByteArray(SIGNAL(removeRequested(QStringList)));
     QTest::newRow("invite") << "mnuinviteuser" << QByteArray(SIGNAL(inviteRequested(QString)));
 }
 
@@ -898,6 +899,47 @@ void TestMainWindow::menuCommandsCarryTheSelectedAddress()
     a->trigger();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), kAaron);
+}
+
+void TestMainWindow::removeTakesTheSelectedOffLineRows()
+{
+    Desk d([](MemorySettingsStore &s) {
+        s.save("Users", "IP3", "10.0.0.4");
+        s.save("Users", "Nn3", "cy");
+        s.save("Users", "IP4", "10.0.0.5");
+        s.save("Users", "Nn4", "dee");
+    });
+    MainWindow &w = *d.win;
+    d.show();
+    QCOMPARE(d.list()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    auto *remove = control<QAction>(&w, "mnuRemoveUser");
+    QSignalSpy spy(&w, &MainWindow::removeRequested);
+    // bob on line among three off-line rows; the menu comes up on the last one.
+    QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint("10.0.0.5"));
+    for (const QString &ip : {kBob, kAaron})
+        QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          d.rowPoint(ip));
+    QTest::mouseClick(d.list()->viewport(), Qt::RightButton, Qt::ControlModifier,
+                      d.rowPoint("10.0.0.4"));
+    w.findChild<QMenu *>("mnuPopUp")->close();
+    QCOMPARE(d.list()->selectionModel()->selectedRows().size(), 4);
+    QVERIFY(remove->isEnabled());
+    QCOMPARE(remove->text(), QString("Remove 3 off-line contacts from the list"));
+    remove->trigger();
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().toStringList(), (QStringList{kAaron, "10.0.0.4", "10.0.0.5"}));
+
+    // One question for all of them, then they are gone; bob stays.
+    auto *box = w.findChild<QMessageBox *>("RemoveUserConfirm");
+    QVERIFY(box && box->isVisible());
+    QVERIFY(box->text().startsWith("Are you sure you want to remove these 3 users?"));
+    box->button(QMessageBox::Ok)->click();
+    QCOMPARE(d.me.peer.contacts().count(), 1);
+    QVERIFY(d.me.peer.contacts().find(kBob));
+
+    // On line alone: nothing to remove.
+    QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(kBob));
+    QVERIFY(!remove->isEnabled());
 }
 
 void TestMainWindow::doubleClick_data()

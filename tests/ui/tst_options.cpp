@@ -1,5 +1,6 @@
 #include "avatar/avatarcodec.h"
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "memorynetwork.h"
 #include "options/optionsdialog.h"
 #include "standard/standardwindows.h"
@@ -121,8 +122,8 @@ void TestOptions::controlsAndCaptions()
                              "(Valid size is from 6 to 24. Must clear the chat window to see "
                              "the effect)"})
         QVERIFY2(labels.contains(text), text);
-    QCOMPARE(m.dialog.Picture2->size(), QSize(52, 52));
-    QCOMPARE(m.dialog.UDPPorttxt->text(), QString("5549"));
+    QCOMPARE(control<QLabel>(m.dialog, "Picture2")->size(), QSize(52, 52));
+    QCOMPARE(control<QLineEdit>(m.dialog, "UDPPorttxt")->text(), QString("5549"));
 }
 
 void TestOptions::okUntouchedChangesNothing_data()
@@ -152,9 +153,9 @@ void TestOptions::okUntouchedChangesNothing()
     }
     const QStringList before = variables(m.s);
     m.reopen();
-    QCOMPARE(m.dialog.Option2->isChecked(), variant == 2);
-    QCOMPARE(m.dialog.Picture2->pixmap().isNull(), variant != 2);
-    QVERIFY(m.dialog.cmdOkClick());
+    QCOMPARE(control<QRadioButton>(m.dialog, "Option2")->isChecked(), variant == 2);
+    QCOMPARE(control<QLabel>(m.dialog, "Picture2")->pixmap().isNull(), variant != 2);
+    QVERIFY(m.dialog.confirm());
     QStringList after = variables(m.s);
     if (variant == 3) { // a body that can never be drawn reads as no avatar
         QCOMPARE(m.s.AvatarHead, QString());
@@ -184,7 +185,7 @@ void TestOptions::invertedBoxes()
     for (bool checked : {true, false, true}) {
         m.reopen();
         b->setChecked(checked);
-        QVERIFY(m.dialog.cmdOkClick());
+        QVERIFY(m.dialog.confirm());
         QCOMPARE(variables(m.s).at(field), QString(checked ? "0" : "1"));
         m.reopen();
         QCOMPARE(b->isChecked(), checked);
@@ -194,18 +195,18 @@ void TestOptions::invertedBoxes()
 void TestOptions::privateBehaviourAndCloseButton()
 {
     Me m;
-    QVERIFY(m.dialog.showminimized->isChecked());
-    m.dialog.showontop->setChecked(true);
-    m.dialog.XtoMinimizeCheck->setChecked(true);
-    QVERIFY(m.dialog.cmdOkClick());
+    QVERIFY(control<QRadioButton>(m.dialog, "showminimized")->isChecked());
+    control<QRadioButton>(m.dialog, "showontop")->setChecked(true);
+    control<QCheckBox>(m.dialog, "XtoMinimizeCheck")->setChecked(true);
+    QVERIFY(m.dialog.confirm());
     QCOMPARE(m.s.PrivateBehaviour, qint16(1));
     QCOMPARE(m.s.CloseButtonDoesMinimize, qint16(1));
     m.reopen();
-    QVERIFY(m.dialog.showontop->isChecked());
-    m.dialog.showminimized->setChecked(true);
-    m.dialog.XtoMinimizeCheck->setChecked(false);
+    QVERIFY(control<QRadioButton>(m.dialog, "showontop")->isChecked());
+    control<QRadioButton>(m.dialog, "showminimized")->setChecked(true);
+    control<QCheckBox>(m.dialog, "XtoMinimizeCheck")->setChecked(false);
     // Cancel keeps the variables.
-    m.dialog.command1Click();
+    m.dialog.cancel();
     QCOMPARE(m.s.PrivateBehaviour, qint16(1));
     QCOMPARE(m.s.CloseButtonDoesMinimize, qint16(1));
 }
@@ -238,34 +239,34 @@ void TestOptions::avatarFromAFile()
         ++asked;
         return asked == 1 ? QString() : file; // the first time the user cancels
     });
-    m.dialog.loadAvatarBtnClick();
-    QVERIFY(m.dialog.NewAvatarBody.isEmpty());
-    QVERIFY(m.dialog.Option1->isChecked());
-    m.dialog.loadAvatarBtnClick();
-    QCOMPARE(m.dialog.NewAvatarBody.size(), 7500);
-    QVERIFY(m.dialog.Option2->isChecked());
+    m.dialog.chooseAvatar();
+    QVERIFY(m.dialog.newAvatarBody().isEmpty());
+    QVERIFY(control<QRadioButton>(m.dialog, "Option1")->isChecked());
+    m.dialog.chooseAvatar();
+    QCOMPARE(m.dialog.newAvatarBody().size(), 7500);
+    QVERIFY(control<QRadioButton>(m.dialog, "Option2")->isChecked());
     // Stretched to 50 x 50 and red throughout, within what JPEG keeps.
-    const QImage shown = m.dialog.Picture2->pixmap().toImage();
+    const QImage shown = control<QLabel>(m.dialog, "Picture2")->pixmap().toImage();
     QCOMPARE(shown.size(), QSize(50, 50));
     for (const QPoint p : {QPoint(0, 0), QPoint(49, 49), QPoint(25, 10)}) {
         const QColor c = shown.pixelColor(p);
         QVERIFY2(c.red() > 240 && c.green() < 15 && c.blue() < 15, qPrintable(c.name()));
     }
     QCOMPARE(m.s.AvatarHead, QString()); // nothing before "OK"
-    QVERIFY(m.dialog.cmdOkClick());
-    QCOMPARE(m.s.AvatarBody, m.dialog.NewAvatarBody);
+    QVERIFY(m.dialog.confirm());
+    QCOMPARE(m.s.AvatarBody, m.dialog.newAvatarBody());
     QCOMPARE(m.s.AvatarHead, QString("18/12/202610:00:00"));
 
     // The same picture again in the same second: still a new head, so peers fetch it.
     m.reopen();
-    m.dialog.loadAvatarBtnClick();
-    QVERIFY(m.dialog.cmdOkClick());
+    m.dialog.chooseAvatar();
+    QVERIFY(m.dialog.confirm());
     QVERIFY(m.s.AvatarHead != QString("18/12/202610:00:00"));
     // "Use this avatar:" and no new picture: the avatar stays.
     const QString head = m.s.AvatarHead;
     m.reopen();
-    QVERIFY(m.dialog.Option2->isChecked());
-    QVERIFY(m.dialog.cmdOkClick());
+    QVERIFY(control<QRadioButton>(m.dialog, "Option2")->isChecked());
+    QVERIFY(m.dialog.confirm());
     QCOMPARE(m.s.AvatarHead, head);
 }
 
@@ -290,9 +291,9 @@ void TestOptions::avatarHeadIsAsciiInAnyLocale()
     for (const qint64 step : {0, 3600 * 1000 + 11 * 60 * 1000 + 11 * 1000, 12 * 3600 * 1000}) {
         m.clock.advance(step);
         m.reopen();
-        m.dialog.NewAvatarBody = body;
-        m.dialog.Option2->setChecked(true);
-        QVERIFY(m.dialog.cmdOkClick());
+        m.dialog.setNewAvatarBody(body);
+        control<QRadioButton>(m.dialog, "Option2")->setChecked(true);
+        QVERIFY(m.dialog.confirm());
         const QString head = m.s.AvatarHead;
         for (const QChar c : head)
             QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7f, qPrintable(head));
@@ -309,15 +310,15 @@ void TestOptions::noAvatar()
     m.s.AvatarHead = "h";
     m.s.AvatarBody = QString(7500, QChar('x'));
     m.reopen();
-    m.dialog.Option1->setChecked(true);
-    QVERIFY(m.dialog.cmdOkClick());
+    control<QRadioButton>(m.dialog, "Option1")->setChecked(true);
+    QVERIFY(m.dialog.confirm());
     QCOMPARE(m.s.AvatarHead, QString());
     QCOMPARE(m.s.AvatarBody, QString());
     // "Use this avatar:" without a picture keeps it empty.
     m.reopen();
-    QVERIFY(m.dialog.Option1->isChecked());
-    m.dialog.Option2->setChecked(true);
-    QVERIFY(m.dialog.cmdOkClick());
+    QVERIFY(control<QRadioButton>(m.dialog, "Option1")->isChecked());
+    control<QRadioButton>(m.dialog, "Option2")->setChecked(true);
+    QVERIFY(m.dialog.confirm());
     QCOMPARE(m.s.AvatarHead, QString());
     QCOMPARE(m.s.AvatarBody, QString());
 }
@@ -332,9 +333,9 @@ void TestOptions::unreadablePicture()
     f.close();
     Me m;
     m.dialog.setFileChooser([&](QWidget *) { return file; });
-    m.dialog.loadAvatarBtnClick();
-    QVERIFY(m.dialog.NewAvatarBody.isEmpty());
-    QVERIFY(m.dialog.Option1->isChecked());
+    m.dialog.chooseAvatar();
+    QVERIFY(m.dialog.newAvatarBody().isEmpty());
+    QVERIFY(control<QRadioButton>(m.dialog, "Option1")->isChecked());
     auto *box = m.dialog.findChild<QMessageBox *>("AvatarWarning");
     QVERIFY(box);
     QVERIFY(box->text().contains(file));
@@ -354,7 +355,7 @@ void TestOptions::fontAtOnceAndClamped()
     m.s.StandardFontFace = "DejaVu Serif";
     m.s.StandardFontSize = 11;
     m.s.StandardFontStyle = "i";
-    m.dialog.fontBtnClick(); // cancelled
+    m.dialog.chooseFont(); // cancelled
     QCOMPARE(calls, 1);
     QCOMPARE(offered.family(), QString("DejaVu Serif"));
     QCOMPARE(offered.pointSize(), 11);
@@ -367,14 +368,14 @@ void TestOptions::fontAtOnceAndClamped()
     big.setBold(true);
     big.setItalic(true);
     answer = big;
-    m.dialog.fontBtnClick();
+    m.dialog.chooseFont();
     QCOMPARE(m.s.StandardFontFace, QString("DejaVu Sans"));
     QCOMPARE(m.s.StandardFontSize, qint16(24));
     QCOMPARE(m.s.StandardFontStyle, QString("bi"));
-    m.dialog.command1Click(); // not undone
+    m.dialog.cancel(); // not undone
     QCOMPARE(m.s.StandardFontSize, qint16(24));
     answer = QFont("DejaVu Sans", 3);
-    m.dialog.fontBtnClick();
+    m.dialog.chooseFont();
     QCOMPARE(m.s.StandardFontSize, qint16(6));
     QCOMPARE(m.s.StandardFontStyle, QString());
 }
@@ -401,9 +402,9 @@ void TestOptions::portIsCheckedBeforeAnythingChanges()
     QFETCH(int, port);
     Me m;
     m.dialog.show();
-    m.dialog.remotebuzz->setChecked(true);
-    m.dialog.UDPPorttxt->setText(text);
-    QCOMPARE(m.dialog.cmdOkClick(), port != 0);
+    control<QCheckBox>(m.dialog, "remotebuzz")->setChecked(true);
+    control<QLineEdit>(m.dialog, "UDPPorttxt")->setText(text);
+    QCOMPARE(m.dialog.confirm(), port != 0);
     if (port) {
         QCOMPARE(m.s.UDPPort, port);
         QCOMPARE(m.s.BuzzRemote, qint16(0));
@@ -435,8 +436,8 @@ void TestOptions::toolsMenuOpensOneDialog()
     win->mnuToolsOptions->trigger();
     QCOMPARE(win->findChildren<OptionsDialog *>().size(), 1);
     // Changes go straight into what the program reads.
-    dialogs.first()->XtoMinimizeCheck->setChecked(true);
-    QVERIFY(dialogs.first()->cmdOkClick());
+    control<QCheckBox>(*dialogs.first(), "XtoMinimizeCheck")->setChecked(true);
+    QVERIFY(dialogs.first()->confirm());
     QCOMPARE(m.me.peer.settings.CloseButtonDoesMinimize, qint16(1));
 }
 

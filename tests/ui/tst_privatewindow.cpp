@@ -258,7 +258,7 @@ void TestPrivateWindow::controlsOfANewWindow()
     QCOMPARE(child<QLabel>(w, "hismoodpct")->toolTip(), QString("His/her mood (unspecified)"));
     QCOMPARE(child<QLabel>(w, "mymoodpct")->toolTip(), QString("Your mood (unspecified)"));
     QCOMPARE(w->ImageList1.size(), 9);
-    QTimer *webcam = c.ann.avatars.shown(w->slot())->WebCamTimer;
+    QTimer *webcam = c.ann.avatars.shown(w->slot())->webCamTimer;
     QCOMPARE(webcam->interval(), 1100);
     QVERIFY(!webcam->isActive());
     QVERIFY(child<QTextBrowser>(w, "outtext")->isReadOnly());
@@ -1045,8 +1045,8 @@ void TestPrivateWindow::screenshots()
     c.ann.peer.settings.AvatarHead = "18/12/2026 10:00:00";
     c.ann.peer.settings.AvatarBody = avatar::bodyFromImage(quarters());
     c.net.deliverAll();
-    c.bob.moods.myMoodClicked(1, 20);
-    c.ann.moods.myMoodClicked(1, 50);
+    c.bob.moods.ownMoodChosen(1, 20);
+    c.ann.moods.ownMoodChosen(1, 50);
     c.net.deliverAll();
     bobWin->EmoticbtnClick();
     bobWin->resize(10, 10);

@@ -1,10 +1,11 @@
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "core/clock.h"
 #include "core/loginwindow.h"
 #include "core/settingsstore.h"
 #include "notify/notifywindow.h"
-#include "presence/presence.h"
 #include "peer/peer.h"
+#include "presence/presence.h"
 #include "standard/standardfeatures.h"
 #include "standard/standardwindows.h"
 #include "standard/startup.h"
@@ -55,12 +56,13 @@ void TestStartup::promptShowsStoredNickname()
         QCOMPARE(login.findChild<QLineEdit *>("txtUserName")->text(), m_host.hostName);
         QCOMPARE(peer.MyHostName, m_host.hostName);
         QCOMPARE(peer.MyIP, m_host.ip);
-        QCOMPARE(login.Timer1->interval(), 10);
-        QVERIFY(login.Timer1->isSingleShot() && login.Timer1->isActive());
+        auto *focus = control<QTimer>(login, "Timer1");
+        QCOMPARE(focus->interval(), 10);
+        QVERIFY(focus->isSingleShot() && focus->isActive());
     }
     store.save("Settings", "MyNickName", "Ciccio");
     LoginWindow login(peer, m_host);
-    QCOMPARE(login.txtUserName->text(), QString("Ciccio"));
+    QCOMPARE(control<QLineEdit>(login, "txtUserName")->text(), QString("Ciccio"));
 }
 
 void TestStartup::promptOk_data()
@@ -81,8 +83,9 @@ void TestStartup::promptOk()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     Startup startup(peer, features, m_host);
     auto main = startup.run(QString(), [&](LoginWindow &login) {
-        QTest::keyClicks(login.txtUserName, "x"); // replaces the selected host name
-        login.txtUserName->setText(typed);
+        auto *nickName = control<QLineEdit>(login, "txtUserName");
+        QTest::keyClicks(nickName, "x"); // replaces the selected host name
+        nickName->setText(typed);
         QTest::mouseClick(login.findChild<QPushButton *>("CmdOK"), Qt::LeftButton);
         QCOMPARE(login.result(), int(QDialog::Accepted));
     });
@@ -258,8 +261,8 @@ void TestStartup::startWorkWaitsForTheFirstWindow()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     Startup startup(peer, features, m_host);
     auto main = startup.run(nickname, [](LoginWindow &login) {
-        login.txtUserName->setText("ann");
-        login.CmdOK->click();
+        control<QLineEdit>(login, "txtUserName")->setText("ann");
+        control<QPushButton>(login, "CmdOK")->click();
     });
     QVERIFY(main);
     QSignalSpy started(main.get(), &MainWindow::startedUp);
@@ -275,9 +278,9 @@ void TestStartup::startWorkWaitsForTheFirstWindow()
     Q_EMIT features.presence.notificationEntry("carol is online", PresenceMark::Online);
     auto *notify = main->findChild<NotifyWindow *>();
     QVERIFY(notify);
-    QCOMPARE(notify->ListViewNotify->count(), 1);
+    QCOMPARE(control<QListWidget>(*notify, "ListViewNotify")->count(), 1);
     Q_EMIT features.presence.notificationEntry("carol is offline", PresenceMark::Offline);
     QCOMPARE(main->findChildren<NotifyWindow *>().size(), 1);
-    QCOMPARE(notify->ListViewNotify->count(), 2);
+    QCOMPARE(control<QListWidget>(*notify, "ListViewNotify")->count(), 2);
     QVERIFY(main->formUnload());
 }

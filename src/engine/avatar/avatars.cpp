@@ -35,13 +35,13 @@ Avatars::Avatars(Peer &peer, PrivateChats &chats, QObject *parent)
 
 Avatars::~Avatars() = default;
 
-QString Avatars::AvatarHeads(int k) const
+QString Avatars::avatarHead(int k) const
 {
     const auto it = m_slots.find(k);
     return it == m_slots.end() ? QString() : it->second.head;
 }
 
-QString Avatars::AvatarBodies(int k) const
+QString Avatars::avatarBody(int k) const
 {
     const auto it = m_slots.find(k);
     return it == m_slots.end() ? QString() : it->second.body;
@@ -62,9 +62,9 @@ ShownAvatar *Avatars::shownOf(int p)
 QImage Avatars::picture(int p) const
 {
     const ShownAvatar *s = shown(p);
-    if (!s || s->AvatarCh.isEmpty())
+    if (!s || s->head.isEmpty())
         return QImage();
-    return avatar::imageFromBody(s->AvatarData);
+    return avatar::imageFromBody(s->body);
 }
 
 void Avatars::askHead(const QString &ip)
@@ -72,7 +72,7 @@ void Avatars::askHead(const QString &ip)
     m_peer.sendTo(ip, wire::kAskAvatarHead);
 }
 
-void Avatars::avatarBtnClick(int p, bool frameHidden)
+void Avatars::askAgain(int p, bool frameHidden)
 {
     if (!frameHidden)
         return;
@@ -80,7 +80,7 @@ void Avatars::avatarBtnClick(int p, bool frameHidden)
         askHead(s->rIP());
 }
 
-void Avatars::webCamTick(int p)
+void Avatars::refreshWebCam(int p)
 {
     if (PrivateSession *s = m_chats.session(p))
         askHead(s->rIP());
@@ -90,17 +90,17 @@ void Avatars::onSessionCreated(PrivateSession *s)
 {
     const int p = s->slot();
     auto state = std::make_unique<ShownAvatar>();
-    state->WebCamTimer = new QTimer(this);
-    state->WebCamTimer->setObjectName(QStringLiteral("WebCamTimer"));
-    state->WebCamTimer->setInterval(1100);
-    connect(state->WebCamTimer, &QTimer::timeout, this, [this, p] { webCamTick(p); });
+    state->webCamTimer = new QTimer(this);
+    state->webCamTimer->setObjectName(QStringLiteral("WebCamTimer"));
+    state->webCamTimer->setInterval(1100);
+    connect(state->webCamTimer, &QTimer::timeout, this, [this, p] { refreshWebCam(p); });
     m_shown[p] = std::move(state);
 
     // The new window asks at once, and shows what is cached meanwhile.
     askHead(s->rIP());
     if (const int k = slotOf(s->rIP(), false); k > 0) {
-        m_shown[p]->AvatarData = m_slots[k].body;
-        setAvatarCh(p, m_slots[k].head);
+        m_shown[p]->body = m_slots[k].body;
+        setShownHead(p, m_slots[k].head);
     }
 }
 
@@ -109,7 +109,7 @@ void Avatars::onSessionDestroyed(int p)
     const auto it = m_shown.find(p);
     if (it == m_shown.end())
         return;
-    delete it->second->WebCamTimer;
+    delete it->second->webCamTimer;
     m_shown.erase(it);
 }
 
@@ -175,15 +175,15 @@ void Avatars::onBody(const Envelope &e, const SenderContext &ctx)
     ShownAvatar *s = shownOf(ctx.privateWin);
     if (!s || !m_chats.session(ctx.privateWin))
         return;
-    s->AvatarData = slot.body;
+    s->body = slot.body;
     if (!slot.head.startsWith(kWebCam)) {
-        setAvatarCh(ctx.privateWin, slot.head);
+        setShownHead(ctx.privateWin, slot.head);
     } else {
         // The seconds as two ASCII digits: a locale's own digits or an "AM"/"PM" at the end
         // of its time text would keep the key from changing.
         const int seconds = m_peer.clock().now().time().second();
-        setAvatarCh(ctx.privateWin,
-                    kWebCam + QString::number(seconds / 10) + QString::number(seconds % 10));
+        setShownHead(ctx.privateWin,
+                     kWebCam + QString::number(seconds / 10) + QString::number(seconds % 10));
     }
 }
 
@@ -195,22 +195,22 @@ void Avatars::onOff(const Envelope &, const SenderContext &ctx)
         m_peer.contacts().setAvatarNum(ctx.ip, QString());
     }
     if (ShownAvatar *s = shownOf(ctx.privateWin)) {
-        s->AvatarData.clear();
-        setAvatarCh(ctx.privateWin, QString());
+        s->body.clear();
+        setShownHead(ctx.privateWin, QString());
     }
 }
 
-void Avatars::setAvatarCh(int p, const QString &text)
+void Avatars::setShownHead(int p, const QString &text)
 {
     ShownAvatar *s = shownOf(p);
-    if (!s || s->AvatarCh == text)
+    if (!s || s->head == text)
         return;
-    s->AvatarCh = text;
+    s->head = text;
     if (text.startsWith(kWebCam)) {
-        if (!s->WebCamTimer->isActive())
-            s->WebCamTimer->start();
+        if (!s->webCamTimer->isActive())
+            s->webCamTimer->start();
     } else {
-        s->WebCamTimer->stop();
+        s->webCamTimer->stop();
     }
     Q_EMIT pictureChanged(p);
 }

@@ -18,9 +18,9 @@ struct SenderContext;
 // shown or hidden, so that a window made later draws at once.
 struct ShownAvatar
 {
-    QString AvatarData; // the body being shown
-    QString AvatarCh;   // the head being shown; a change of its text redraws
-    QTimer *WebCamTimer = nullptr;
+    QString body; // the body being shown
+    QString head; // the head being shown; a change of its text redraws
+    QTimer *webCamTimer = nullptr;
 };
 
 // The avatar words both ways: our own picture for whoever asks, the caches of the
@@ -32,11 +32,11 @@ public:
     Avatars(Peer &peer, PrivateChats &chats, QObject *parent = nullptr);
     ~Avatars() override;
 
-    // The caches, indexed from 1 (0 is never used); slots are never reused. AvatarCount is
+    // The caches, indexed from 1 (0 is never used); slots are never reused. avatarCount is
     // the last number handed out; only the slots still held take memory.
-    int AvatarCount() const { return m_count; }
-    QString AvatarHeads(int k) const;
-    QString AvatarBodies(int k) const;
+    int avatarCount() const { return m_count; }
+    QString avatarHead(int k) const;
+    QString avatarBody(int k) const;
     // How many slots are held now: at most kMaxKeptSlots.
     int keptSlots() const { return int(m_slots.size()); }
 
@@ -46,9 +46,10 @@ public:
     QImage picture(int p) const;
 
     void askHead(const QString &ip);
-    // AvatarBtn: asks again when the frame was hidden.
-    void avatarBtnClick(int p, bool frameHidden);
-    void webCamTick(int p);
+    // The avatar button of window p: asks again when the frame was hidden.
+    void askAgain(int p, bool frameHidden);
+    // A webcam picture is asked for again every 1.1 s while window p shows it.
+    void refreshWebCam(int p);
 
     // Longest body kept: anything longer is never drawn, and the cut keeps it so.
     static constexpr int kMaxStoredBody = 7501;
@@ -73,7 +74,7 @@ private:
     // The contact's slot, a new one when it has none and allocate is set; 0 otherwise.
     int slotOf(const QString &ip, bool allocate);
     ShownAvatar *shownOf(int p);
-    void setAvatarCh(int p, const QString &text);
+    void setShownHead(int p, const QString &text);
 
     struct Slot
     {

@@ -21,13 +21,14 @@ public:
     void setSoundPlayer(SoundPlayer *player, const QString &alarmPath);
     void playAlarm();
 
-    // mnuBuzzUser: buzzes a contact from the main window; no transcript line.
+    // "Buzz User" of the main window: buzzes a contact; no transcript line.
     void buzzContact(const QString &ip);
     // BuzzBtn or Ctrl+G in the conversation's window.
     void buzzFrom(PrivateSession &session);
 
-    // The main window's "Mute Buzz" box.
-    bool buzzMuted = false;
+    // The main window's "Mute Buzz" box: no alarm either way while it is set.
+    void setMuted(bool muted) { m_muted = muted; }
+    bool muted() const { return m_muted; }
 
 private:
     void send(const QString &ip);
@@ -37,4 +38,5 @@ private:
     PrivateChats &m_chats;
     SoundPlayer *m_sound = nullptr;
     QString m_alarmPath;
+    bool m_muted = false;
 };

@@ -2,6 +2,7 @@
 
 #include "chat/privatesession.h"
 #include "core/colors.h"
+#include "core/limits.h"
 #include "net/envelope.h"
 #include "net/wire.h"
 #include "peer/peer.h"
@@ -55,7 +56,8 @@ void PrivateChats::onContactNotice(const SenderContext &ctx, const QString &when
     if (ctx.privateWin > 0 && m_peer.settings.ShowStatusOnPrivate == 1 &&
         !m_presence.ScanInProgress)
         Q_EMIT privateWindowLine(ctx.privateWin,
-                                 QLatin1Char('[') + when + QLatin1String("] ") + text + kCrLf,
+                                 QLatin1Char('[') + when + QLatin1String("] ") +
+                                     zovi::shownLine(text) + kCrLf,
                                  color);
 }
 

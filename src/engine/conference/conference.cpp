@@ -195,7 +195,7 @@ void Conference::messageReceived(const QString &ip, QString msg)
         c && m_avatarSlots[0].label != c->nickname) {
         bool ok = false;
         const int k = c->avatarNum.toInt(&ok);
-        showAvatar(c->nickname, ok ? m_avatars.AvatarBodies(k) : QString());
+        showAvatar(c->nickname, ok ? m_avatars.avatarBody(k) : QString());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "contacts/contactlist.h"
 
 #include "core/appsettings.h"
+#include "core/limits.h"
 #include "core/settingsstore.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 namespace {
 const QString kEndMarker = QStringLiteral("255.255.255.255");
 const QString kUnknown = QStringLiteral("[unknown]");
+// A state is a sort prefix of two characters and the nickname.
+constexpr int kMaxState = 2 + zovi::kMaxNickname;
 } // namespace
 
 int Contact::privateWindowIndex() const
@@ -122,17 +125,21 @@ bool ContactList::add(const QString &key, const QString &nickname, PresenceMark 
 {
     if (entryOf(tag))
         return false;
+    if (isFull()) {
+        Q_EMIT rowRefusedFull();
+        return false;
+    }
     // The new row stays last until the next resort(), not the one that waits.
     settle();
     auto e = std::make_unique<Entry>();
     e->c.key = key;
-    e->c.nickname = nickname;
+    e->c.nickname = zovi::cutField(nickname, zovi::kMaxNickname);
     e->c.mark = mark;
     e->c.tag = tag;
-    e->c.workstation = workstation;
+    e->c.workstation = zovi::cutField(workstation, zovi::kMaxWorkstation);
     e->c.address = address;
-    e->c.state = state;
-    e->folded = state.toLower();
+    e->c.state = zovi::cutField(state, kMaxState);
+    e->folded = e->c.state.toLower();
     e->seq = m_nextSeq++;
     // New rows go to the end, as the list control appends; resort() places them.
     const int row = count();
@@ -161,6 +168,39 @@ bool ContactList::remove(const QString &ip)
     return true;
 }
 
+int ContactList::removeAll(const QStringList &ips)
+{
+    settle();
+    std::vector<int> rows;
+    rows.reserve(size_t(ips.size()));
+    for (const QString &ip : ips)
+        if (const Entry *e = entryOf(ip))
+            rows.push_back(e->row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int r : rows) {
+        Entry *e = m_rows[size_t(r)].get();
+        if (e->dirty)
+            m_dirty.erase(std::remove(m_dirty.begin(), m_dirty.end(), e), m_dirty.end());
+        m_byAddress.remove(e->c.tag);
+    }
+    // From the last run up: the rows below a run keep their numbers until it goes.
+    size_t end = rows.size();
+    while (end > 0) {
+        size_t start = end - 1;
+        while (start > 0 && rows[start - 1] == rows[start] - 1)
+            --start;
+        const int first = rows[start];
+        const int last = rows[end - 1];
+        beginRemoveRows(QModelIndex(), first, last);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        reindex(first, count() - 1);
+        endRemoveRows();
+        end = start;
+    }
+    return int(rows.size());
+}
+
 void ContactList::changed(Entry *e, int firstCol, int lastCol, bool keyChanged)
 {
     if (keyChanged && !e->dirty) {
@@ -170,12 +210,14 @@ void ContactList::changed(Entry *e, int firstCol, int lastCol, bool keyChanged)
     Q_EMIT dataChanged(index(e->row, firstCol), index(e->row, lastCol));
 }
 
-bool ContactList::setIdentity(const QString &ip, const QString &nickname,
-                              const QString &workstation, const QString &address)
+bool ContactList::setIdentity(const QString &ip, const QString &wholeNickname,
+                              const QString &wholeWorkstation, const QString &address)
 {
     Entry *e = entryOf(ip);
     if (!e)
         return false;
+    const QString nickname = zovi::cutField(wholeNickname, zovi::kMaxNickname);
+    const QString workstation = zovi::cutField(wholeWorkstation, zovi::kMaxWorkstation);
     if (e->c.nickname == nickname && e->c.workstation == workstation && e->c.address == address)
         return true;
     e->c.nickname = nickname;
@@ -191,11 +233,12 @@ bool ContactList::setPresence(const QString &ip, PresenceMark mark)
     return e && setPresence(ip, mark, stateKey(mark, e->c.nickname));
 }
 
-bool ContactList::setPresence(const QString &ip, PresenceMark mark, const QString &state)
+bool ContactList::setPresence(const QString &ip, PresenceMark mark, const QString &wholeState)
 {
     Entry *e = entryOf(ip);
     if (!e)
         return false;
+    const QString state = zovi::cutField(wholeState, kMaxState);
     if (e->c.mark == mark && e->c.state == state)
         return true;
     const bool keyChanged = e->c.state != state;
@@ -207,11 +250,12 @@ bool ContactList::setPresence(const QString &ip, PresenceMark mark, const QStrin
     return true;
 }
 
-bool ContactList::setStateMessage(const QString &ip, const QString &message)
+bool ContactList::setStateMessage(const QString &ip, const QString &wholeMessage)
 {
     Entry *e = entryOf(ip);
     if (!e)
         return false;
+    const QString message = zovi::cutField(wholeMessage, zovi::kMaxStateText);
     if (e->c.stateMessage != message) {
         e->c.stateMessage = message;
         changed(e, ColStateMessage, ColStateMessage, false);
@@ -354,13 +398,18 @@ void ContactList::mergeDirty()
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ContactList::loadFrom(const SettingsStore &store)
+bool ContactList::loadFrom(const SettingsStore &store)
 {
+    bool whole = true;
     for (int i = 1;; ++i) {
         const QString n = QString::number(i);
         const QString address = store.get(zovi::kSecUsers, QLatin1String("IP") + n, kEndMarker);
         if (address == kEndMarker)
             break;
+        if (isFull()) {
+            whole = false;
+            break;
+        }
         const QString nick = store.get(zovi::kSecUsers, QLatin1String("Nn") + n, kUnknown);
         const QString ws = store.get(zovi::kSecUsers, QLatin1String("Ws") + n, kUnknown);
         // A second slot with the same address (a hand-edited store) is skipped.
@@ -371,6 +420,7 @@ void ContactList::loadFrom(const SettingsStore &store)
             marks::sortPrefix(PresenceMark::Unknown) + nick);
     }
     resort();
+    return whole;
 }
 
 void ContactList::storeRow(SettingsStore &store, int row) const

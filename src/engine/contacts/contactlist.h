@@ -51,6 +51,10 @@ public:
         ColumnCount
     };
     enum Role { IconKeyRole = Qt::UserRole + 1 };
+    // Rows at most, however they come: announcements, passed-on contacts, the add dialog
+    // and the settings. Every scan asks each row and every exit says goodbye to each, so
+    // the list is also how far one copy can be made to reflect traffic.
+    static constexpr int kMaxRows = 5000;
 
     // The "State" of a row: the sort prefix of its mark and the nickname in capitals.
     static QString stateKey(PresenceMark mark, const QString &nickname);
@@ -82,10 +86,14 @@ public:
     const Contact *find(const QString &ip) const;
 
     // Adds a row with the sub-items that follow the address empty, at the end until the
-    // next re-sort. Refuses a key that is taken: false.
+    // next re-sort. Refuses a key that is taken, and any row beyond kMaxRows (saying
+    // rowRefusedFull()): false. Nickname, workstation and state are cut to their bounds.
     bool add(const QString &key, const QString &nickname, PresenceMark mark, const QString &tag,
             const QString &workstation, const QString &address, const QString &state);
     bool remove(const QString &ip);
+    // Removes the rows of those addresses that are listed, a run of neighbouring rows at a
+    // time (rows of one state sit together), and returns how many went.
+    int removeAll(const QStringList &ips);
 
     // The row is given by address; false when there is none.
     bool setIdentity(const QString &ip, const QString &nickname, const QString &workstation,
@@ -103,8 +111,11 @@ public:
     // Does the re-sort that waits, if any, now.
     void settle() const;
 
-    // The "Users" section: rows in order, then the end marker.
-    void loadFrom(const SettingsStore &store);
+    bool isFull() const { return count() >= kMaxRows; }
+
+    // The "Users" section: rows in order, then the end marker. False when it holds more
+    // than kMaxRows rows: the rest is left out, and gone from the store at the next save.
+    bool loadFrom(const SettingsStore &store);
     void storeRow(SettingsStore &store, int row) const;
     void storeEndMarker(SettingsStore &store) const;
 
@@ -113,6 +124,8 @@ public:
 
 Q_SIGNALS:
     void resorted();
+    // add() refused a row because the list holds kMaxRows.
+    void rowRefusedFull();
 
 private:
     struct Entry

@@ -15,4 +15,14 @@ QString shownLine(const QString &text)
     return text.left(cut) + QLatin1String(kCutMarker);
 }
 
+QString cutField(const QString &text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    qsizetype cut = max;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
 } // namespace zovi

@@ -1,5 +1,7 @@
 #include "exchange/contactexchange.h"
 
+#include "core/colors.h"
+#include "core/limits.h"
 #include "net/envelope.h"
 #include "net/wire.h"
 #include "peer/peer.h"
@@ -19,29 +21,50 @@ void ContactExchange::scan(const QString &host)
 
 void ContactExchange::sendContacts(const QString &targetIp, const QStringList &keys)
 {
+    if (!m_peer.isContactAddress(targetIp))
+        return; // a stored row without an address: nobody to send to
     const ContactList &contacts = m_peer.contacts();
     for (const QString &key : keys) {
         const int row = contacts.rowOfKey(key);
         if (row < 0)
             continue;
         const Contact &c = contacts.at(row);
+        if (!m_peer.isContactAddress(c.tag))
+            continue;
         m_peer.sendTo(targetIp, wire::kUser + QLatin1Char(' ') + c.tag + QLatin1Char(' ') +
                                     c.workstation + QLatin1Char(' ') + c.nickname);
     }
 }
 
-void ContactExchange::onUser(const Envelope &e, const SenderContext &)
+void ContactExchange::onUser(const Envelope &e, const SenderContext &ctx)
 {
     if (e.pos1 <= 0 || e.pos2 <= 0 || e.pos3 <= 0)
         return;
     const QString ip = e.data.mid(e.pos1, e.pos2 - e.pos1 - 1);
-    const QString workstation = e.workstationField();
-    const QString nickname = e.nicknameField();
     ContactList &contacts = m_peer.contacts();
-    if (contacts.find(ip) || ip == m_peer.MyIP || ip == QLatin1String("127.0.0.1"))
+    // The end marker, a name, a broadcast or ourselves would cut the stored list, be
+    // looked up at every scan, or make us talk to ourselves.
+    if (contacts.find(ip) || !m_peer.isContactAddress(ip))
         return;
+    int &added = m_addedBy[ctx.ip];
+    if (added >= kMaxRowsPerSender) {
+        if (added == kMaxRowsPerSender) {
+            ++added; // said once
+            m_peer.appendLog(QStringLiteral("--- %2 (%3) passed on more than %1 contacts; the "
+                                            "rest are ignored this run ---")
+                                     .arg(kMaxRowsPerSender)
+                                     .arg(ctx.nickname, ctx.ip) +
+                                 QLatin1String("\r\n"),
+                             zovi::kGrey);
+        }
+        return;
+    }
+    const QString workstation = zovi::cutField(e.workstationField(), zovi::kMaxWorkstation);
+    const QString nickname = zovi::cutField(e.nicknameField(), zovi::kMaxNickname);
     // Yellow, and not asked: it shows itself when it next announces or is scanned.
-    contacts.add(QLatin1String("IP") + ip, nickname, PresenceMark::Unknown, ip, workstation, ip,
-                 ContactList::stateKey(PresenceMark::Unknown, nickname));
+    if (!contacts.add(QLatin1String("IP") + ip, nickname, PresenceMark::Unknown, ip, workstation,
+                      ip, ContactList::stateKey(PresenceMark::Unknown, nickname)))
+        return;
+    ++added;
     contacts.resort();
 }

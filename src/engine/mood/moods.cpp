@@ -123,7 +123,7 @@ MoodMarks Moods::marks(int p) const
     return it == m_marks.end() ? MoodMarks() : it->second;
 }
 
-void Moods::myMoodClicked(int p, int y)
+void Moods::ownMoodChosen(int p, int y)
 {
     PrivateSession *s = m_chats.session(p);
     if (!s)
@@ -135,7 +135,7 @@ void Moods::myMoodClicked(int p, int y)
     m_peer.sendTo(s->rIP(), wire::kMood + QLatin1Char(' ') + QString::number(y));
 }
 
-void Moods::setmood(int p, qint16 m)
+void Moods::setPeerMood(int p, qint16 m)
 {
     if (!m_chats.session(p))
         return;
@@ -148,5 +148,5 @@ void Moods::setmood(int p, qint16 m)
 void Moods::onMood(const Envelope &e, const SenderContext &ctx)
 {
     if (m_chats.session(ctx.privateWin))
-        setmood(ctx.privateWin, mood::parseValue(e.data));
+        setPeerMood(ctx.privateWin, mood::parseValue(e.data));
 }

@@ -20,7 +20,7 @@ namespace mood {
 inline constexpr int kScaleWidth = 11;
 inline constexpr int kScaleHeight = 64;
 QColor rampColor(int row);
-// MoodNames, index 0 to 16.
+// The band names, index 0 to 16.
 const QStringList &names();
 // The label of a value: names()[v / 4, rounded down]; values off the scale take the
 // nearest end of the list rather than fail.
@@ -53,9 +53,9 @@ public:
     // The marks of private window p, the unspecified ones when it has none yet.
     MoodMarks marks(int p) const;
     // The left button pressed on row y of the own scale.
-    void myMoodClicked(int p, int y);
-    // setmood: the peer's scale of window p marked at row m.
-    void setmood(int p, qint16 m);
+    void ownMoodChosen(int p, int y);
+    // The peer's scale of window p marked at row m.
+    void setPeerMood(int p, qint16 m);
 
 Q_SIGNALS:
     void marksChanged(int p);

@@ -6,6 +6,7 @@
 #include "net/transport.h"
 #include "net/wire.h"
 
+#include <QNetworkInterface>
 #include <QTimer>
 
 #include <utility>
@@ -29,6 +30,15 @@ Peer::Peer(SettingsStore &store, Clock &clock, DatagramTransport *transport, QOb
     connect(m_timer2, &QTimer::timeout, this, &Peer::timer2Tick);
     if (m_transport)
         connect(m_transport, &DatagramTransport::datagramReceived, this, &Peer::handleDatagram);
+    connect(&m_contacts, &ContactList::rowRefusedFull, this, [this] {
+        if (std::exchange(m_fullSaid, true))
+            return;
+        appendNotice(QStringLiteral("--- the contact list holds %1 contacts: no more are added "
+                                    "this run; remove some to make room ---")
+                             .arg(ContactList::kMaxRows) +
+                         kCrLf,
+                     zovi::kOfflineRed);
+    });
 }
 
 Peer::~Peer()
@@ -125,7 +135,32 @@ void Peer::writeLogHeader()
 
 void Peer::loadContacts()
 {
-    m_contacts.loadFrom(m_store);
+    if (!m_contacts.loadFrom(m_store))
+        appendNotice(QStringLiteral("--- the settings hold more than %1 contacts: only the "
+                                    "first %1 were loaded ---")
+                             .arg(ContactList::kMaxRows) +
+                         kCrLf,
+                     zovi::kOfflineRed);
+    // Rows of older runs that are no address of another host (a name, a port, the own
+    // address) stay listed and stored as they were, but are never sent anything: a name
+    // would be looked up at every scan and exit.
+    QStringList idle;
+    int idleCount = 0;
+    for (int i = 0; i < m_contacts.count(); ++i) {
+        const QString &tag = m_contacts.shownAt(i).tag;
+        if (isContactAddress(tag))
+            continue;
+        if (++idleCount <= 5)
+            idle << QLatin1Char('\'') + tag.left(64) + QLatin1Char('\'');
+    }
+    if (idleCount > 0)
+        appendNotice(QStringLiteral("--- %1 stored contact(s) without an IPv4 address of another "
+                                    "host are never contacted: %2%3 ---")
+                             .arg(idleCount)
+                             .arg(idle.join(QLatin1String(", ")),
+                                  idleCount > idle.size() ? QStringLiteral(", ...") : QString()) +
+                         kCrLf,
+                     zovi::kOfflineRed);
 }
 
 bool Peer::storeOnShutdown(const std::optional<MainGeometry> &geometry)
@@ -134,7 +169,9 @@ bool Peer::storeOnShutdown(const std::optional<MainGeometry> &geometry)
     // Every contact hears that we leave, whatever its state or ours; no pause between.
     const QString goodbye = presenceMessage(wire::kOffline);
     for (int i = 0; i < m_contacts.count(); ++i) {
-        sendTo(m_contacts.at(i).tag, goodbye);
+        const QString &tag = m_contacts.at(i).tag;
+        if (isContactAddress(tag))
+            sendTo(tag, goodbye);
         m_contacts.storeRow(m_store, i);
     }
     m_contacts.storeEndMarker(m_store);
@@ -175,6 +212,42 @@ void Peer::timer2Tick()
 {
     Q_EMIT activityTextChanged(QString());
     m_timer2->stop();
+}
+
+// ---------------------------------------------------------------- addresses
+
+contactaddress::Verdict Peer::checkContactAddress(QStringView address) const
+{
+    // Asked per received "!USER" and per row of a scan: the own numbers are kept.
+    ownBroadcast();
+    return contactaddress::check(address, m_ownNumber, m_broadcastNumber);
+}
+
+QString Peer::ownBroadcast() const
+{
+    if (m_broadcastKnown && m_broadcastOf == MyIP)
+        return m_broadcast;
+    m_broadcastKnown = true;
+    m_broadcastOf = MyIP;
+    m_broadcast.clear();
+    m_ownNumber = contactaddress::number(MyIP);
+    const QHostAddress own(MyIP);
+    if (!own.isNull())
+        for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
+            for (const QNetworkAddressEntry &entry : nic.addressEntries())
+                if (entry.ip() == own && !entry.broadcast().isNull() && entry.broadcast() != own)
+                    m_broadcast = entry.broadcast().toString();
+    m_broadcastNumber = contactaddress::number(m_broadcast);
+    return m_broadcast;
+}
+
+void Peer::setOwnBroadcast(const QString &address)
+{
+    m_broadcastKnown = true;
+    m_broadcastOf = MyIP;
+    m_broadcast = address;
+    m_ownNumber = contactaddress::number(MyIP);
+    m_broadcastNumber = contactaddress::number(address);
 }
 
 // ---------------------------------------------------------------- wire

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/contactaddress.h"
 #include "contacts/contactlist.h"
 #include "contacts/ownstatus.h"
 #include "core/appsettings.h"
@@ -82,6 +83,19 @@ public:
     void timer2Tick();
     QTimer *activityTimer() const { return m_timer2; }
 
+    // --- addresses
+    // Whether an address from the wire or the user may be a contact row (see
+    // contactaddress), measured against MyIP and its subnet's broadcast address.
+    contactaddress::Verdict checkContactAddress(QStringView address) const;
+    bool isContactAddress(QStringView address) const
+    {
+        return checkContactAddress(address) == contactaddress::Verdict::Usable;
+    }
+    // The broadcast address of the interface that holds MyIP, "" when there is none; found
+    // once per MyIP. Tests set it.
+    QString ownBroadcast() const;
+    void setOwnBroadcast(const QString &address);
+
     // --- wire
     QString presenceMessage(const QString &command) const;
     void sendTo(const QString &host, const QString &text);
@@ -125,6 +139,12 @@ private:
     QString m_networkProblem;
     QString m_storeProblem;
     bool m_headerWritten = false;
+    bool m_fullSaid = false;
+    mutable QString m_broadcastOf; // the MyIP that m_broadcast belongs to
+    mutable QString m_broadcast;
+    mutable bool m_broadcastKnown = false;
+    mutable quint32 m_ownNumber = 0;
+    mutable quint32 m_broadcastNumber = 0;
     // Lines that belong under the log header when they come before it.
     std::vector<std::pair<QString, QColor>> m_afterHeader;
     std::vector<std::unique_ptr<QObject>> m_features;

@@ -4,6 +4,7 @@
 #include "contacts/ownstatus.h"
 #include "core/clock.h"
 #include "core/colors.h"
+#include "core/limits.h"
 #include "core/timetext.h"
 #include "net/envelope.h"
 #include "net/wire.h"
@@ -111,6 +112,9 @@ void Presence::presenceScan()
         const QString ip = contacts.at(i).tag;
         contacts.setPresence(ip, PresenceMark::Unknown);
         contacts.setStateMessage(ip, QString());
+        // A stored row that is no address of another host is listed, never asked.
+        if (!m_peer.isContactAddress(ip))
+            continue;
         m_peer.sendTo(ip, ask);
         sendStatusIfNotPlain(ip);
     }
@@ -215,8 +219,9 @@ void Presence::dropWaiting()
 void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx)
 {
     ContactList &contacts = m_peer.contacts();
-    const QString ws = e.workstationField();
-    const QString nick = e.nicknameField();
+    // Cut as received: the name goes into the list, the log and the transcripts.
+    const QString ws = zovi::cutField(e.workstationField(), zovi::kMaxWorkstation);
+    const QString nick = zovi::cutField(e.nicknameField(), zovi::kMaxNickname);
     const Contact *row = contacts.find(ctx.ip);
     const bool wasAway = !onLine(row->mark);
     contacts.setIdentity(ctx.ip, nick, ws, ctx.ip);
@@ -260,7 +265,9 @@ void Presence::onStateChange(const Envelope &e, const SenderContext &ctx)
     const PresenceMark oldMark = row->mark;
     const QString oldMessage = row->stateMessage;
     const QString nick = row->nickname;
-    const QString rest = e.afterCommand();
+    // The word and the state text, which is cut as received.
+    const QString rest =
+        zovi::cutField(e.afterCommand(), int(wire::kStateOnline.size()) + 1 + zovi::kMaxStateText);
     static const struct
     {
         const QString &word;

@@ -24,18 +24,18 @@ QString TipReader::readLine()
 
 void TipReader::load(int lastShown)
 {
-    TipNumber = qMax(0, lastShown);
+    m_number = qMax(0, lastShown);
     m_ok = reopen();
     if (!m_ok)
         return;
     QString line;
     // The count is fixed before the first step: a shortened file wraps and goes on.
-    const int steps = TipNumber + 1;
+    const int steps = m_number + 1;
     for (int i = 0; i < steps; ++i) {
         if (m_in->atEnd()) {
             reopen();
             line = readLine();
-            TipNumber = 0;
+            m_number = 0;
         } else {
             line = readLine();
         }
@@ -53,21 +53,21 @@ void TipReader::next()
     } else {
         reopen();
         line = readLine();
-        TipNumber = 0;
+        m_number = 0;
     }
     show(line);
 }
 
 void TipReader::show(const QString &line)
 {
-    ++TipNumber;
+    ++m_number;
     m_tip = line;
     m_tip.replace(QLatin1String("||"), kCrLf);
 }
 
 QString TipReader::caption() const
 {
-    return QStringLiteral("Tip of the Day - Tip #") + QString::number(TipNumber);
+    return QStringLiteral("Tip of the Day - Tip #") + QString::number(m_number);
 }
 
 QString TipReader::text() const

@@ -15,10 +15,11 @@ public:
 
     // The load: skips to the tip after the one last shown (lastShown) and reads it.
     void load(int lastShown);
-    // nextbtn.
+    // The tip after the one shown, the first after the last.
     void next();
 
-    int TipNumber = 0;
+    // The number of the tip shown, from 1.
+    int tipNumber() const { return m_number; }
     QString caption() const;
     // CR LF, the tip, CR LF; a friendly text when the file cannot give one.
     QString text() const;
@@ -33,5 +34,6 @@ private:
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<QTextStream> m_in;
     QString m_tip;
+    int m_number = 0;
     bool m_ok = false;
 };

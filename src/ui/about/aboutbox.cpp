@@ -26,52 +26,52 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About ZOVI-Chat"));
     m_find = [](const QString &name) { return QStandardPaths::findExecutable(name); };
-    picIcon = new QLabel(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setPixmap(ImageList::paint(PresenceMark::Online, 48));
-    lblTitle = new QLabel(QStringLiteral("ZOVI-Chat"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont big = lblTitle->font();
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("picIcon"));
+    m_icon->setPixmap(ImageList::paint(PresenceMark::Online, 48));
+    m_title = new QLabel(QStringLiteral("ZOVI-Chat"), this);
+    m_title->setObjectName(QStringLiteral("lblTitle"));
+    QFont big = m_title->font();
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
-    lblTitle->setFont(big);
-    lblVersion = new QLabel(versionText(), this);
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblDescription = new QLabel(QStringLiteral("A simple messenger that works with UDP/IP and it's "
-                                               "been intended for use on a small LAN"),
-                                this);
-    lblDescription->setObjectName(QStringLiteral("lblDescription"));
-    lblDescription->setWordWrap(true);
-    lblDisclaimer = new QLabel(
+    m_title->setFont(big);
+    m_version = new QLabel(versionText(), this);
+    m_version->setObjectName(QStringLiteral("lblVersion"));
+    m_description = new QLabel(QStringLiteral("A simple messenger that works with UDP/IP and it's "
+                                              "been intended for use on a small LAN"),
+                               this);
+    m_description->setObjectName(QStringLiteral("lblDescription"));
+    m_description->setWordWrap(true);
+    m_disclaimer = new QLabel(
         QStringLiteral("This program comes with no warranty of any kind. Messages travel over "
                        "the local network unencrypted: anyone on it can read them, and anyone can "
                        "pretend to be anyone. Use it among people you trust."),
         this);
-    lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
-    lblDisclaimer->setWordWrap(true);
-    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    CmdOK = new QPushButton(QStringLiteral("OK"), this);
-    CmdOK->setObjectName(QStringLiteral("CmdOK"));
-    CmdOK->setDefault(true);
-    connect(cmdSysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(); });
-    connect(CmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    m_disclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
+    m_disclaimer->setWordWrap(true);
+    m_systemInfo = new QPushButton(QStringLiteral("&System Info..."), this);
+    m_systemInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("CmdOK"));
+    m_ok->setDefault(true);
+    connect(m_systemInfo, &QPushButton::clicked, this, [this] { startSystemInfo(); });
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *head = new QHBoxLayout;
-    head->addWidget(picIcon, 0, Qt::AlignTop);
+    head->addWidget(m_icon, 0, Qt::AlignTop);
     auto *text = new QVBoxLayout;
-    text->addWidget(lblTitle);
-    text->addWidget(lblVersion);
-    text->addWidget(lblDescription);
+    text->addWidget(m_title);
+    text->addWidget(m_version);
+    text->addWidget(m_description);
     head->addLayout(text, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(CmdOK);
-    buttons->addWidget(cmdSysInfo);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_systemInfo);
     auto *all = new QVBoxLayout(this);
     all->addLayout(head);
     all->addSpacing(8);
-    all->addWidget(lblDisclaimer);
+    all->addWidget(m_disclaimer);
     all->addLayout(buttons);
     resize(420, sizeHint().height());
 }
@@ -89,7 +89,7 @@ const QStringList &AboutBox::viewers()
     return v;
 }
 
-QString AboutBox::StartSysInfo()
+QString AboutBox::startSystemInfo()
 {
     for (const QString &name : viewers()) {
         const QString path = m_find ? m_find(name) : QString();
@@ -108,7 +108,7 @@ QString AboutBox::StartSysInfo()
 // ---------------------------------------------------------------- invitation
 
 InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *parent)
-    : QDialog(parent), TargetWorkstation(workstation), m_peer(peer)
+    : QDialog(parent), m_targetWorkstation(workstation), m_peer(peer)
 {
     setObjectName(QStringLiteral("frmInvite"));
     setWindowTitle(QStringLiteral("Invite user / \"Net Send\" a message"));
@@ -138,37 +138,38 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
     auto *label =
         new QLabel(QStringLiteral("Select standard text or specify a personalized text..."), frame);
     label->setObjectName(QStringLiteral("Label1"));
-    Option1 = new QRadioButton(frame);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    stdtext = new QLabel(peer.MyNickName + QLatin1String(" wants you to join him in ZOVI-Chat"), frame);
-    stdtext->setObjectName(QStringLiteral("stdtext"));
-    stdtext->setTextFormat(Qt::PlainText);
-    Option2 = new QRadioButton(frame);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    Text1 = new QLineEdit(QStringLiteral("enter text here..."), frame);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->installEventFilter(this);
-    Option1->setChecked(true);
+    m_useStandardText = new QRadioButton(frame);
+    m_useStandardText->setObjectName(QStringLiteral("Option1"));
+    m_standardText =
+        new QLabel(peer.MyNickName + QLatin1String(" wants you to join him in ZOVI-Chat"), frame);
+    m_standardText->setObjectName(QStringLiteral("stdtext"));
+    m_standardText->setTextFormat(Qt::PlainText);
+    m_useOwnText = new QRadioButton(frame);
+    m_useOwnText->setObjectName(QStringLiteral("Option2"));
+    m_ownText = new QLineEdit(QStringLiteral("enter text here..."), frame);
+    m_ownText->setObjectName(QStringLiteral("Text1"));
+    m_ownText->installEventFilter(this);
+    m_useStandardText->setChecked(true);
     auto *grid = new QVBoxLayout(frame);
     grid->addWidget(label);
     auto *r1 = new QHBoxLayout;
-    r1->addWidget(Option1);
-    r1->addWidget(stdtext, 1);
+    r1->addWidget(m_useStandardText);
+    r1->addWidget(m_standardText, 1);
     auto *r2 = new QHBoxLayout;
-    r2->addWidget(Option2);
-    r2->addWidget(Text1, 1);
+    r2->addWidget(m_useOwnText);
+    r2->addWidget(m_ownText, 1);
     grid->addLayout(r1);
     grid->addLayout(r2);
-    sendbtn = new QPushButton(QStringLiteral("Send"), this);
-    sendbtn->setObjectName(QStringLiteral("sendbtn"));
-    Command1 = new QPushButton(QStringLiteral("Cancel"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    connect(sendbtn, &QPushButton::clicked, this, &InviteDialog::sendbtnClick);
-    connect(Command1, &QPushButton::clicked, this, &QDialog::reject);
+    m_send = new QPushButton(QStringLiteral("Send"), this);
+    m_send->setObjectName(QStringLiteral("sendbtn"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("Command1"));
+    connect(m_send, &QPushButton::clicked, this, &InviteDialog::send);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(sendbtn);
-    buttons->addWidget(Command1);
+    buttons->addWidget(m_send);
+    buttons->addWidget(m_cancel);
     auto *all = new QVBoxLayout(this);
     all->addWidget(frame);
     all->addLayout(buttons);
@@ -177,8 +178,8 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
 
 bool InviteDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Text1 && event->type() == QEvent::FocusIn)
-        Option2->setChecked(true);
+    if (watched == m_ownText && event->type() == QEvent::FocusIn)
+        m_useOwnText->setChecked(true);
     return QDialog::eventFilter(watched, event);
 }
 
@@ -267,12 +268,13 @@ InviteDialog::Command InviteDialog::commandFor(const QString &setting, const QSt
     return c;
 }
 
-void InviteDialog::sendbtnClick()
+void InviteDialog::send()
 {
-    const QString text = Option1->isChecked() ? stdtext->text() : Text1->text();
-    const Command c = commandFor(
-        m_peer.store().get(QStringLiteral("Settings"), QStringLiteral("NetSendCommand")),
-        TargetWorkstation, text);
+    const QString text =
+        m_useStandardText->isChecked() ? m_standardText->text() : m_ownText->text();
+    const Command c =
+        commandFor(m_peer.store().get(QStringLiteral("Settings"), QStringLiteral("NetSendCommand")),
+                   m_targetWorkstation, text);
     if (!c.problem.isEmpty())
         m_peer.appendNotice(c.problem, zovi::kOfflineRed);
     else if (m_start && !m_start(c.program, c.args, c.input))

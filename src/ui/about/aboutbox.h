@@ -23,23 +23,22 @@ public:
     using Finder = std::function<QString(const QString &name)>;
     explicit AboutBox(QWidget *parent = nullptr);
     void setFinder(Finder f) { m_find = std::move(f); }
-    // cmdSysInfo: the desktop's system information viewer, when one is installed.
+    // "System Info...": the desktop's system information viewer, when one is installed.
     // Returns the program started, "" when there was none.
-    QString StartSysInfo();
+    QString startSystemInfo();
     static QString versionText();
     // The viewers looked for, in this order.
     static const QStringList &viewers();
 
-    QLabel *picIcon = nullptr;
-    QLabel *lblTitle = nullptr;
-    QLabel *lblVersion = nullptr;
-    QLabel *lblDescription = nullptr;
-    QLabel *lblDisclaimer = nullptr;
-    QPushButton *cmdSysInfo = nullptr;
-    QPushButton *CmdOK = nullptr;
-
 private:
     Finder m_find;
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_version = nullptr;
+    QLabel *m_description = nullptr;
+    QLabel *m_disclaimer = nullptr;
+    QPushButton *m_systemInfo = nullptr;
+    QPushButton *m_ok = nullptr;
 };
 
 // frmInvite: a line to the selected contact's workstation through the desktop's
@@ -53,7 +52,10 @@ public:
                                        const QByteArray &input)>;
     InviteDialog(Peer &peer, const QString &workstation, QWidget *parent = nullptr);
     void setStarter(Starter s) { m_start = std::move(s); }
-    void sendbtnClick();
+    // "Send": the chosen text to the workstation, then the dialog closes.
+    void send();
+    // The workstation the invitation goes to.
+    QString targetWorkstation() const { return m_targetWorkstation; }
     // The command and its arguments for a workstation and a text: the "NetSendCommand"
     // setting when set, split as a shell would split it (no shell runs), then "--" and the
     // two as arguments of their own, so that a workstation name a peer chose is never an
@@ -76,20 +78,19 @@ public:
     // The log line for a command that cannot be started.
     static QString notStarted(const QString &program, const QString &why);
 
-    QString TargetWorkstation;
-    QRadioButton *Option1 = nullptr;
-    QLabel *stdtext = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *sendbtn = nullptr;
-    QPushButton *Command1 = nullptr;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString m_targetWorkstation;
     Peer &m_peer;
     Starter m_start;
+    QRadioButton *m_useStandardText = nullptr;
+    QLabel *m_standardText = nullptr;
+    QRadioButton *m_useOwnText = nullptr;
+    QLineEdit *m_ownText = nullptr;
+    QPushButton *m_send = nullptr;
+    QPushButton *m_cancel = nullptr;
 };
 
 // Help > "&About " and "Invite user" of the contact menu.

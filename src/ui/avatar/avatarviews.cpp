@@ -33,7 +33,7 @@ void AvatarViews::attach(PrivateWindows &windows)
     m_windows = &windows;
     connect(&windows, &PrivateWindows::windowCreated, this, [this](PrivateWindow *w) {
         connect(w, &PrivateWindow::avatarAsked, this,
-                [this](PrivateSession *s) { m_avatars.avatarBtnClick(s->slot(), true); });
+                [this](PrivateSession *s) { m_avatars.askAgain(s->slot(), true); });
         redraw(w); // what the cache held when the conversation began
     });
     connect(&m_avatars, &Avatars::pictureChanged, this, [this](int p) {
@@ -46,6 +46,6 @@ void AvatarViews::attach(PrivateWindows &windows)
 void AvatarViews::redraw(PrivateWindow *w)
 {
     const ShownAvatar *s = m_avatars.shown(w->slot());
-    w->AvatarCh->setText(s ? s->AvatarCh : QString());
+    w->AvatarCh->setText(s ? s->head : QString());
     avatarview::draw(w->Picture1, w->Avatarframe, m_avatars.picture(w->slot()));
 }

@@ -16,7 +16,7 @@ namespace avatarview {
 void draw(QLabel *box, QFrame *frame, const QImage &picture);
 } // namespace avatarview
 
-// The avatar in every private window: AvatarBtn asks for it, Picture1 shows it.
+// The avatar in every private window: its button asks for it, its picture box shows it.
 class AvatarViews : public QObject
 {
     Q_OBJECT

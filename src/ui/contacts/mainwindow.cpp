@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 constexpr int kNarrowTwips = 4575;
@@ -275,7 +278,8 @@ void MainWindow::buildContactList()
     ListView1->setItemsExpandable(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Many rows at once, so that many can be removed after one question.
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setAllColumnsShowFocus(true);
     ListView1->setIconSize(QSize(16, 16));
@@ -333,8 +337,11 @@ void MainWindow::buildContactMenu()
             [this] { emitForSelected(&MainWindow::buzzRequested); });
     connect(mnusendcontacts, &QAction::triggered, this,
             [this] { emitForSelected(&MainWindow::sendContactsRequested); });
-    connect(mnuRemoveUser, &QAction::triggered, this,
-            [this] { emitForSelected(&MainWindow::removeRequested); });
+    connect(mnuRemoveUser, &QAction::triggered, this, [this] {
+        const QStringList ips = selectedOffline();
+        if (!ips.isEmpty())
+            Q_EMIT removeRequested(ips);
+    });
     connect(mnuinviteuser, &QAction::triggered, this,
             [this] { emitForSelected(&MainWindow::inviteRequested); });
 }
@@ -754,9 +761,33 @@ void MainWindow::listDetailsClick()
 
 void MainWindow::selectionChanged()
 {
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    // The commands for one contact take the current row when it is selected.
+    const QItemSelectionModel *sel = ListView1->selectionModel();
+    const QModelIndex current = sel->currentIndex();
+    int row = -1;
+    if (current.isValid() && sel->isRowSelected(current.row(), QModelIndex())) {
+        row = current.row();
+    } else {
+        const QModelIndexList rows = sel->selectedRows();
+        if (!rows.isEmpty())
+            row = rows.first().row();
+    }
     m_peer.contacts().selectedAddress =
-        rows.isEmpty() ? QString() : m_peer.contacts().shownAt(rows.first().row()).tag;
+        row < 0 || row >= m_peer.contacts().count() ? QString()
+                                                    : m_peer.contacts().shownAt(row).tag;
+}
+
+QStringList MainWindow::selectedOffline() const
+{
+    QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    const ContactList &list = m_peer.contacts();
+    QStringList out;
+    for (const QModelIndex &i : rows)
+        if (i.row() < list.count() && list.shownAt(i.row()).mark == PresenceMark::Offline)
+            out << list.shownAt(i.row()).tag;
+    return out;
 }
 
 void MainWindow::prepareContactMenu(int row)
@@ -767,12 +798,21 @@ void MainWindow::prepareContactMenu(int row)
     const Contact &c = list.shownAt(row); // the rows of the view and of the list agree
     const QString &nick = c.nickname;
     const bool offline = c.mark == PresenceMark::Offline;
-    mnuRemoveUser->setEnabled(offline);
+    // With several rows selected, removing takes the off-line ones among them.
+    const bool several = ListView1->selectionModel()->selectedRows().size() > 1;
+    const QStringList gone = several ? selectedOffline() : QStringList();
+    mnuRemoveUser->setEnabled(several ? !gone.isEmpty() : offline);
     mnuinviteuser->setText(offline ? q("I&nvite user '") + nick + q("'")
                                    : q("&Net send message to '") + nick + q("'"));
     mnuPrivateChat->setText(q("Private chat with '") + nick + q("'"));
     mnuBuzzUser->setText(q("Buzz '") + nick + q("'"));
-    mnuRemoveUser->setText(q("Remove '") + nick + q("' from the list"));
+    if (gone.size() > 1)
+        mnuRemoveUser->setText(q("Remove %1 off-line contacts from the list").arg(gone.size()));
+    else if (gone.size() == 1)
+        mnuRemoveUser->setText(q("Remove '") + list.find(gone.first())->nickname +
+                               q("' from the list"));
+    else
+        mnuRemoveUser->setText(q("Remove '") + nick + q("' from the list"));
     mnusendcontacts->setText(q("Send &contacts to '") + nick + q("'"));
     for (QAction *a : mnuInvite2Conf)
         a->setEnabled(!offline);

@@ -162,7 +162,8 @@ Q_SIGNALS:
     void buzzRequested(const QString &ip);
     void conferenceInviteRequested(int conference, const QString &ip);
     void sendContactsRequested(const QString &ip);
-    void removeRequested(const QString &ip);
+    // The selected rows that are off line, in list order: the only ones that may go.
+    void removeRequested(const QStringList &ips);
     void inviteRequested(const QString &ip);
 
 protected:
@@ -190,6 +191,7 @@ private:
     void listClicked(int row, const QPoint &globalPos);
     void listDoubleClicked();
     void selectionChanged();
+    QStringList selectedOffline() const;
     void emitForSelected(void (MainWindow::*signal)(const QString &));
     int px(int twipsY) const;
     int pxX(int twipsX) const;

@@ -18,49 +18,49 @@ LoginWindow::LoginWindow(Peer &peer, const HostIdentity &host, QWidget *parent)
     setWindowTitle(QStringLiteral("ZOVI-Chat"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    auto *label1 = new QLabel(QStringLiteral("Welcome to ZOVI-Chat!"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    QFont f = label1->font();
+    auto *welcome = new QLabel(QStringLiteral("Welcome to ZOVI-Chat!"), this);
+    welcome->setObjectName(QStringLiteral("Label1"));
+    QFont f = welcome->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.4);
-    label1->setFont(f);
-    auto *label2 = new QLabel(QStringLiteral("Please, choose a nickname for this session"), this);
-    label2->setObjectName(QStringLiteral("Label2"));
-    auto *lblLabels = new QLabel(QStringLiteral("NickName:"), this);
-    lblLabels->setObjectName(QStringLiteral("lblLabels"));
+    welcome->setFont(f);
+    auto *askName = new QLabel(QStringLiteral("Please, choose a nickname for this session"), this);
+    askName->setObjectName(QStringLiteral("Label2"));
+    auto *nickLabel = new QLabel(QStringLiteral("NickName:"), this);
+    nickLabel->setObjectName(QStringLiteral("lblLabels"));
 
-    txtUserName = new QLineEdit(this);
-    txtUserName->setObjectName(QStringLiteral("txtUserName"));
-    lblLabels->setBuddy(txtUserName);
-    CmdOK = new QPushButton(QStringLiteral("OK"), this);
-    CmdOK->setObjectName(QStringLiteral("CmdOK"));
-    CmdOK->setDefault(true);
+    m_nickName = new QLineEdit(this);
+    m_nickName->setObjectName(QStringLiteral("txtUserName"));
+    nickLabel->setBuddy(m_nickName);
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("CmdOK"));
+    m_ok->setDefault(true);
 
     auto *row = new QGridLayout;
-    row->addWidget(lblLabels, 0, 0);
-    row->addWidget(txtUserName, 0, 1);
-    row->addWidget(CmdOK, 0, 2);
+    row->addWidget(nickLabel, 0, 0);
+    row->addWidget(m_nickName, 0, 1);
+    row->addWidget(m_ok, 0, 2);
     auto *lay = new QVBoxLayout(this);
-    lay->addWidget(label1);
-    lay->addWidget(label2);
+    lay->addWidget(welcome);
+    lay->addWidget(askName);
     lay->addSpacing(6);
     lay->addLayout(row);
     lay->setSizeConstraint(QLayout::SetFixedSize);
-    txtUserName->setMinimumWidth(180);
+    m_nickName->setMinimumWidth(180);
 
     takeIdentity(m_peer, host);
-    txtUserName->setText(
+    m_nickName->setText(
         m_peer.store().get(zovi::kSecSettings, QStringLiteral("MyNickName"), host.hostName));
-    txtUserName->selectAll();
+    m_nickName->selectAll();
 
-    connect(CmdOK, &QPushButton::clicked, this, &LoginWindow::cmdOkClick);
+    connect(m_ok, &QPushButton::clicked, this, &LoginWindow::accept);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(10);
-    connect(Timer1, &QTimer::timeout, this, &LoginWindow::timer1Tick);
-    Timer1->start();
+    m_focusTimer = new QTimer(this);
+    m_focusTimer->setObjectName(QStringLiteral("Timer1"));
+    m_focusTimer->setSingleShot(true);
+    m_focusTimer->setInterval(10);
+    connect(m_focusTimer, &QTimer::timeout, this, &LoginWindow::bringForward);
+    m_focusTimer->start();
 }
 
 void LoginWindow::takeIdentity(Peer &peer, const HostIdentity &host)
@@ -70,20 +70,20 @@ void LoginWindow::takeIdentity(Peer &peer, const HostIdentity &host)
     peer.MyIP = host.ip;
 }
 
-void LoginWindow::timer1Tick()
+void LoginWindow::bringForward()
 {
-    Timer1->stop();
+    m_focusTimer->stop();
     showNormal();
     raise();
     activateWindow();
-    txtUserName->setFocus(Qt::OtherFocusReason);
+    m_nickName->setFocus(Qt::OtherFocusReason);
 }
 
-void LoginWindow::cmdOkClick()
+void LoginWindow::accept()
 {
-    const QString text = txtUserName->text();
+    const QString text = m_nickName->text();
     m_peer.MyNickName = text.isEmpty() ? m_peer.MyHostName : text;
     m_peer.store().save(zovi::kSecSettings, QStringLiteral("MyNickName"), m_peer.MyNickName);
     m_peer.store().sync();
-    accept();
+    QDialog::accept();
 }

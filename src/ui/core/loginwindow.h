@@ -19,13 +19,15 @@ public:
     // The host name and address that loading the prompt puts into the peer.
     static void takeIdentity(Peer &peer, const HostIdentity &host);
 
-    QLineEdit *txtUserName = nullptr;
-    QPushButton *CmdOK = nullptr;
-    QTimer *Timer1 = nullptr;
-
-    void cmdOkClick();
-    void timer1Tick();
+    // "OK": the nickname typed, the host name when the box is empty, kept for the next run.
+    void accept() override;
 
 private:
+    // Once the prompt is up: in front, with the caret in the box.
+    void bringForward();
+
     Peer &m_peer;
+    QLineEdit *m_nickName = nullptr;
+    QPushButton *m_ok = nullptr;
+    QTimer *m_focusTimer = nullptr;
 };

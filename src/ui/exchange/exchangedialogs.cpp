@@ -1,6 +1,7 @@
 #include "exchange/exchangedialogs.h"
 
 #include "contacts/mainwindow.h"
+#include "core/limits.h"
 #include "exchange/contactexchange.h"
 #include "peer/peer.h"
 
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -107,6 +109,9 @@ AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
     field(nicktxt, "nicktxt");
     field(hostname, "hostname");
     field(ipaddress, "ipaddress");
+    nicktxt->setMaxLength(zovi::kMaxNickname);
+    hostname->setMaxLength(zovi::kMaxWorkstation);
+    ipaddress->setMaxLength(15); // "255.255.255.255"
     Resolvebtn = new QPushButton(QStringLiteral("Resolve"), frame);
     Resolvebtn->setObjectName(QStringLiteral("Resolvebtn")); // it does nothing, as always
     auto *form = new QGridLayout(frame);
@@ -152,9 +157,10 @@ void AddUserDialog::refuse(const QString &text)
 
 bool AddUserDialog::cmdOkClick()
 {
-    const QString nick = nicktxt->text();
-    const QString ws = hostname->text();
-    const QString ip = ipaddress->text();
+    // Blanks round a pasted value are not part of it.
+    const QString nick = nicktxt->text().trimmed();
+    const QString ws = hostname->text().trimmed();
+    const QString ip = ipaddress->text().trimmed();
     ContactList &contacts = m_peer.contacts();
     if (contacts.find(ip)) {
         refuse(QStringLiteral("IP Address already used by another user"));
@@ -164,8 +170,21 @@ bool AddUserDialog::cmdOkClick()
         refuse(QStringLiteral("Please fill all the fields"));
         return false;
     }
-    if (ip == m_peer.MyIP || ws == m_peer.MyHostName) {
+    const contactaddress::Verdict verdict = m_peer.checkContactAddress(ip);
+    if (ip == m_peer.MyIP || ws == m_peer.MyHostName || verdict == contactaddress::Verdict::Own) {
         refuse(QStringLiteral("You can't add yourself..."));
+        return false;
+    }
+    // Every scan and exit sends to the row's address, and the stored list ends at
+    // 255.255.255.255: only the address of one other computer is taken.
+    if (verdict != contactaddress::Verdict::Usable) {
+        refuse(QStringLiteral("Please enter the IP address of another computer: four numbers "
+                              "from 0 to 255 with dots between them, such as 192.168.1.20"));
+        return false;
+    }
+    if (contacts.isFull()) {
+        refuse(QStringLiteral("The contact list is full (%1 contacts): remove some first")
+                   .arg(ContactList::kMaxRows));
         return false;
     }
     // The sort key keeps the nickname as typed, as it always did.
@@ -243,6 +262,8 @@ SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
                            QLatin1Char('\''));
             continue;
         }
+        if (!peer.isContactAddress(c.tag))
+            continue; // nothing another copy could take
         auto *item = new QTreeWidgetItem(ListView1, {c.nickname});
         item->setIcon(0, personIcon());
         item->setData(0, Qt::UserRole, c.key);
@@ -293,7 +314,7 @@ void ExchangeWindows::attach(MainWindow &main)
     connect(&main, &MainWindow::sendContactsRequested, this,
             [this, &main](const QString &ip) { showSendContacts(ip, &main); });
     connect(&main, &MainWindow::removeRequested, this,
-            [this, &main](const QString &ip) { removeUser(ip, &main); });
+            [this, &main](const QStringList &ips) { removeUsers(ips, &main); });
 }
 
 NetworkScanDialog *ExchangeWindows::showScan(QWidget *parent)
@@ -328,26 +349,66 @@ SendContactsDialog *ExchangeWindows::showSendContacts(const QString &ip, QWidget
 
 void ExchangeWindows::removeUser(const QString &ip, QWidget *parent)
 {
-    const Contact *c = m_peer.contacts().find(ip);
-    if (!c)
+    removeUsers({ip}, parent);
+}
+
+QStringList ExchangeWindows::removable(const QStringList &ips) const
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &ip : ips) {
+        const Contact *c = m_peer.contacts().find(ip);
+        if (c && c->mark == PresenceMark::Offline && !seen.contains(ip)) {
+            seen.insert(ip);
+            out << ip;
+        }
+    }
+    return out;
+}
+
+void ExchangeWindows::removeUsers(const QStringList &ips, QWidget *parent)
+{
+    const QStringList asked = removable(ips);
+    if (asked.isEmpty())
         return;
-    const QString text = QLatin1String("Are you sure you want to remove the user '") +
-                         c->nickname + QLatin1String("' on workstation '") + c->workstation +
-                         QLatin1String("' (") + c->address + QLatin1String(") ?");
+    const ContactList &contacts = m_peer.contacts();
+    QString text;
+    if (asked.size() == 1) {
+        const Contact *c = contacts.find(asked.first());
+        text = QLatin1String("Are you sure you want to remove the user '") + c->nickname +
+               QLatin1String("' on workstation '") + c->workstation + QLatin1String("' (") +
+               c->address + QLatin1String(") ?");
+    } else {
+        constexpr int kNamed = 10;
+        QStringList names;
+        for (const QString &ip : asked.mid(0, kNamed)) {
+            const Contact *c = contacts.find(ip);
+            names << QLatin1String("'") + c->nickname + QLatin1String("' (") + c->address +
+                         QLatin1Char(')');
+        }
+        if (asked.size() > kNamed)
+            names << QStringLiteral("and %1 more").arg(asked.size() - kNamed);
+        text = QStringLiteral("Are you sure you want to remove these %1 users?\n")
+                   .arg(asked.size()) +
+               names.join(QLatin1Char('\n'));
+    }
     const QString title = QStringLiteral("Please confirm user removal");
+    // Only what is still off line when the answer comes: a contact may come back meanwhile.
+    auto removeStillOffline = [this, asked] { m_peer.contacts().removeAll(removable(asked)); };
     if (m_confirm) {
         if (m_confirm(parent, title, text))
-            m_peer.contacts().remove(ip);
+            removeStillOffline();
         return;
     }
     // Asked without blocking: datagrams and timers go on while the user reads it.
     auto *box = new QMessageBox(QMessageBox::Question, title, text,
                                 QMessageBox::Ok | QMessageBox::Cancel, parent);
     box->setObjectName(QStringLiteral("RemoveUserConfirm"));
+    box->setTextFormat(Qt::PlainText); // nicknames come from the network
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, box, ip] {
+    connect(box, &QMessageBox::finished, this, [box, removeStillOffline] {
         if (box->clickedButton() == box->button(QMessageBox::Ok))
-            m_peer.contacts().remove(ip);
+            removeStillOffline();
     });
     box->open();
 }

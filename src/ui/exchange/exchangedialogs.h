@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -95,12 +96,18 @@ public:
     SendContactsDialog *showSendContacts(const QString &ip, QWidget *parent);
     // mnuRemoveUser with the contact at ip selected.
     void removeUser(const QString &ip, QWidget *parent);
+    // mnuRemoveUser with several rows selected: one question for the off-line ones among
+    // them; on OK those that are still off line go.
+    void removeUsers(const QStringList &ips, QWidget *parent);
 
     NetworkScanDialog *scanDialog() const { return m_scan; }
     AddUserDialog *addUserDialog() const { return m_add; }
     SendContactsDialog *sendContactsDialog() const { return m_send; }
 
 private:
+    // Those of ips that are listed and off line, once each.
+    QStringList removable(const QStringList &ips) const;
+
     Peer &m_peer;
     ContactExchange &m_exchange;
     Confirm m_confirm;

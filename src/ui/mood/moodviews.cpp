@@ -39,7 +39,7 @@ void MoodViews::attach(PrivateWindows &windows)
     m_windows = &windows;
     connect(&windows, &PrivateWindows::windowCreated, this, [this](PrivateWindow *w) {
         connect(w, &PrivateWindow::moodClicked, this,
-                [this](PrivateSession *s, int y) { m_moods.myMoodClicked(s->slot(), y); });
+                [this](PrivateSession *s, int y) { m_moods.ownMoodChosen(s->slot(), y); });
         redraw(w);
     });
     connect(&m_moods, &Moods::marksChanged, this, [this](int p) {

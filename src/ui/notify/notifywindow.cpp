@@ -23,38 +23,38 @@ NotifyWindow::NotifyWindow(Peer &peer, QWidget *parent)
     setWindowTitle(QStringLiteral("ZOVI-Chat"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    Frame1 = new QGroupBox(QStringLiteral("ZOVIChat Notify!"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    ListViewNotify = new QListWidget(Frame1);
-    ListViewNotify->setObjectName(QStringLiteral("ListViewNotify"));
-    ListViewNotify->setFocusPolicy(Qt::NoFocus);
-    ListViewNotify->setSelectionMode(QAbstractItemView::NoSelection);
-    closebtn = new QPushButton(QStringLiteral("x"), Frame1);
-    closebtn->setObjectName(QStringLiteral("closebtn"));
-    closebtn->setFocusPolicy(Qt::NoFocus);
-    closebtn->setFixedSize(18, 18);
-    connect(closebtn, &QPushButton::clicked, this, &NotifyWindow::closebtnClick);
-    auto *inner = new QVBoxLayout(Frame1);
+    m_frame = new QGroupBox(QStringLiteral("ZOVIChat Notify!"), this);
+    m_frame->setObjectName(QStringLiteral("Frame1"));
+    m_lines = new QListWidget(m_frame);
+    m_lines->setObjectName(QStringLiteral("ListViewNotify"));
+    m_lines->setFocusPolicy(Qt::NoFocus);
+    m_lines->setSelectionMode(QAbstractItemView::NoSelection);
+    m_close = new QPushButton(QStringLiteral("x"), m_frame);
+    m_close->setObjectName(QStringLiteral("closebtn"));
+    m_close->setFocusPolicy(Qt::NoFocus);
+    m_close->setFixedSize(18, 18);
+    connect(m_close, &QPushButton::clicked, this, &NotifyWindow::dismiss);
+    auto *inner = new QVBoxLayout(m_frame);
     inner->setContentsMargins(4, 4, 4, 4);
-    inner->addWidget(closebtn, 0, Qt::AlignRight);
-    inner->addWidget(ListViewNotify);
+    inner->addWidget(m_close, 0, Qt::AlignRight);
+    inner->addWidget(m_lines);
     auto *all = new QVBoxLayout(this);
     all->setContentsMargins(0, 0, 0, 0);
-    all->addWidget(Frame1);
+    all->addWidget(m_frame);
     resize(twips::toPixelsX(this, 3300), twips::toPixelsY(this, 1800));
 
-    TimerShow = new QTimer(this);
-    TimerShow->setObjectName(QStringLiteral("TimerShow"));
-    TimerShow->setInterval(10);
-    connect(TimerShow, &QTimer::timeout, this, &NotifyWindow::timerShowTick);
-    TimerNotify = new QTimer(this);
-    TimerNotify->setObjectName(QStringLiteral("TimerNotify"));
-    TimerNotify->setInterval(5000);
-    connect(TimerNotify, &QTimer::timeout, this, &NotifyWindow::timerNotifyTick);
+    m_riseTimer = new QTimer(this);
+    m_riseTimer->setObjectName(QStringLiteral("TimerShow"));
+    m_riseTimer->setInterval(10);
+    connect(m_riseTimer, &QTimer::timeout, this, &NotifyWindow::riseStep);
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setObjectName(QStringLiteral("TimerNotify"));
+    m_holdTimer->setInterval(5000);
+    connect(m_holdTimer, &QTimer::timeout, this, &NotifyWindow::sink);
 
     // The load: below the screen, ordinary.
-    NotifyLeft = screenTwips().width() - sizeTwips().width() - 120;
-    NotifyTop = screenTwips().height() + 120;
+    m_left = screenTwips().width() - sizeTwips().width() - 120;
+    m_top = screenTwips().height() + 120;
     place(false);
 }
 
@@ -80,56 +80,57 @@ QSize NotifyWindow::sizeTwips() const
 void NotifyWindow::addEvent(const QString &text, PresenceMark mark)
 {
     auto *item = new QListWidgetItem(
-        ImageList::paint(mark == PresenceMark::Offline ? PresenceMark::Offline : PresenceMark::Online, 16),
-        text, ListViewNotify);
+        ImageList::paint(
+            mark == PresenceMark::Offline ? PresenceMark::Offline : PresenceMark::Online, 16),
+        text, m_lines);
     item->setFlags(Qt::ItemIsEnabled);
-    while (ListViewNotify->count() > kMaxLines)
-        delete ListViewNotify->takeItem(0);
-    ListViewNotify->scrollToBottom();
-    TimerShow->start();
+    while (m_lines->count() > kMaxLines)
+        delete m_lines->takeItem(0);
+    m_lines->scrollToBottom();
+    m_riseTimer->start();
 }
 
-void NotifyWindow::timerShowTick()
+void NotifyWindow::riseStep()
 {
     if (m_peer.settings.NotifyWin != 1) {
-        TimerShow->stop();
-        ListViewNotify->clear();
+        m_riseTimer->stop();
+        m_lines->clear();
         return;
     }
     const QSize screen = screenTwips();
     const QSize own = sizeTwips();
-    NotifyLeft = screen.width() - own.width() - 120;
-    if (NotifyTop > screen.height() - own.height() - 240) {
-        NotifyTop -= 20;
+    m_left = screen.width() - own.width() - 120;
+    if (m_top > screen.height() - own.height() - 240) {
+        m_top -= 20;
     } else {
-        TimerShow->stop();
-        TimerNotify->start(); // the five seconds count from now
+        m_riseTimer->stop();
+        m_holdTimer->start(); // the five seconds count from now
     }
     place(true);
 }
 
-void NotifyWindow::timerNotifyTick()
+void NotifyWindow::sink()
 {
-    ListViewNotify->clear();
-    NotifyTop = screenTwips().height() + 120;
-    NotifyLeft = screenTwips().width() - sizeTwips().width() - 120;
-    TimerNotify->stop();
+    m_lines->clear();
+    m_top = screenTwips().height() + 120;
+    m_left = screenTwips().width() - sizeTwips().width() - 120;
+    m_holdTimer->stop();
     place(false);
 }
 
-void NotifyWindow::closebtnClick()
+void NotifyWindow::dismiss()
 {
-    TimerShow->stop();
-    TimerNotify->stop();
-    ListViewNotify->clear();
-    NotifyTop = screenTwips().height() + 120;
+    m_riseTimer->stop();
+    m_holdTimer->stop();
+    m_lines->clear();
+    m_top = screenTwips().height() + 120;
     place(false);
 }
 
 void NotifyWindow::place(bool topmost)
 {
     m_topmost = topmost;
-    move(twips::toPixelsX(this, NotifyLeft), twips::toPixelsY(this, NotifyTop));
+    move(twips::toPixelsX(this, m_left), twips::toPixelsY(this, m_top));
     if (topmost && isVisible())
         raise(); // above everything while it is up, without being activated
 }

@@ -27,9 +27,12 @@ public:
     // A line for a contact that came ("green") or went ("red").
     void addEvent(const QString &text, PresenceMark mark);
 
-    void timerShowTick();
-    void timerNotifyTick();
-    void closebtnClick();
+    // One step of the rise, every 10 ms while there are lines to show.
+    void riseStep();
+    // Five seconds after the last step: the lines go and the window sinks below the screen.
+    void sink();
+    // The "x" button: stops at once, wherever it is, and goes below the screen.
+    void dismiss();
 
     // The screen in twips; the primary screen unless a test fixes it.
     void setScreenTwips(std::optional<QSize> size) { m_screen = size; }
@@ -37,15 +40,10 @@ public:
     // The window's own size in twips.
     QSize sizeTwips() const;
 
-    qint32 NotifyLeft = 0;
-    qint32 NotifyTop = 0;
+    // Where the window stands, in twips.
+    qint32 leftTwips() const { return m_left; }
+    qint32 topTwips() const { return m_top; }
     bool topmost() const { return m_topmost; }
-
-    QGroupBox *Frame1 = nullptr;
-    QListWidget *ListViewNotify = nullptr;
-    QPushButton *closebtn = nullptr;
-    QTimer *TimerShow = nullptr;
-    QTimer *TimerNotify = nullptr;
 
     // Lines kept at most: a LAN that powers up at nine brings hundreds at once, and only
     // the latest fit the window anyway.
@@ -57,4 +55,11 @@ private:
     Peer &m_peer;
     std::optional<QSize> m_screen;
     bool m_topmost = false;
+    qint32 m_left = 0;
+    qint32 m_top = 0;
+    QGroupBox *m_frame = nullptr;
+    QListWidget *m_lines = nullptr;
+    QPushButton *m_close = nullptr;
+    QTimer *m_riseTimer = nullptr;
+    QTimer *m_holdTimer = nullptr;
 };

@@ -48,13 +48,13 @@ OptionsDialog::OptionsDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("ZOVI-Chat - Options"));
-    m_fontChooser = [](const QFont &initial, QWidget *parent) -> std::optional<QFont> {
+    m_fontChooser = [](const QFont &initial, QWidget *owner) -> std::optional<QFont> {
         bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, initial, parent, QStringLiteral("Font"));
+        const QFont f = QFontDialog::getFont(&ok, initial, owner, QStringLiteral("Font"));
         return ok ? std::optional<QFont>(f) : std::nullopt;
     };
-    m_fileChooser = [](QWidget *parent) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(),
+    m_fileChooser = [](QWidget *owner) {
+        return QFileDialog::getOpenFileName(owner, QStringLiteral("Open"), QString(),
                                             QStringLiteral("Images (*.jpg *.gif *.bmp)"));
     };
     buildControls();
@@ -82,84 +82,86 @@ void OptionsDialog::buildControls()
     };
 
     QGroupBox *sounds = frame(QStringLiteral("Sounds"), this);
-    check(localbuzz, "localbuzz", QStringLiteral("Disable sound on local BUZZ"), sounds);
-    check(remotebuzz, "remotebuzz", QStringLiteral("Disable sound on remote BUZZ"), sounds);
+    check(m_silentLocalBuzz, "localbuzz", QStringLiteral("Disable sound on local BUZZ"), sounds);
+    check(m_silentRemoteBuzz, "remotebuzz", QStringLiteral("Disable sound on remote BUZZ"), sounds);
 
     QGroupBox *priv = frame(QStringLiteral("Private conversations"), this);
-    option(showminimized, "showminimized",
+    option(m_openMinimized, "showminimized",
            QStringLiteral("Open private chat window minimized (default)"), priv);
-    option(showontop, "showontop", QStringLiteral("Show private chat window on top"), priv);
-    check(statusonprivate, "statusonprivate",
+    option(m_openOnTop, "showontop", QStringLiteral("Show private chat window on top"), priv);
+    check(m_hideStatusChanges, "statusonprivate",
           QStringLiteral("Suppress messages of status change in private message window"), priv);
-    check(PrivateDestroyonClose, "PrivateDestroyonClose",
+    check(m_keepClosedConversations, "PrivateDestroyonClose",
           QStringLiteral("Closing private message window doesn't destroy messages"), priv);
 
     QGroupBox *advanced = frame(QStringLiteral("Advanced"), this);
     note(QStringLiteral("UDP port to receive and send messages"), advanced);
-    UDPPorttxt = new QLineEdit(advanced);
-    UDPPorttxt->setObjectName(QStringLiteral("UDPPorttxt"));
-    UDPPorttxt->setMaxLength(5);
-    UDPPorttxt->setMaximumWidth(80);
-    advanced->layout()->addWidget(UDPPorttxt);
+    m_port = new QLineEdit(advanced);
+    m_port->setObjectName(QStringLiteral("UDPPorttxt"));
+    m_port->setMaxLength(5);
+    m_port->setMaximumWidth(80);
+    advanced->layout()->addWidget(m_port);
     note(QStringLiteral("(Default value is 5549, changes will take effect at next restart)"),
          advanced);
 
     QGroupBox *notify = frame(QStringLiteral("Notify Window"), this);
-    check(DisableNotify, "DisableNotify", QStringLiteral("Disable notify window"), notify);
+    check(m_disableNotify, "DisableNotify", QStringLiteral("Disable notify window"), notify);
 
     QGroupBox *avatarFrame = frame(QStringLiteral("Avatar"), this);
-    option(Option1, "Option1", QStringLiteral("Don't use avatar"), avatarFrame);
+    m_noAvatar = new QRadioButton(QStringLiteral("Don't use avatar"), avatarFrame);
+    m_noAvatar->setObjectName(QStringLiteral("Option1"));
+    avatarFrame->layout()->addWidget(m_noAvatar);
     auto *row = new QWidget(avatarFrame);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    Option2 = new QRadioButton(QStringLiteral("Use this avatar:"), row);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    Picture2 = new QLabel(row);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture2->setFixedSize(52, 52);
-    Picture2->setFrameShape(QFrame::Box); // one pixel round the 50 x 50 picture
-    Picture2->setAlignment(Qt::AlignCenter);
-    LoadAvatarbtn = new QPushButton(QStringLiteral("Change..."), row);
-    LoadAvatarbtn->setObjectName(QStringLiteral("LoadAvatarbtn"));
-    connect(LoadAvatarbtn, &QPushButton::clicked, this, &OptionsDialog::loadAvatarBtnClick);
+    m_useAvatar = new QRadioButton(QStringLiteral("Use this avatar:"), row);
+    m_useAvatar->setObjectName(QStringLiteral("Option2"));
+    m_avatarPreview = new QLabel(row);
+    m_avatarPreview->setObjectName(QStringLiteral("Picture2"));
+    m_avatarPreview->setFixedSize(52, 52);
+    m_avatarPreview->setFrameShape(QFrame::Box); // one pixel round the 50 x 50 picture
+    m_avatarPreview->setAlignment(Qt::AlignCenter);
+    m_changeAvatar = new QPushButton(QStringLiteral("Change..."), row);
+    m_changeAvatar->setObjectName(QStringLiteral("LoadAvatarbtn"));
+    connect(m_changeAvatar, &QPushButton::clicked, this, &OptionsDialog::chooseAvatar);
     // The two stand in different rows: one group keeps them exclusive.
     auto *avatarChoice = new QButtonGroup(this);
-    avatarChoice->addButton(Option1);
-    avatarChoice->addButton(Option2);
-    rowLayout->addWidget(Option2);
-    rowLayout->addWidget(Picture2);
-    rowLayout->addWidget(LoadAvatarbtn);
+    avatarChoice->addButton(m_noAvatar);
+    avatarChoice->addButton(m_useAvatar);
+    rowLayout->addWidget(m_useAvatar);
+    rowLayout->addWidget(m_avatarPreview);
+    rowLayout->addWidget(m_changeAvatar);
     rowLayout->addStretch();
     avatarFrame->layout()->addWidget(row);
 
     QGroupBox *live = frame(QStringLiteral("LiveType!"), this);
-    check(disablelivetype, "disablelivetype", QStringLiteral("LiveType disabled by default"),
+    check(m_disableLiveType, "disablelivetype", QStringLiteral("LiveType disabled by default"),
           live);
 
     QGroupBox *appearance = frame(QStringLiteral("Appearance (font && style)"), this);
     note(QStringLiteral("Font used in both private chat session and conferences"), appearance);
-    font_btn = new QPushButton(QStringLiteral("Change..."), appearance);
-    font_btn->setObjectName(QStringLiteral("font_btn"));
-    font_btn->setMaximumWidth(120);
-    connect(font_btn, &QPushButton::clicked, this, &OptionsDialog::fontBtnClick);
-    appearance->layout()->addWidget(font_btn);
+    m_changeFont = new QPushButton(QStringLiteral("Change..."), appearance);
+    m_changeFont->setObjectName(QStringLiteral("font_btn"));
+    m_changeFont->setMaximumWidth(120);
+    connect(m_changeFont, &QPushButton::clicked, this, &OptionsDialog::chooseFont);
+    appearance->layout()->addWidget(m_changeFont);
     note(QStringLiteral(
              "(Valid size is from 6 to 24. Must clear the chat window to see the effect)"),
          appearance);
 
     QGroupBox *xButton = frame(QStringLiteral("X (close) button behaviour"), this);
-    check(XtoMinimizeCheck, "XtoMinimizeCheck",
+    check(m_closeMinimizes, "XtoMinimizeCheck",
           QStringLiteral("Clicking on the X button in the upper right corner of the main "
                          "window won't close the program but simply minimize it."),
           xButton);
 
-    CmdOK = new QPushButton(QStringLiteral("OK"), this);
-    CmdOK->setObjectName(QStringLiteral("CmdOK"));
-    CmdOK->setDefault(true);
-    connect(CmdOK, &QPushButton::clicked, this, &OptionsDialog::cmdOkClick);
-    Command1 = new QPushButton(QStringLiteral("Cancel"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    connect(Command1, &QPushButton::clicked, this, &OptionsDialog::command1Click);
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("CmdOK"));
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &OptionsDialog::confirm);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("Command1"));
+    connect(m_cancel, &QPushButton::clicked, this, &OptionsDialog::cancel);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(sounds, 0, 0);
@@ -172,55 +174,55 @@ void OptionsDialog::buildControls()
     grid->addWidget(xButton, 4, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(CmdOK);
-    buttons->addWidget(Command1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
     grid->addLayout(buttons, 5, 0, 1, 2);
 }
 
 void OptionsDialog::loadFromVariables()
 {
     const AppSettings &s = m_peer.settings;
-    setInverted(localbuzz, s.BuzzLocal);
-    setInverted(remotebuzz, s.BuzzRemote);
-    setInverted(statusonprivate, s.ShowStatusOnPrivate);
-    setInverted(PrivateDestroyonClose, s.DontDestroyWindow);
-    setInverted(DisableNotify, s.NotifyWin);
-    setInverted(disablelivetype, s.LiveType);
-    XtoMinimizeCheck->setChecked(s.CloseButtonDoesMinimize == 1);
+    setInverted(m_silentLocalBuzz, s.BuzzLocal);
+    setInverted(m_silentRemoteBuzz, s.BuzzRemote);
+    setInverted(m_hideStatusChanges, s.ShowStatusOnPrivate);
+    setInverted(m_keepClosedConversations, s.DontDestroyWindow);
+    setInverted(m_disableNotify, s.NotifyWin);
+    setInverted(m_disableLiveType, s.LiveType);
+    m_closeMinimizes->setChecked(s.CloseButtonDoesMinimize == 1);
     if (s.PrivateBehaviour == 1)
-        showontop->setChecked(true);
+        m_openOnTop->setChecked(true);
     else if (s.PrivateBehaviour == 0)
-        showminimized->setChecked(true);
+        m_openMinimized->setChecked(true);
     else {
         // A value neither button stands for: neither is selected, and "OK" keeps it.
-        showminimized->setAutoExclusive(false);
-        showontop->setAutoExclusive(false);
-        showminimized->setChecked(false);
-        showontop->setChecked(false);
-        showminimized->setAutoExclusive(true);
-        showontop->setAutoExclusive(true);
+        m_openMinimized->setAutoExclusive(false);
+        m_openOnTop->setAutoExclusive(false);
+        m_openMinimized->setChecked(false);
+        m_openOnTop->setChecked(false);
+        m_openMinimized->setAutoExclusive(true);
+        m_openOnTop->setAutoExclusive(true);
     }
-    UDPPorttxt->setText(QString::number(s.UDPPort));
+    m_port->setText(QString::number(s.UDPPort));
     if (s.AvatarBody.size() == avatar::kBodyLength) {
-        Option2->setChecked(true);
+        m_useAvatar->setChecked(true);
         showPreview(s.AvatarBody);
     } else {
-        Option1->setChecked(true);
-        Picture2->clear();
+        m_noAvatar->setChecked(true);
+        m_avatarPreview->clear();
     }
-    NewAvatarBody.clear();
+    m_newAvatarBody.clear();
 }
 
 void OptionsDialog::showPreview(const QString &body)
 {
     const QImage img = avatar::imageFromBody(body);
     if (img.isNull())
-        Picture2->clear();
+        m_avatarPreview->clear();
     else
-        Picture2->setPixmap(QPixmap::fromImage(img));
+        m_avatarPreview->setPixmap(QPixmap::fromImage(img));
 }
 
-void OptionsDialog::fontBtnClick()
+void OptionsDialog::chooseFont()
 {
     AppSettings &s = m_peer.settings;
     QFont initial(s.StandardFontFace);
@@ -239,7 +241,7 @@ void OptionsDialog::fontBtnClick()
                           (chosen->italic() ? QStringLiteral("i") : QString());
 }
 
-void OptionsDialog::loadAvatarBtnClick()
+void OptionsDialog::chooseAvatar()
 {
     const QString file = m_fileChooser ? m_fileChooser(this) : QString();
     if (file.isEmpty())
@@ -256,14 +258,14 @@ void OptionsDialog::loadAvatarBtnClick()
         box->open();
         return;
     }
-    NewAvatarBody = avatar::bodyFromImage(image);
-    showPreview(NewAvatarBody);
-    Option2->setChecked(true);
+    m_newAvatarBody = avatar::bodyFromImage(image);
+    showPreview(m_newAvatarBody);
+    m_useAvatar->setChecked(true);
 }
 
 std::optional<int> OptionsDialog::portInBox() const
 {
-    const QString t = UDPPorttxt->text().trimmed();
+    const QString t = m_port->text().trimmed();
     if (t.isEmpty() || t.size() > 5)
         return std::nullopt;
     for (const QChar c : t)
@@ -285,7 +287,7 @@ QString OptionsDialog::newHead() const
     return head;
 }
 
-bool OptionsDialog::cmdOkClick()
+bool OptionsDialog::confirm()
 {
     const std::optional<int> port = portInBox();
     if (!port) {
@@ -293,41 +295,41 @@ bool OptionsDialog::cmdOkClick()
             QMessageBox::Warning, windowTitle(),
             QStringLiteral("\"%1\" is not a UDP port: enter a whole number from 1 to 65535. "
                            "The port stays %2.")
-                .arg(UDPPorttxt->text().trimmed())
+                .arg(m_port->text().trimmed())
                 .arg(m_peer.settings.UDPPort),
             QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("PortWarning"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
-        UDPPorttxt->setFocus();
-        UDPPorttxt->selectAll();
+        m_port->setFocus();
+        m_port->selectAll();
         return false;
     }
     AppSettings &s = m_peer.settings;
-    s.BuzzLocal = inverted(localbuzz);
-    s.BuzzRemote = inverted(remotebuzz);
-    s.ShowStatusOnPrivate = inverted(statusonprivate);
-    s.DontDestroyWindow = inverted(PrivateDestroyonClose);
-    s.NotifyWin = inverted(DisableNotify);
-    s.LiveType = inverted(disablelivetype);
-    if (showminimized->isChecked())
+    s.BuzzLocal = inverted(m_silentLocalBuzz);
+    s.BuzzRemote = inverted(m_silentRemoteBuzz);
+    s.ShowStatusOnPrivate = inverted(m_hideStatusChanges);
+    s.DontDestroyWindow = inverted(m_keepClosedConversations);
+    s.NotifyWin = inverted(m_disableNotify);
+    s.LiveType = inverted(m_disableLiveType);
+    if (m_openMinimized->isChecked())
         s.PrivateBehaviour = 0;
-    else if (showontop->isChecked())
+    else if (m_openOnTop->isChecked())
         s.PrivateBehaviour = 1;
-    if (Option1->isChecked()) {
+    if (m_noAvatar->isChecked()) {
         s.AvatarHead.clear();
         s.AvatarBody.clear();
-    } else if (Option2->isChecked() && !NewAvatarBody.isEmpty()) {
+    } else if (m_useAvatar->isChecked() && !m_newAvatarBody.isEmpty()) {
         s.AvatarHead = newHead();
-        s.AvatarBody = NewAvatarBody;
+        s.AvatarBody = m_newAvatarBody;
     }
-    s.CloseButtonDoesMinimize = XtoMinimizeCheck->isChecked() ? 1 : 0;
+    s.CloseButtonDoesMinimize = m_closeMinimizes->isChecked() ? 1 : 0;
     s.UDPPort = *port;
     accept();
     return true;
 }
 
-void OptionsDialog::command1Click()
+void OptionsDialog::cancel()
 {
     reject();
 }

@@ -35,33 +35,18 @@ public:
 
     // The load: every control from its variable.
     void loadFromVariables();
-    // Handlers, callable as a click would call them.
-    void fontBtnClick();
-    void loadAvatarBtnClick();
-    // False when the port was refused: nothing was changed and the dialog stays open.
-    bool cmdOkClick();
-    void command1Click();
+    // "Change..." of the font: takes the chosen font at once, within the sizes below.
+    void chooseFont();
+    // "Change..." of the avatar: a picture file, stretched and shown, taken on "OK".
+    void chooseAvatar();
+    // "OK": false when the port was refused: nothing was changed and the dialog stays open.
+    bool confirm();
+    // "Cancel": the variables stay as they were.
+    void cancel();
 
     // The picture built in this run of the dialog, "" while none was chosen.
-    QString NewAvatarBody;
-
-    QCheckBox *localbuzz = nullptr;
-    QCheckBox *remotebuzz = nullptr;
-    QRadioButton *showminimized = nullptr;
-    QRadioButton *showontop = nullptr;
-    QCheckBox *statusonprivate = nullptr;
-    QCheckBox *PrivateDestroyonClose = nullptr;
-    QLineEdit *UDPPorttxt = nullptr;
-    QCheckBox *DisableNotify = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QLabel *Picture2 = nullptr;
-    QPushButton *LoadAvatarbtn = nullptr;
-    QCheckBox *disablelivetype = nullptr;
-    QPushButton *font_btn = nullptr;
-    QCheckBox *XtoMinimizeCheck = nullptr;
-    QPushButton *CmdOK = nullptr;
-    QPushButton *Command1 = nullptr;
+    QString newAvatarBody() const { return m_newAvatarBody; }
+    void setNewAvatarBody(const QString &body) { m_newAvatarBody = body; }
 
     // The font sizes the chooser may give; others are brought within.
     static constexpr int kMinFontSize = 6;
@@ -77,6 +62,25 @@ private:
     Peer &m_peer;
     FontChooser m_fontChooser;
     FileChooser m_fileChooser;
+    QString m_newAvatarBody;
+
+    QCheckBox *m_silentLocalBuzz = nullptr;
+    QCheckBox *m_silentRemoteBuzz = nullptr;
+    QRadioButton *m_openMinimized = nullptr;
+    QRadioButton *m_openOnTop = nullptr;
+    QCheckBox *m_hideStatusChanges = nullptr;
+    QCheckBox *m_keepClosedConversations = nullptr;
+    QLineEdit *m_port = nullptr;
+    QCheckBox *m_disableNotify = nullptr;
+    QRadioButton *m_noAvatar = nullptr;
+    QRadioButton *m_useAvatar = nullptr;
+    QLabel *m_avatarPreview = nullptr;
+    QPushButton *m_changeAvatar = nullptr;
+    QCheckBox *m_disableLiveType = nullptr;
+    QPushButton *m_changeFont = nullptr;
+    QCheckBox *m_closeMinimizes = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
 };
 
 // Tools > "&Options...": one dialog, opened without blocking the main window, or brought

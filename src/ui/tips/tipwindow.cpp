@@ -27,38 +27,38 @@ TipWindow::TipWindow(Peer &peer, const QString &tipFile, QWidget *parent)
     setObjectName(QStringLiteral("frmTipOfTheDay"));
     setWindowTitle(QStringLiteral("Tip of the Day"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Label1 = new QLabel(QStringLiteral("Did you know?"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = Label1->font();
+    m_heading = new QLabel(QStringLiteral("Did you know?"), this);
+    m_heading->setObjectName(QStringLiteral("Label1"));
+    QFont bold = m_heading->font();
     bold.setBold(true);
     bold.setPointSize(bold.pointSize() + 2);
-    Label1->setFont(bold);
-    Text1 = new QPlainTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setReadOnly(true);
-    Checkbx = new QCheckBox(QStringLiteral("&Show Tips on Start-Up"), this);
-    Checkbx->setObjectName(QStringLiteral("Checkbx"));
-    nextbtn = new QPushButton(QStringLiteral("&Next Tip"), this);
-    nextbtn->setObjectName(QStringLiteral("nextbtn"));
-    closebtn = new QPushButton(QStringLiteral("&Close"), this);
-    closebtn->setObjectName(QStringLiteral("closebtn"));
-    connect(nextbtn, &QPushButton::clicked, this, &TipWindow::nextbtnClick);
-    connect(closebtn, &QPushButton::clicked, this, &QWidget::close);
+    m_heading->setFont(bold);
+    m_tipText = new QPlainTextEdit(this);
+    m_tipText->setObjectName(QStringLiteral("Text1"));
+    m_tipText->setReadOnly(true);
+    m_showAtStartup = new QCheckBox(QStringLiteral("&Show Tips on Start-Up"), this);
+    m_showAtStartup->setObjectName(QStringLiteral("Checkbx"));
+    m_next = new QPushButton(QStringLiteral("&Next Tip"), this);
+    m_next->setObjectName(QStringLiteral("nextbtn"));
+    m_close = new QPushButton(QStringLiteral("&Close"), this);
+    m_close->setObjectName(QStringLiteral("closebtn"));
+    connect(m_next, &QPushButton::clicked, this, &TipWindow::showNextTip);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Checkbx);
+    buttons->addWidget(m_showAtStartup);
     buttons->addStretch();
-    buttons->addWidget(nextbtn);
-    buttons->addWidget(closebtn);
+    buttons->addWidget(m_next);
+    buttons->addWidget(m_close);
     auto *all = new QVBoxLayout(this);
-    all->addWidget(Label1);
-    all->addWidget(Text1);
+    all->addWidget(m_heading);
+    all->addWidget(m_tipText);
     all->addLayout(buttons);
     resize(460, 240);
 
     const SettingsStore &s = peer.store();
-    ShowAtStartup =
-        zovi::parseInt16(s.get(zovi::kSecOptions, QStringLiteral("TipOTDay"), QStringLiteral("1")), 1);
-    Checkbx->setChecked(ShowAtStartup == 1);
+    const qint16 showAtStartup = zovi::parseInt16(
+        s.get(zovi::kSecOptions, QStringLiteral("TipOTDay"), QStringLiteral("1")), 1);
+    m_showAtStartup->setChecked(showAtStartup == 1);
     m_reader->load(zovi::parseInt32(
         s.get(zovi::kSecOptions, QStringLiteral("TipOTDayNum"), QStringLiteral("0")), 0));
     showTip();
@@ -66,9 +66,9 @@ TipWindow::TipWindow(Peer &peer, const QString &tipFile, QWidget *parent)
 
 TipWindow::~TipWindow() = default;
 
-int TipWindow::TipNumber() const
+int TipWindow::tipNumber() const
 {
-    return m_reader->TipNumber;
+    return m_reader->tipNumber();
 }
 
 void TipWindow::showTip()
@@ -76,11 +76,11 @@ void TipWindow::showTip()
     setWindowTitle(m_reader->hasTips() ? m_reader->caption() : QStringLiteral("Tip of the Day"));
     QString t = m_reader->text();
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    Text1->setPlainText(t);
-    nextbtn->setEnabled(m_reader->hasTips());
+    m_tipText->setPlainText(t);
+    m_next->setEnabled(m_reader->hasTips());
 }
 
-void TipWindow::nextbtnClick()
+void TipWindow::showNextTip()
 {
     m_reader->next();
     showTip();
@@ -90,8 +90,9 @@ void TipWindow::closeEvent(QCloseEvent *event)
 {
     // The unload: both values go into the settings, written with them at the end.
     SettingsStore &s = m_peer.store();
-    s.save(zovi::kSecOptions, QStringLiteral("TipOTDay"), Checkbx->isChecked() ? "1" : "0");
-    s.save(zovi::kSecOptions, QStringLiteral("TipOTDayNum"), QString::number(m_reader->TipNumber));
+    s.save(zovi::kSecOptions, QStringLiteral("TipOTDay"), m_showAtStartup->isChecked() ? "1" : "0");
+    s.save(zovi::kSecOptions, QStringLiteral("TipOTDayNum"),
+           QString::number(m_reader->tipNumber()));
     event->accept();
 }
 

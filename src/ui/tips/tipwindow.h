@@ -21,15 +21,9 @@ public:
     TipWindow(Peer &peer, const QString &tipFile, QWidget *parent = nullptr);
     ~TipWindow() override;
 
-    void nextbtnClick();
-    int TipNumber() const;
-    qint16 ShowAtStartup = 1;
-
-    QLabel *Label1 = nullptr;
-    QPlainTextEdit *Text1 = nullptr;
-    QCheckBox *Checkbx = nullptr;
-    QPushButton *nextbtn = nullptr;
-    QPushButton *closebtn = nullptr;
+    // "Next Tip".
+    void showNextTip();
+    int tipNumber() const;
 
     // Where the program looks for its tips: beside the program, else the installed data.
     static QString defaultTipFile();
@@ -41,6 +35,11 @@ private:
     void showTip();
     Peer &m_peer;
     std::unique_ptr<TipReader> m_reader;
+    QLabel *m_heading = nullptr;
+    QPlainTextEdit *m_tipText = nullptr;
+    QCheckBox *m_showAtStartup = nullptr;
+    QPushButton *m_next = nullptr;
+    QPushButton *m_close = nullptr;
 };
 
 // Help > "&Tip of the day..." and the tip at start: one window, loaded when it is not.
