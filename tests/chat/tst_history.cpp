@@ -130,6 +130,8 @@ private Q_SLOTS:
     void aRemovedOrReplacedFileIsNoticed();
     void aDamagedFileIsNeverWritten();
     void theWriteAheadLogStaysSmall();
+    void aLongTranscriptKeepsItsTail_data();
+    void aLongTranscriptKeepsItsTail();
     void searchFindsAWordAmongManyLines();
     void searchWordsAreNeverQuerySyntax_data();
     void searchWordsAreNeverQuerySyntax();
@@ -512,6 +514,62 @@ void TestHistory::theWriteAheadLogStaysSmall()
     }
     QCOMPARE(st.lineCount(), 1000);
     QVERIFY2(largest < 512 * 1024, qPrintable(QString::number(largest)));
+}
+
+void TestHistory::aLongTranscriptKeepsItsTail_data()
+{
+    QTest::addColumn<bool>("conference");
+    QTest::newRow("private") << false;
+    QTest::newRow("conference") << true;
+}
+
+void TestHistory::aLongTranscriptKeepsItsTail()
+{
+    QFETCH(bool, conference);
+    Pair p;
+    QTextDocument *doc = nullptr;
+    std::function<bool(const QString &)> send;
+    if (conference) {
+        const int n = p.ann.conferences.createHosted();
+        Conference *c = p.ann.conferences.window(n);
+        QVERIFY(c);
+        doc = c->transcript();
+        send = [c](const QString &t) { return c->sendbtnClick(t); };
+    } else {
+        PrivateSession *s = p.ann.chats.open(kBob);
+        doc = s->transcript();
+        send = [s](const QString &t) { return s->sendbtnClick(t); };
+    }
+    const int bound = transcript::kMaxTranscriptBlocks;
+    const int chunk = transcript::kTranscriptDropChunk;
+    // The first line that passes the bound drops a chunk of the oldest blocks at once.
+    auto firstKept = [doc] {
+        const QString t = doc->firstBlock().text();
+        return t.mid(t.indexOf("line ") + 5).section(QLatin1Char(' '), 0, 0).toInt();
+    };
+    int sent = 0;
+    // The header, the lines and the empty block after them.
+    while (doc->blockCount() < bound)
+        QVERIFY(send(QStringLiteral("line %1 :)").arg(sent++)));
+    QCOMPARE(doc->blockCount(), bound);
+    QVERIFY(doc->firstBlock().text().contains("ZOVI-Chat"));
+    QVERIFY(send(QStringLiteral("line %1 :)").arg(sent++)));
+    QCOMPARE(doc->blockCount(), bound - chunk);
+    QCOMPARE(firstKept(), sent - (bound - chunk - 1));
+    // Never more than the bound however many follow, and always the newest lines.
+    for (int i = 0; i < 3 * bound + 7; ++i) {
+        QVERIFY(send(QStringLiteral("line %1 :)").arg(sent++)));
+        QVERIFY(doc->blockCount() <= bound && doc->blockCount() >= bound - chunk);
+    }
+    QCOMPARE(firstKept(), sent - (doc->blockCount() - 1));
+    const QString last = doc->lastBlock().previous().text();
+    QCOMPARE(last.mid(last.indexOf("line")), QStringLiteral("line %1 \ufffc").arg(sent - 1));
+    // The pictures are the document's once, not one per line.
+    QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl(transcript::pictureResource(3)))
+                 .isNull());
+    // What left the window is in the history.
+    p.settle();
+    QCOMPARE(p.ann.history.store()->lineCount(), qint64(sent));
 }
 
 void TestHistory::searchFindsAWordAmongManyLines()

@@ -133,6 +133,7 @@ void Conference::Clearbtn_Click()
 void Conference::ReceiveCommand(const QString &msg, const QColor &color)
 {
     transcript::appendText(m_doc, msg + kCrLf, color);
+    transcript::keepTail(m_doc); // older lines are in the history
 }
 
 void Conference::ReceiveMessage(const QString &ip, QString msg)
@@ -154,6 +155,7 @@ void Conference::ReceiveMessage(const QString &ip, QString msg)
         transcript::appendText(m_doc, kCrLf, p->color);
         block.endEditBlock();
     }
+    transcript::keepTail(m_doc);
     Q_EMIT lineShown(false, ip, p->text, msg);
     m_status = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
     Q_EMIT statusPanelChanged(m_status);
@@ -180,6 +182,7 @@ bool Conference::sendbtnClick(const QString &entry)
         transcript::appendText(m_doc, kCrLf, ownTextColor);
         block.endEditBlock();
     }
+    transcript::keepTail(m_doc);
     Q_EMIT lineShown(true, m_peer.MyIP, m_peer.MyNickName, line);
     if (m_avatarSlots[0].label != m_peer.MyNickName)
         ShowAvatar(m_peer.MyNickName, m_peer.settings.AvatarBody);

@@ -310,6 +310,7 @@ void History::showPrevious(PrivateSession *session)
         transcript::appendText(doc, kCrLf, zovi::kGrey);
     }
     block.endEditBlock();
+    transcript::keepTail(doc);
 }
 
 void History::deleteContact(const QString &address)
