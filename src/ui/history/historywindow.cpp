@@ -425,6 +425,9 @@ void HistoryWindow::searchbtnClick()
         Conversations->clearSelection();
     }
     DeleteContactbtn->setEnabled(false);
+    // Found lines are no page of a day.
+    Earlierbtn->setEnabled(false);
+    Laterbtn->setEnabled(false);
     const QVector<HistoryLine> found = st->search(words, kSearchLimit);
     if (st->readBusy()) {
         say(QStringLiteral("The history file is held by another program; search again in a "
