@@ -254,10 +254,6 @@ void lockedFile(int lockMs, const QString &dir)
     QRandomGenerator rng(5);
     st.append(chatLine(QDateTime::currentMSecsSinceEpoch(), 0, rng));
     st.flush();
-    // A second copy of the program's store, to time its end while the lock is held.
-    auto ending = std::make_unique<HistoryStore>();
-    ending->open(path);
-    ending->flush();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
     db.setDatabaseName(path);
     db.open();
@@ -282,11 +278,6 @@ void lockedFile(int lockMs, const QString &dir)
         while (held.elapsed() < qint64(lockMs) * i / 100)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    ending->append(chatLine(QDateTime::currentMSecsSinceEpoch(), 0, rng));
-    QElapsedTimer end;
-    end.start();
-    ending.reset();
-    const double endMs = end.nsecsElapsed() / 1e6;
     q.exec("ROLLBACK");
     q.finish();
     db.close();
@@ -295,7 +286,7 @@ void lockedFile(int lockMs, const QString &dir)
     while (st.isOpen() && st.pending() > 0 && after.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::printf("lock held %.1f s: longest of %d window reads %.1f ms; lines kept %lld of 100 "
-                "(%.1f s after the lock went)%s; a store ended while held: %.0f ms\n",
+                "(%.1f s after the lock went)%s\n",
                 held.elapsed() / 1000.0, reads, longest, st.isOpen() ? st.lineCount() - 1 : 0LL,
                 after.elapsed() / 1000.0, st.isOpen() ? "" : "; the store gave up");
     QSqlDatabase::removeDatabase("holder");
