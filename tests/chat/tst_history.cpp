@@ -1,15 +1,20 @@
+#include "chat/emoticons.h"
 #include "chat/privatesession.h"
+#include "conference/conference.h"
 #include "docdump.h"
 #include "history/history.h"
 #include "history/historystore.h"
 #include "memorynetwork.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -41,6 +46,13 @@ struct Pair
         }
     }
     QString path(const QString &who) const { return dir.filePath(who + ".sqlite"); }
+    // Lines are written in the writer's own time; reads see them once written.
+    void settle()
+    {
+        for (NetPeer *who : {&ann, &bob})
+            if (HistoryStore *st = who->history.store())
+                QVERIFY2(st->flush(), qPrintable(st->problem()));
+    }
     void say(NetPeer &from, const QString &to, const QString &text)
     {
         PrivateSession *s = from.chats.sessionOf(to);
@@ -50,6 +62,12 @@ struct Pair
         net.deliverAll();
     }
 };
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // Runs SQL on a file of its own connection, as another program would.
 struct RawFile
@@ -106,6 +124,14 @@ private Q_SLOTS:
     void unusableFileIsSaidOnceAndChatGoesOn();
     void privateAndConferenceLinesAreKept();
     void aLockedFileNeverHoldsUpTheChat();
+    void aLockedFileHoldsUpNoReadAndEveryLineLandsAfter();
+    void aFileLockedAtTheStartIsTakenUpLater();
+    void aRemovedOrReplacedFileIsNoticed_data();
+    void aRemovedOrReplacedFileIsNoticed();
+    void aDamagedFileIsNeverWritten();
+    void theWriteAheadLogStaysSmall();
+    void aLongTranscriptKeepsItsTail_data();
+    void aLongTranscriptKeepsItsTail();
     void searchFindsAWordAmongManyLines();
     void searchWordsAreNeverQuerySyntax_data();
     void searchWordsAreNeverQuerySyntax();
@@ -119,9 +145,10 @@ void TestHistory::newFileGetsTheCurrentSchema()
     QTemporaryDir dir;
     HistoryStore st;
     QVERIFY2(st.open(dir.filePath("h.sqlite")), qPrintable(st.problem()));
+    QVERIFY(st.flush());
     QCOMPARE(st.schemaVersion(), HistoryStore::kSchemaVersion);
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                      QFile::WriteOther;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     QCOMPARE(QFile::permissions(dir.filePath("h.sqlite")) & others, QFile::Permissions());
     st.append(line("first words"));
     QVERIFY(st.flush());
@@ -130,6 +157,7 @@ void TestHistory::newFileGetsTheCurrentSchema()
     // Opening it again changes nothing and keeps the line.
     HistoryStore again;
     QVERIFY(again.open(dir.filePath("h.sqlite")));
+    QVERIFY(again.flush());
     QCOMPARE(again.lineCount(), 1);
     RawFile raw(dir.filePath("h.sqlite"));
     QSqlQuery q(QSqlDatabase::database(raw.name, false));
@@ -157,6 +185,7 @@ void TestHistory::previousVersionIsBroughtUpToDate()
     }
     HistoryStore st;
     QVERIFY2(st.open(path), qPrintable(st.problem()));
+    QVERIFY(st.flush());
     QCOMPARE(st.schemaVersion(), 2);
     QCOMPARE(texts(st.search("elephant")), QStringList{"<bob:old elephant"});
     const QVector<HistoryConversation> cs = st.conversations();
@@ -168,6 +197,7 @@ void TestHistory::previousVersionIsBroughtUpToDate()
     QCOMPARE(cs[0].days[0].lines, 2);
     // New lines join the index the upgrade built.
     st.append(line("new elephant"));
+    QVERIFY(st.flush());
     QCOMPARE(st.search("elephant").size(), 2);
 }
 
@@ -175,10 +205,14 @@ void TestHistory::unusableFileIsSaidOnceAndChatGoesOn_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
-    QTest::newRow("garbage") << "garbage" << "file is not a database";
-    QTest::newRow("another program's database") << "foreign" << "not a history file";
-    QTest::newRow("newer schema") << "newer" << "newer version (schema 9)";
-    QTest::newRow("locked") << "locked" << "locked";
+    QTest::newRow("garbage") << "garbage"
+                             << "file is not a database";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "not a history file";
+    QTest::newRow("newer schema") << "newer"
+                                  << "newer version (schema 9)";
+    QTest::newRow("locked") << "locked"
+                            << "locked";
 }
 
 void TestHistory::unusableFileIsSaidOnceAndChatGoesOn()
@@ -250,6 +284,7 @@ void TestHistory::privateAndConferenceLinesAreKept()
     p.net.deliverAll();
     QVERIFY(p.bob.conferences.conference(1)->send("to the room"));
     p.net.deliverAll();
+    p.settle();
 
     for (NetPeer *who : {&p.ann, &p.bob}) {
         HistoryStore *st = who->history.store();
@@ -284,6 +319,7 @@ void TestHistory::aLockedFileNeverHoldsUpTheChat()
     PrivateSession *s = p.ann.chats.open(kBob);
     HistoryStore *st = p.ann.history.store();
     QVERIFY(st);
+    QVERIFY(st->flush());
     {
         // Another program takes the write lock and keeps it a while.
         RawFile raw(p.path("ann"));
@@ -301,6 +337,239 @@ void TestHistory::aLockedFileNeverHoldsUpTheChat()
     QCOMPARE(st->pending(), 0);
     QCOMPARE(st->lineCount(), 50);
     QCOMPARE(st->search("line").size(), 50);
+}
+
+void TestHistory::aLockedFileHoldsUpNoReadAndEveryLineLandsAfter()
+{
+    Pair p;
+    QStringList log;
+    connect(&p.ann.peer, &Peer::logAppended, this,
+            [&log](const QString &text, const QColor &) { log << text; });
+    p.say(p.bob, kAnn, "before the lock");
+    p.settle();
+    HistoryStore *st = p.ann.history.store();
+    QVERIFY(st);
+    PrivateSession *s = p.ann.chats.sessionOf(kBob);
+    {
+        RawFile raw(p.path("ann"));
+        QVERIFY(raw.run("BEGIN IMMEDIATE"));
+        QVERIFY(raw.run("INSERT INTO talk_days(kind, who, host, conference, day, lines) "
+                        "VALUES (9, 'x', '', 0, '', 0)"));
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(s->sendbtnClick(QStringLiteral("held %1").arg(i)));
+        // The writer meets the lock and says so once; the lines wait in memory.
+        QTRY_COMPARE(log.filter("cannot be written for now").size(), 1);
+        // Reads take what is on disk at once: they neither wait for the writer nor make
+        // it give up.
+        const QVector<HistoryConversation> cs = st->conversations();
+        QCOMPARE(cs.size(), 1);
+        QCOMPARE(texts(st->lines(cs[0])), QStringList{"<bob:before the lock"});
+        QCOMPARE(st->lineCount(), 1);
+        QCOMPARE(st->search("held").size(), 0);
+        QVERIFY2(p.ann.history.problem().isEmpty(), qPrintable(p.ann.history.problem()));
+        QCOMPARE(p.ann.history.store(), st);
+        QCOMPARE(st->pending(), 100);
+        QVERIFY(raw.run("ROLLBACK"));
+    }
+    // Taken up again by itself once the lock is gone: every line lands, said once.
+    QTRY_COMPARE_WITH_TIMEOUT(st->pending(), 0, 15000);
+    QCOMPARE(st->lineCount(), 101);
+    QCOMPARE(st->search("held").size(), 100);
+    QTRY_COMPARE(log.filter("history is back").size(), 1);
+    p.say(p.ann, kBob, "later");
+    p.settle();
+    QCOMPARE(st->lineCount(), 102);
+    QCOMPARE(log.filter("history is back").size(), 1);
+    QCOMPARE(log.filter("cannot be written for now").size(), 1);
+    QCOMPARE(log.filter("no conversation history").size(), 0);
+}
+
+void TestHistory::aFileLockedAtTheStartIsTakenUpLater()
+{
+    Pair p(false);
+    const QString path = p.path("ann");
+    {
+        HistoryStore st;
+        QVERIFY(st.open(path));
+        st.append(line("from the last run"));
+        QVERIFY(st.flush());
+    }
+    // Held so that not even a read goes through.
+    auto holder = std::make_unique<RawFile>(path);
+    QVERIFY(holder->run("PRAGMA journal_mode=DELETE"));
+    QVERIFY(holder->run("BEGIN EXCLUSIVE"));
+    QVERIFY(holder->run("INSERT INTO talk_days(kind, who, host, conference, day, lines) "
+                        "VALUES (9, 'x', '', 0, '', 0)"));
+    QStringList log;
+    connect(&p.ann.peer, &Peer::logAppended, this,
+            [&log](const QString &text, const QColor &) { log << text; });
+    p.ann.history.start(path);
+    for (int i = 0; i < 5; ++i)
+        p.say(p.bob, kAnn, QStringLiteral("while held %1").arg(i));
+    QCOMPARE(log.filter("no conversation history for now").size(), 1);
+    QVERIFY(log.filter("no conversation history for now")[0].contains("locked"));
+    QVERIFY(!p.ann.history.store());
+    holder.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(log.filter("history is back").size(), 1, 15000);
+    p.say(p.bob, kAnn, "after");
+    p.settle();
+    HistoryStore *st = p.ann.history.store();
+    QVERIFY(st);
+    QCOMPARE(st->lineCount(), 7);
+    QCOMPARE(st->search("held").size(), 5);
+    QCOMPARE(log.filter("no conversation history").size(), 1);
+}
+
+void TestHistory::aRemovedOrReplacedFileIsNoticed_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("removed") << false;
+    QTest::newRow("replaced by another history file") << true;
+}
+
+void TestHistory::aRemovedOrReplacedFileIsNoticed()
+{
+    QFETCH(bool, replaced);
+    Pair p;
+    QStringList log;
+    connect(&p.ann.peer, &Peer::logAppended, this,
+            [&log](const QString &text, const QColor &) { log << text; });
+    p.say(p.bob, kAnn, "in the first file");
+    p.settle();
+    QVERIFY(HistoryStore::removeFiles(p.path("ann")));
+    if (replaced) {
+        HistoryStore other;
+        QVERIFY(other.open(p.path("ann")));
+        other.append(line("in the second file"));
+        QVERIFY(other.flush());
+    }
+    p.say(p.bob, kAnn, "after the change");
+    QTRY_COMPARE(log.filter("removed or replaced").size(), 1);
+    QVERIFY(log.filter("removed or replaced")[0].contains(p.path("ann")));
+    p.settle();
+    // The line went into the file now at the place, not into the one gone.
+    HistoryStore st;
+    QVERIFY(st.open(p.path("ann")));
+    QVERIFY(st.flush());
+    const QVector<HistoryConversation> cs = st.conversations();
+    QCOMPARE(cs.size(), 1);
+    QStringList expected{"<bob:after the change"};
+    if (replaced)
+        expected.prepend("<bob:in the second file");
+    QCOMPARE(texts(st.lines(cs[0])), expected);
+    QCOMPARE(log.filter("no conversation history").size(), 0);
+}
+
+void TestHistory::aDamagedFileIsNeverWritten()
+{
+    Pair p(false);
+    const QString path = p.path("ann");
+    {
+        HistoryStore st;
+        QVERIFY(st.open(path));
+        for (int i = 0; i < 3000; ++i)
+            st.append(line(QStringLiteral("line %1 ").arg(i) + QString(150, QLatin1Char('w'))));
+        QVERIFY(st.flush());
+    }
+    QVERIFY(!QFile::exists(path + "-wal")); // all in the file itself
+    {
+        // One page in the middle of the file is overwritten, as a failing disk might.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / 4096;
+        QVERIFY(pages > 20);
+        QVERIFY(f.seek(pages / 2 * 4096));
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    const QByteArray before = contentsOf(path);
+    QStringList log;
+    connect(&p.ann.peer, &Peer::logAppended, this,
+            [&log](const QString &text, const QColor &) { log << text; });
+    p.ann.history.start(path);
+    p.say(p.bob, kAnn, "never into a damaged file");
+    p.say(p.ann, kBob, "nor this");
+    QTRY_COMPARE(log.filter("no conversation history").size(), 1);
+    QVERIFY2(log.filter("no conversation history")[0].contains("damaged"),
+             qPrintable(log.join('\n')));
+    QVERIFY(!p.ann.history.store());
+    p.say(p.bob, kAnn, "still chatting");
+    QCoreApplication::processEvents();
+    QCOMPARE(log.filter("no conversation history").size(), 1);
+    QCOMPARE(contentsOf(path), before);
+    QVERIFY(contentsOf(path + "-wal").isEmpty());
+}
+
+void TestHistory::theWriteAheadLogStaysSmall()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.sqlite");
+    HistoryStore st;
+    QVERIFY(st.open(path));
+    // A line at a time, each in its own transaction, as a chat brings them.
+    qint64 largest = 0;
+    for (int i = 0; i < 1000; ++i) {
+        st.append(line(QStringLiteral("short line %1").arg(i)));
+        QVERIFY(st.flush());
+        largest = std::max(largest, QFileInfo(path + "-wal").size());
+    }
+    QCOMPARE(st.lineCount(), 1000);
+    QVERIFY2(largest < 512 * 1024, qPrintable(QString::number(largest)));
+}
+
+void TestHistory::aLongTranscriptKeepsItsTail_data()
+{
+    QTest::addColumn<bool>("conference");
+    QTest::newRow("private") << false;
+    QTest::newRow("conference") << true;
+}
+
+void TestHistory::aLongTranscriptKeepsItsTail()
+{
+    QFETCH(bool, conference);
+    Pair p;
+    QTextDocument *doc = nullptr;
+    std::function<bool(const QString &)> send;
+    if (conference) {
+        const int n = p.ann.conferences.createHosted();
+        Conference *c = p.ann.conferences.window(n);
+        QVERIFY(c);
+        doc = c->transcript();
+        send = [c](const QString &t) { return c->sendbtnClick(t); };
+    } else {
+        PrivateSession *s = p.ann.chats.open(kBob);
+        doc = s->transcript();
+        send = [s](const QString &t) { return s->sendbtnClick(t); };
+    }
+    const int bound = transcript::kMaxTranscriptBlocks;
+    const int chunk = transcript::kTranscriptDropChunk;
+    // The first line that passes the bound drops a chunk of the oldest blocks at once.
+    auto firstKept = [doc] {
+        const QString t = doc->firstBlock().text();
+        return t.mid(t.indexOf("line ") + 5).section(QLatin1Char(' '), 0, 0).toInt();
+    };
+    int sent = 0;
+    // The header, the lines and the empty block after them.
+    while (doc->blockCount() < bound)
+        QVERIFY(send(QStringLiteral("line %1 :)").arg(sent++)));
+    QCOMPARE(doc->blockCount(), bound);
+    QVERIFY(doc->firstBlock().text().contains("ZOVI-Chat"));
+    QVERIFY(send(QStringLiteral("line %1 :)").arg(sent++)));
+    QCOMPARE(doc->blockCount(), bound - chunk);
+    QCOMPARE(firstKept(), sent - (bound - chunk - 1));
+    // Never more than the bound however many follow, and always the newest lines.
+    for (int i = 0; i < 3 * bound + 7; ++i) {
+        QVERIFY(send(QStringLiteral("line %1 :)").arg(sent++)));
+        QVERIFY(doc->blockCount() <= bound && doc->blockCount() >= bound - chunk);
+    }
+    QCOMPARE(firstKept(), sent - (doc->blockCount() - 1));
+    const QString last = doc->lastBlock().previous().text();
+    QCOMPARE(last.mid(last.indexOf("line")), QStringLiteral("line %1 \ufffc").arg(sent - 1));
+    // The pictures are the document's once, not one per line.
+    QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl(transcript::pictureResource(3)))
+                 .isNull());
+    // What left the window is in the history.
+    p.settle();
+    QCOMPARE(p.ann.history.store()->lineCount(), qint64(sent));
 }
 
 void TestHistory::searchFindsAWordAmongManyLines()
@@ -353,6 +622,7 @@ void TestHistory::searchWordsAreNeverQuerySyntax()
     QVERIFY(st.open(dir.filePath("h.sqlite")));
     for (const char *t : {"alpha", "omega", "say \"hi\" NOT now", "-alpha beta"})
         st.append(line(QString::fromUtf8(t)));
+    QVERIFY(st.flush());
     QCOMPARE(st.search(typed).size(), found);
     QVERIFY2(st.isOpen(), qPrintable(st.problem()));
     QCOMPARE(st.lineCount(), 4);
@@ -379,6 +649,7 @@ void TestHistory::historyOffWritesNothing()
     p.say(p.ann, kBob, "not kept");
     p.say(p.bob, kAnn, "nor this");
     QCoreApplication::processEvents();
+    p.settle();
     QCOMPARE(texts(p.ann.history.store()->lines(p.ann.history.store()->conversations().value(0))),
              QStringList{">ann:kept"});
     // The other keys are untouched by the section.
@@ -391,6 +662,7 @@ void TestHistory::previousLinesShownOnlyWhenAsked()
     Pair p;
     for (int i = 1; i <= 25; ++i)
         p.say(p.bob, kAnn, QStringLiteral("line %1").arg(i));
+    p.settle();
     QString first = dumpDocument(p.ann.chats.sessionOf(kBob)->transcript());
     QVERIFY(first.startsWith("\u00ab ZOVI-Chat")); // the default shows nothing old
     p.ann.chats.destroy(1);
@@ -418,6 +690,7 @@ void TestHistory::oldLinesArePrunedAndDeletionsWork()
     p.say(p.ann, kBob, "long ago");
     p.clock.advance(qint64(40) * 24 * 3600 * 1000);
     p.say(p.ann, kBob, "recent");
+    p.settle();
     HistoryStore *st = p.ann.history.store();
     HistorySettings s = p.ann.history.settings();
     s.keepDays = 30;
@@ -439,17 +712,20 @@ void TestHistory::oldLinesArePrunedAndDeletionsWork()
     QSignalSpy done(&p.ann.history, &History::changed);
     p.ann.history.deleteContact(kBob);
     QVERIFY(done.wait());
+    QVERIFY(st->finishDeletions());
     QCOMPARE(st->lineCount(), 2);
     QCOMPARE(st->search("carl").size(), 1);
     QCOMPARE(st->search("room").size(), 1);
 
     QVERIFY(p.ann.history.deleteAll());
     QVERIFY(p.ann.history.store());
+    p.settle();
     QCOMPARE(p.ann.history.store()->lineCount(), 0);
     QFile f(p.path("ann"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(!f.readAll().contains("from carl"));
     p.say(p.ann, kBob, "after");
+    p.settle();
     QCOMPARE(p.ann.history.store()->lineCount(), 1);
 }
 

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -64,8 +66,15 @@ struct Desk
         QVERIFY((s ? s : bob.chats.open(kAnn))->sendbtnClick(text));
         net.deliverAll();
     }
+    // Lines are written in the writer's own time; the window reads what is written.
+    void settle()
+    {
+        if (HistoryStore *st = ann.history.store())
+            QVERIFY2(st->flush(), qPrintable(st->problem()));
+    }
     HistoryWindow *openFromMenu()
     {
+        settle();
         auto *a = main->findChild<QAction *>("mnuHistory");
         if (!a)
             return nullptr;
@@ -84,6 +93,8 @@ private Q_SLOTS:
     void searchAndDelete();
     void privateWindowOpensItsContact();
     void settingsBoxesStoreTheirKeys();
+    void aLongDayIsReadAPageAtATime();
+    void aLockedFileNeverHoldsUpTheWindow();
 };
 
 void TestHistoryWindow::browseShowsPlainTextAndSafeLinks()
@@ -155,6 +166,7 @@ void TestHistoryWindow::searchAndDelete()
     QCOMPARE(w->HistoryText->toPlainText(), QString());
 
     d.bobSays("again");
+    d.settle();
     w->reload();
     QCOMPARE(w->Conversations->topLevelItemCount(), 1);
     w->DeleteAllbtn->click();
@@ -173,6 +185,7 @@ void TestHistoryWindow::privateWindowOpensItsContact()
     QVERIFY(a);
     QCOMPARE(a->shortcut(), QKeySequence("Ctrl+H"));
     QVERIFY(pw->outtext->contextMenuPolicy() == Qt::CustomContextMenu);
+    d.settle();
     a->trigger();
     HistoryWindow *w = d.main->findChild<HistoryControls *>()->window();
     QVERIFY(w && w->isVisible());
@@ -198,6 +211,98 @@ void TestHistoryWindow::settingsBoxesStoreTheirKeys()
     d.bobSays("not written");
     QCoreApplication::processEvents();
     QCOMPARE(d.ann.history.store()->lineCount(), 0);
+}
+
+void TestHistoryWindow::aLongDayIsReadAPageAtATime()
+{
+    Desk d;
+    HistoryStore *st = d.ann.history.store();
+    QVERIFY(st);
+    const int total = 2 * HistoryStore::kPageLines + 200;
+    const qint64 at = d.clock.now().toMSecsSinceEpoch();
+    for (int i = 0; i < total; ++i) {
+        HistoryLine l;
+        l.at = at + i;
+        l.address = kBob;
+        l.nickname = QStringLiteral("bob");
+        l.text = QStringLiteral("number %1").arg(i);
+        st->append(l);
+    }
+    HistoryWindow *w = d.openFromMenu();
+    QVERIFY(w);
+    auto *earlier = w->findChild<QPushButton *>("Earlierbtn");
+    auto *later = w->findChild<QPushButton *>("Laterbtn");
+    QVERIFY(earlier && later);
+    QTreeWidgetItem *bob = w->Conversations->topLevelItem(0);
+    QVERIFY(bob);
+    QCOMPARE(bob->text(1), QString::number(total));
+    w->Conversations->setCurrentItem(bob->child(0));
+    // One page, the day's last; then back a page at a time to its first line.
+    auto shown = [w] { return w->HistoryText->toPlainText().split('\n', Qt::SkipEmptyParts); };
+    auto number = [](const QString &line) { return line.section(QLatin1Char(' '), -1).toInt(); };
+    const int page = HistoryStore::kPageLines;
+    QStringList lines = shown();
+    QCOMPARE(lines.size(), page);
+    QCOMPARE(number(lines.first()), total - page);
+    QCOMPARE(number(lines.last()), total - 1);
+    QVERIFY(w->StatusLabel->text().endsWith(QStringLiteral("%1 of %2 lines").arg(page).arg(total)));
+    QVERIFY(earlier->isEnabled());
+    QVERIFY(!later->isEnabled());
+    earlier->click();
+    lines = shown();
+    QCOMPARE(lines.size(), page);
+    QCOMPARE(number(lines.first()), total - 2 * page);
+    earlier->click();
+    lines = shown();
+    QCOMPARE(lines.size(), total - 2 * page);
+    QCOMPARE(number(lines.first()), 0);
+    QVERIFY(!earlier->isEnabled());
+    QVERIFY(later->isEnabled());
+    later->click();
+    lines = shown();
+    QCOMPARE(lines.size(), page);
+    QCOMPARE(number(lines.first()), total - 2 * page);
+    QCOMPARE(number(lines.last()), total - page - 1);
+}
+
+void TestHistoryWindow::aLockedFileNeverHoldsUpTheWindow()
+{
+    Desk d;
+    d.bobSays("before the lock");
+    d.settle();
+    QStringList log;
+    connect(&d.ann.peer, &Peer::logAppended, this,
+            [&log](const QString &text, const QColor &) { log << text; });
+    const QString name = QStringLiteral("another program");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(d.dir.filePath("history.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("BEGIN IMMEDIATE"));
+        QVERIFY(q.exec("INSERT INTO talk_days(kind, who, host, conference, day, lines) "
+                       "VALUES (9, 'x', '', 0, '', 0)"));
+        for (int i = 0; i < 20; ++i)
+            d.bobSays(QStringLiteral("while locked %1").arg(i));
+        QTRY_COMPARE(log.filter("cannot be written for now").size(), 1);
+        // The window opens and shows what is on disk without waiting for the writer.
+        d.main->findChild<QAction *>("mnuHistory")->trigger();
+        HistoryWindow *w = d.main->findChild<HistoryControls *>()->window();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->Conversations->topLevelItemCount(), 1);
+        w->Conversations->setCurrentItem(w->Conversations->topLevelItem(0)->child(0));
+        QVERIFY(w->HistoryText->toPlainText().contains("bob> before the lock"));
+        QVERIFY(d.ann.history.problem().isEmpty());
+        QCOMPARE(d.ann.history.store()->pending(), 20);
+        QVERIFY(q.exec("ROLLBACK"));
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    QTRY_COMPARE_WITH_TIMEOUT(log.filter("history is back").size(), 1, 15000);
+    // Told that the history is back, the window reads again and shows every line.
+    HistoryWindow *w = d.main->findChild<HistoryControls *>()->window();
+    w->Conversations->setCurrentItem(w->Conversations->topLevelItem(0)->child(0));
+    QCOMPARE(w->HistoryText->toPlainText().count("while locked"), 20);
 }
 
 QTEST_MAIN(TestHistoryWindow)

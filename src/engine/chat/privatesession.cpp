@@ -43,6 +43,17 @@ QString &TrimLeadingBreaks(QString &s)
     }
 }
 
+void transcript::keepTail(QTextDocument *doc)
+{
+    const int n = doc->blockCount();
+    if (n <= kMaxTranscriptBlocks)
+        return;
+    QTextCursor front(doc);
+    front.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                       n - (kMaxTranscriptBlocks - kTranscriptDropChunk));
+    front.removeSelectedText();
+}
+
 PrivateSession::PrivateSession(Peer &peer, int slot, const QString &ip, const QString &title,
                                QObject *parent)
     : QObject(parent), m_peer(peer), m_slot(slot), m_ip(ip), m_title(title),
@@ -95,6 +106,7 @@ void PrivateSession::preparewindow()
 void PrivateSession::appendLine(const QString &text, const QColor &color)
 {
     transcript::appendText(m_doc, text, color);
+    transcript::keepTail(m_doc);
 }
 
 QString PrivateSession::entryChanged(const QString &text)
@@ -132,6 +144,7 @@ bool PrivateSession::sendbtnClick(const QString &entry)
     transcript::appendWithEmoticons(m_doc, t, ownTextColor);
     transcript::appendText(m_doc, kCrLf, ownTextColor);
     block.endEditBlock();
+    transcript::keepTail(m_doc);
     Q_EMIT lineShown(true, m_peer.MyNickName, t);
     Q_EMIT clearEntryWanted(); // the window empties its box, which runs entryChanged("")
     m_entry.clear();
@@ -169,6 +182,7 @@ void PrivateSession::MessageReceived(const QString &nik, QString &msg)
     transcript::appendWithEmoticons(m_doc, shown, zovi::kReceivedBlue);
     transcript::appendText(m_doc, kCrLf, zovi::kReceivedBlue);
     block.endEditBlock();
+    transcript::keepTail(m_doc);
     Q_EMIT lineShown(false, nik, shown);
     m_panel1 = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
     Q_EMIT statusPanelChanged(1, m_panel1);
@@ -189,6 +203,7 @@ void PrivateSession::MessageReceived(const QString &nik, QString &msg)
 void PrivateSession::buzzReceived(const QString &nick)
 {
     transcript::appendText(m_doc, QStringLiteral("BUZZ!") + kCrLf, zovi::kBuzzReceivedRed);
+    transcript::keepTail(m_doc);
     setPanel2(nick + QLatin1String(" is buzzing you..."));
     Timer->start();
 }

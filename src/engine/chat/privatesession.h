@@ -17,6 +17,22 @@ inline constexpr int kMaxMessage = 2000;
 inline constexpr int kMaxLiveType = 200;
 } // namespace zovi
 
+namespace transcript {
+// Blocks an open window's transcript keeps at most: the newest ones, the rest is in the
+// history. A block holds at most one line (2,000 characters; a line with breaks is
+// several blocks), so a window stays near 15 MB even when every line is that long, and
+// 1,000 lines are many screens to scroll back.
+inline constexpr int kMaxTranscriptBlocks = 1000;
+// Blocks dropped at once when the bound is passed: each removal at the front lays the
+// whole document out again, so it is done once per 250 lines, not once per line (which
+// made a long line cost eight times as much).
+inline constexpr int kTranscriptDropChunk = 250;
+// Drops the oldest blocks of doc from its front, with one cursor, once it holds more than
+// kMaxTranscriptBlocks; called after a line is appended. Pictures are resources of the
+// document shared by every line, so nothing of a dropped line stays behind.
+void keepTail(QTextDocument *doc);
+} // namespace transcript
+
 struct AppSettings;
 // The chat font of the settings: face, size, "b" bold and "i" italic in the style.
 QFont chatFont(const AppSettings &s);

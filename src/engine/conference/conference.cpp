@@ -165,6 +165,7 @@ void Conference::clearTranscript()
 void Conference::showNotice(const QString &text, const QColor &color)
 {
     transcript::appendText(m_doc, text + kCrLf, color);
+    transcript::keepTail(m_doc); // older lines are in the history
 }
 
 void Conference::messageReceived(const QString &ip, QString msg)
@@ -188,6 +189,7 @@ void Conference::messageReceived(const QString &ip, QString msg)
         transcript::appendText(m_doc, kCrLf, p->color);
         block.endEditBlock();
     }
+    transcript::keepTail(m_doc);
     Q_EMIT lineShown(false, ip, p->text, msg);
     m_status = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
     Q_EMIT statusTextChanged(m_status);
@@ -214,6 +216,7 @@ bool Conference::send(const QString &entry)
         transcript::appendText(m_doc, kCrLf, m_ownTextColor);
         block.endEditBlock();
     }
+    transcript::keepTail(m_doc);
     Q_EMIT lineShown(true, m_peer.MyIP, m_peer.MyNickName, line);
     if (m_avatarSlots[0].label != m_peer.MyNickName)
         showAvatar(m_peer.MyNickName, m_peer.settings.AvatarBody);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -22,6 +23,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kPruneEveryMs = 60 * 60 * 1000;
 constexpr size_t kMaxEarlyLines = 10000;
 constexpr int kPruneAfterStartMs = 10000;
+constexpr int kFirstReopenMs = 2000;
+constexpr int kMaxReopenMs = 60000;
 } // namespace
 
 HistorySettings HistorySettings::load(const SettingsStore &store)
@@ -46,10 +49,11 @@ void HistorySettings::saveTo(SettingsStore &store) const
 }
 
 History::History(Peer &peer, PrivateChats &chats, Conferences &conferences, QObject *parent)
-    : QObject(parent), m_peer(peer), m_pruneTimer(new QTimer(this))
+    : QObject(parent), m_peer(peer), m_pruneTimer(new QTimer(this)), m_reopenTimer(new QTimer(this))
 {
-    connect(&chats, &PrivateChats::sessionMade, this,
-            [this](PrivateSession *s) { attach(s); });
+    m_reopenTimer->setSingleShot(true);
+    connect(m_reopenTimer, &QTimer::timeout, this, &History::reopen);
+    connect(&chats, &PrivateChats::sessionMade, this, [this](PrivateSession *s) { attach(s); });
     connect(&conferences, &Conferences::conferenceCreated, this,
             [this](Conference *c) { attach(c); });
     m_pruneTimer->setInterval(kPruneEveryMs);
@@ -87,6 +91,10 @@ bool History::openStore()
     auto store = std::make_unique<HistoryStore>();
     connect(store.get(), &HistoryStore::failed, this, &History::onFailed);
     connect(store.get(), &HistoryStore::deletionsDone, this, &History::changed);
+    connect(store.get(), &HistoryStore::stalled, this, &History::onStalled);
+    connect(store.get(), &HistoryStore::resumed, this, &History::onResumed);
+    connect(store.get(), &HistoryStore::replaced, this, &History::onReplaced);
+    connect(store.get(), &HistoryStore::ready, this, &History::changed);
     if (!store->open(m_path))
         return false; // onFailed has said why
     m_store = std::move(store);
@@ -98,7 +106,7 @@ bool History::openStore()
 
 HistoryStore *History::store()
 {
-    if (!m_store && m_started && m_problem.isEmpty() &&
+    if (!m_store && m_started && m_problem.isEmpty() && !m_waiting &&
         (m_settings.enabled || QFileInfo::exists(m_path))) // off with no file: nothing to read
         openStore();
     return m_store && m_store->isOpen() ? m_store.get() : nullptr;
@@ -108,6 +116,21 @@ void History::onFailed(const QString &problem)
 {
     if (!m_problem.isEmpty())
         return;
+    // A file held elsewhere when it is opened is tried again, said once.
+    if (auto *failing = qobject_cast<HistoryStore *>(sender());
+        failing && failing->problemPasses() && !m_store) {
+        const int wait =
+            m_waiting ? std::min(m_reopenTimer->interval() * 2, kMaxReopenMs) : kFirstReopenMs;
+        if (!m_waiting)
+            m_peer.appendNotice(QLatin1String("--- no conversation history for now: ") + problem +
+                                    QLatin1String("; the lines are kept and written when it "
+                                                  "can be ---") +
+                                    kCrLf,
+                                zovi::kOfflineRed);
+        m_waiting = true;
+        m_reopenTimer->start(wait);
+        return;
+    }
     m_problem = problem;
     m_pruneTimer->stop();
     m_peer.appendNotice(QLatin1String("--- no conversation history for this run: ") + problem +
@@ -117,6 +140,61 @@ void History::onFailed(const QString &problem)
     if (m_store)
         m_store.release()->deleteLater();
     Q_EMIT changed();
+}
+
+void History::reopen()
+{
+    if (!m_waiting || m_store)
+        return;
+    // A failure that passes again only sets the next try (m_waiting stays).
+    if (!openStore())
+        return;
+    m_waiting = false;
+    m_reopenTimer->setInterval(kFirstReopenMs);
+    std::vector<HistoryLine> early;
+    early.swap(m_early);
+    for (const HistoryLine &l : early)
+        m_store->append(l);
+    m_peer.appendNotice(QStringLiteral("--- the conversation history is back ---") + kCrLf,
+                        zovi::kGrey);
+}
+
+void History::onStalled(const QString &problem)
+{
+    m_peer.appendNotice(
+        QLatin1String("--- the conversation history cannot be written for now: ") + problem +
+            QLatin1String("; the lines are kept and written when it can be ---") + kCrLf,
+        zovi::kOfflineRed);
+}
+
+void History::onResumed(int dropped)
+{
+    QString text = QStringLiteral("--- the conversation history is back: the kept lines are "
+                                  "written");
+    if (dropped > 0)
+        text += QStringLiteral(" but the %1 oldest, which did not fit in memory").arg(dropped);
+    m_peer.appendNotice(text + QLatin1String(" ---") + kCrLf, zovi::kGrey);
+    Q_EMIT changed();
+}
+
+void History::onReplaced()
+{
+    if (!m_store)
+        return;
+    // The lines go on in the file now at the place, once it passes the same checks.
+    std::vector<HistoryLine> unwritten = m_store->takeUnwritten();
+    m_store->disconnect(this);
+    m_store.release()->deleteLater();
+    m_pruneTimer->stop();
+    m_peer.appendNotice(QLatin1String("--- the conversation history file ") + m_path +
+                            QLatin1String(" was removed or replaced while the program ran; the "
+                                          "history goes on in the file now there ---") +
+                            kCrLf,
+                        zovi::kOfflineRed);
+    if (!openStore())
+        return;
+    for (const HistoryLine &l : unwritten)
+        m_store->append(l);
 }
 
 void History::apply(const HistorySettings &s)
@@ -190,8 +268,13 @@ void History::record(HistoryLine line, bool stamp)
     }
     if (!m_settings.enabled)
         return;
-    if (HistoryStore *st = store())
+    if (HistoryStore *st = store()) {
         st->append(line);
+        return;
+    }
+    // Kept while the file cannot be opened for now, as many as before the start.
+    if (m_waiting && m_early.size() < kMaxEarlyLines)
+        m_early.push_back(std::move(line));
 }
 
 void History::showPrevious(PrivateSession *session)
@@ -199,6 +282,18 @@ void History::showPrevious(PrivateSession *session)
     HistoryStore *st = store();
     if (!m_settings.showPrevious || !st)
         return;
+    if (!st->isReady()) {
+        // Being checked: shown once it is, while the window holds no line of its own yet.
+        QPointer<PrivateSession> s(session);
+        connect(
+            st, &HistoryStore::ready, this,
+            [this, s] {
+                if (s && s->transcript()->blockCount() <= 2)
+                    showPrevious(s);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
     const QVector<HistoryLine> earlier =
         st->lastPrivateLines(session->rIP(), HistorySettings::kPreviousLines);
     QTextDocument *doc = session->transcript();
@@ -215,6 +310,7 @@ void History::showPrevious(PrivateSession *session)
         transcript::appendText(doc, kCrLf, zovi::kGrey);
     }
     block.endEditBlock();
+    transcript::keepTail(doc);
 }
 
 void History::deleteContact(const QString &address)
@@ -233,6 +329,9 @@ bool History::deleteAll()
     // A file left while history was off, or a damaged one, goes as well.
     if (m_path.isEmpty())
         return true;
+    m_waiting = false;
+    m_reopenTimer->stop();
+    m_early.clear();
     if (!HistoryStore::removeFiles(m_path))
         return false;
     m_problem.clear();

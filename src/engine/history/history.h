@@ -76,6 +76,10 @@ private:
     bool openStore();
     void prune();
     void onFailed(const QString &problem);
+    void onStalled(const QString &problem);
+    void onResumed(int dropped);
+    void onReplaced();
+    void reopen();
 
     Peer &m_peer;
     HistorySettings m_settings;
@@ -84,5 +88,9 @@ private:
     QString m_problem;
     bool m_started = false;
     QTimer *m_pruneTimer;
+    // The file could not be opened for a while (a lock held elsewhere): tried again, the
+    // lines kept in m_early meanwhile.
+    QTimer *m_reopenTimer;
+    bool m_waiting = false;
     std::vector<HistoryLine> m_early;
 };

@@ -5,15 +5,17 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThread>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
 #include <atomic>
 #include <deque>
+
+#include <sys/stat.h>
 
 namespace {
 std::atomic<int> g_connections{0};
@@ -88,6 +90,38 @@ QString dayOf(qint64 atMs)
 }
 } // namespace
 
+namespace {
+// Failures that pass: a lock held elsewhere, a full disk, a file that cannot be written
+// for now. Anything else (a damaged file above all) ends the store.
+bool passing(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return false;
+    // SQLITE_BUSY, SQLITE_LOCKED, SQLITE_READONLY, SQLITE_IOERR, SQLITE_FULL, SQLITE_CANTOPEN
+    return code == 5 || code == 6 || code == 8 || code == 10 || code == 13 || code == 14;
+}
+
+struct FileId
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool valid = false;
+    bool operator==(const FileId &o) const
+    {
+        return valid && o.valid && dev == o.dev && ino == o.ino;
+    }
+};
+
+FileId fileIdOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, true};
+}
+} // namespace
 
 // The writing half of the store, in a thread of its own with its own connection: the
 // user interface hands lines over and never waits for the disk.
@@ -112,10 +146,8 @@ public:
         if (m_failed)
             return;
         m_queue.push_back(line);
-        if (m_drainPosted)
-            return;
-        m_drainPosted = true;
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        boundQueue();
+        kick();
     }
     void postDeletion(Deletion d)
     {
@@ -123,11 +155,9 @@ public:
         if (m_failed)
             return;
         m_deletions.push_back(std::move(d));
-        if (m_deletions.size() == 1)
-            QMetaObject::invokeMethod(this, [this] { deleteSome(); }, Qt::QueuedConnection);
+        kick();
     }
-    template <class Pred>
-    void dropPending(Pred pred)
+    template <class Pred> void dropPending(Pred pred)
     {
         QMutexLocker lock(&m_mutex);
         m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), pred), m_queue.end());
@@ -147,83 +177,129 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_problem;
     }
+    std::vector<HistoryLine> takeUnwritten()
+    {
+        QMutexLocker lock(&m_mutex);
+        std::vector<HistoryLine> out(m_queue.begin(), m_queue.end());
+        m_queue.clear();
+        return out;
+    }
+    bool isReady() const { return m_ready.load(); }
+    // No more tries after the one running; the exit waits for that one alone.
+    void stop() { m_stopping.store(true); }
 
     // Called in the writer's thread; they run there.
     std::function<void(const QString &)> failed;
+    std::function<void(const QString &)> stalled;
+    std::function<void(int)> resumed;
+    std::function<void()> replaced;
+    std::function<void()> ready;
     std::function<void()> deletionsDone;
 
     // --- in the writer's thread
-    bool openFile()
+    // Opens the connection, checks the file and brings it up to date; true when it can
+    // be written now. A lock or a full disk leaves it for a later try.
+    bool prepare()
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(m_path);
-        // Waiting here holds up nobody: another program's lock may be held a while.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            return fail(db.lastError().text());
+        if (m_ready.load())
+            return true;
+        if (!QSqlDatabase::contains(m_connection)) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+            db.setDatabaseName(m_path);
+            // Short: a lock held elsewhere is tried again later, and the exit never waits
+            // for more than one such wait.
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(HistoryStore::kWriterBusyMs));
+            if (!db.open())
+                return fail(db.lastError().text());
+            m_file = fileIdOf(m_path);
+        }
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
-            !q.exec(QStringLiteral("PRAGMA secure_delete=ON")))
-            return fail(q.lastError().text());
+        // A damaged file is found before a page of it is written.
+        if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")))
+            return trouble(q.lastError());
+        if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
+            return fail(QStringLiteral("it is damaged (%1); it is left as it is")
+                            .arg(q.value(0).toString().left(200)));
+        q.finish();
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next())
+            return trouble(q.lastError());
+        if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            return fail(QStringLiteral("it cannot be put in WAL mode"));
+        q.finish();
+        // A transaction per line writes a few pages: the log is copied back often and cut
+        // down after, so that it stays a few hundred KB.
+        for (const QString &pragma :
+             {QStringLiteral("PRAGMA synchronous=NORMAL"),
+              QStringLiteral("PRAGMA secure_delete=ON"),
+              QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(HistoryStore::kWalCheckpointPages),
+              QStringLiteral("PRAGMA journal_size_limit=%1").arg(HistoryStore::kWalLimit)}) {
+            if (!q.exec(pragma))
+                return trouble(q.lastError());
+        }
+        if (!migrate())
+            return false;
+        // A conference's day read a page at a time; files of any version may lack it.
+        if (!q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS lines_by_room ON lines(kind, "
+                                   "host, conference, day, at)")))
+            return trouble(q.lastError());
+        m_ready.store(true);
+        if (ready)
+            ready();
         return true;
     }
     void closeFile()
     {
+        // The timer is this thread's: it goes here, not where the writer is deleted.
+        delete m_retry;
+        m_retry = nullptr;
         if (QSqlDatabase::contains(m_connection)) {
             QSqlDatabase::database(m_connection, false).close();
             QSqlDatabase::removeDatabase(m_connection);
         }
     }
+    // One turn: a batch of lines, or else one chunk of the first deletion; the next turn
+    // is queued, so that lines are written between chunks.
+    void work()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_workPosted = false;
+            if (m_failed)
+                return;
+        }
+        if (!prepare())
+            return;
+        if (!writeBatch())
+            return;
+        bool lines = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            lines = !m_queue.empty();
+        }
+        if (!lines && !deleteSome())
+            return;
+        QMutexLocker lock(&m_mutex);
+        if (!m_queue.empty() || !m_deletions.empty())
+            kick();
+    }
+    // Writes everything held now, in batches; false when some is left.
     bool drain()
     {
-        std::vector<HistoryLine> batch;
-        {
-            QMutexLocker lock(&m_mutex);
-            m_drainPosted = false;
-            if (m_failed)
-                return false;
-            batch.swap(m_queue);
-            m_writing = int(batch.size());
-        }
-        const bool ok = batch.empty() || write(batch);
-        QMutexLocker lock(&m_mutex);
-        m_writing = 0;
-        return ok;
-    }
-    // One chunk of the first deletion, then the next chunk in a later turn, so that new
-    // lines are written between them.
-    bool deleteSome()
-    {
-        Deletion d;
-        {
-            QMutexLocker lock(&m_mutex);
-            if (m_failed || m_deletions.empty())
-                return !m_failed;
-            d = m_deletions.front();
-        }
-        if (!drain())
+        if (!prepare())
             return false;
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.prepare(QStringLiteral("DELETE FROM lines WHERE id IN (SELECT id FROM lines WHERE "
-                                 "%1 LIMIT %2)")
-                      .arg(d.where)
-                      .arg(HistoryStore::kDeleteChunk));
-        for (int i = 0; i < d.values.size(); ++i)
-            q.bindValue(i, d.values.at(i));
-        if (!q.exec())
-            return fail(q.lastError().text());
-        bool more = false;
-        {
-            QMutexLocker lock(&m_mutex);
-            if (q.numRowsAffected() < HistoryStore::kDeleteChunk)
-                m_deletions.pop_front();
-            more = !m_deletions.empty();
+        for (;;) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_failed)
+                    return false;
+                if (m_queue.empty())
+                    return true;
+            }
+            if (!writeBatch())
+                return false;
         }
-        if (more)
-            QMetaObject::invokeMethod(this, [this] { deleteSome(); }, Qt::QueuedConnection);
-        else if (deletionsDone)
-            deletionsDone();
-        return true;
     }
     bool finishDeletions()
     {
@@ -235,19 +311,66 @@ public:
                 if (m_deletions.empty())
                     return true;
             }
-            if (!deleteSome())
+            if (!drain() || !deleteSome())
                 return false;
         }
     }
 
 private:
+    // Called with m_mutex held.
+    void kick()
+    {
+        if (m_workPosted || m_retrying)
+            return;
+        m_workPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { work(); }, Qt::QueuedConnection);
+    }
+    // Called with m_mutex held: while nothing can be written, the oldest lines go first
+    // when the memory for them is full. A writer that works keeps up with any chat.
+    void boundQueue()
+    {
+        while (m_stalled && int(m_queue.size()) > HistoryStore::kMaxPendingLines) {
+            m_queue.pop_front();
+            ++m_dropped;
+        }
+    }
+
+    bool writeBatch()
+    {
+        std::vector<HistoryLine> batch;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_failed)
+                return false;
+            const size_t n = std::min<size_t>(m_queue.size(), HistoryStore::kMaxBatch);
+            batch.assign(m_queue.begin(), m_queue.begin() + qsizetype(n));
+            m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(n));
+            m_writing = int(n);
+        }
+        if (batch.empty())
+            return true;
+        const bool ok = write(batch);
+        QMutexLocker lock(&m_mutex);
+        m_writing = 0;
+        if (!ok && (!m_failed || m_gone)) {
+            // Kept for the next try (or the next file), before what came meanwhile.
+            m_queue.insert(m_queue.begin(), batch.begin(), batch.end());
+            boundQueue();
+        }
+        return ok;
+    }
+
     bool write(const std::vector<HistoryLine> &batch)
     {
+        // Lines never go into a file that was removed or replaced under us.
+        if (!(fileIdOf(m_path) == m_file))
+            return gone();
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         QSqlQuery begin(db);
-        // The write lock from the start, so that a lock held elsewhere is waited for.
+        // The write lock from the start, so that a lock held elsewhere shows here.
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return fail(begin.lastError().text());
+            return trouble(begin.lastError());
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO lines(at, day, kind, sent, address, nickname, "
                                  "host, conference, text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -264,18 +387,155 @@ private:
             q.bindValue(7, l.conference);
             q.bindValue(8, text(l.text));
             if (!q.exec()) {
-                const QString why = q.lastError().text();
+                const QSqlError why = q.lastError();
+                q.finish();
                 begin.exec(QStringLiteral("ROLLBACK"));
-                return fail(why);
+                return trouble(why);
             }
         }
         q.finish();
         if (!begin.exec(QStringLiteral("COMMIT"))) {
-            const QString why = begin.lastError().text();
+            const QSqlError why = begin.lastError();
             begin.exec(QStringLiteral("ROLLBACK"));
-            return fail(why);
+            return trouble(why);
+        }
+        return wrote();
+    }
+
+    bool deleteSome()
+    {
+        Deletion d;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_failed || m_deletions.empty())
+                return !m_failed;
+            d = m_deletions.front();
+        }
+        if (!(fileIdOf(m_path) == m_file))
+            return gone();
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.prepare(QStringLiteral("DELETE FROM lines WHERE id IN (SELECT id FROM lines WHERE "
+                                 "%1 LIMIT %2)")
+                      .arg(d.where)
+                      .arg(HistoryStore::kDeleteChunk));
+        for (int i = 0; i < d.values.size(); ++i)
+            q.bindValue(i, d.values.at(i));
+        if (!q.exec())
+            return trouble(q.lastError());
+        bool more = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (q.numRowsAffected() < HistoryStore::kDeleteChunk)
+                m_deletions.pop_front();
+            more = !m_deletions.empty();
+        }
+        wrote();
+        if (!more && deletionsDone)
+            deletionsDone();
+        return true;
+    }
+
+    bool migrate()
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            return trouble(q.lastError());
+        const int version = q.value(0).toInt();
+        q.finish();
+        if (version == HistoryStore::kSchemaVersion)
+            return true;
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return trouble(q.lastError());
+        auto run = [&q](const auto &statements) {
+            for (const char *s : statements)
+                if (!q.exec(QString::fromLatin1(s)))
+                    return false;
+            return true;
+        };
+        bool ok = true;
+        if (version < 1)
+            ok = run(kCreateV1);
+        if (ok && version < 2)
+            ok = run(kUpgradeToV2);
+        if (ok)
+            ok = q.exec(QStringLiteral("PRAGMA user_version=%1").arg(HistoryStore::kSchemaVersion));
+        if (ok)
+            ok = q.exec(QStringLiteral("COMMIT"));
+        if (!ok) {
+            const QSqlError why = q.lastError();
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            return trouble(why);
         }
         return true;
+    }
+
+    // A write went through: after a stall, the store is told once.
+    bool wrote()
+    {
+        int dropped = -1;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_retryMs = 0;
+            if (m_stalled) {
+                m_stalled = false;
+                dropped = std::exchange(m_dropped, 0);
+            }
+        }
+        if (dropped >= 0 && resumed)
+            resumed(dropped);
+        return true;
+    }
+    // A failure that may pass: said once, tried again later.
+    bool trouble(const QSqlError &e)
+    {
+        if (!passing(e))
+            return fail(e.text());
+        bool tell = false;
+        int wait = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            tell = !m_stalled;
+            m_stalled = true;
+            boundQueue();
+            m_retryMs = m_retryMs == 0 ? HistoryStore::kFirstRetryMs
+                                       : std::min(m_retryMs * 2, HistoryStore::kMaxRetryMs);
+            wait = m_retryMs;
+            if (!m_stopping.load())
+                m_retrying = true;
+        }
+        if (tell && stalled)
+            stalled(e.text().trimmed());
+        if (!m_stopping.load()) {
+            if (!m_retry) {
+                m_retry = new QTimer(this);
+                m_retry->setSingleShot(true);
+                QObject::connect(m_retry, &QTimer::timeout, this, [this] {
+                    {
+                        QMutexLocker lock(&m_mutex);
+                        m_retrying = false;
+                    }
+                    work();
+                });
+            }
+            m_retry->start(wait);
+        }
+        return false;
+    }
+    bool gone()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_failed)
+                return false;
+            m_failed = true;
+            m_gone = true;
+            m_problem = QStringLiteral("the file was removed or replaced");
+            m_deletions.clear();
+        }
+        if (replaced)
+            replaced();
+        return false;
     }
     bool fail(const QString &why)
     {
@@ -295,12 +555,21 @@ private:
 
     const QString m_connection;
     const QString m_path;
+    FileId m_file;
     mutable QMutex m_mutex;
-    std::vector<HistoryLine> m_queue;
+    std::deque<HistoryLine> m_queue;
     std::deque<Deletion> m_deletions;
     int m_writing = 0;
-    bool m_drainPosted = false;
+    int m_dropped = 0;
+    int m_retryMs = 0;
+    bool m_workPosted = false;
+    bool m_retrying = false;
+    bool m_stalled = false;
     bool m_failed = false;
+    bool m_gone = false; // the lines stay, for the file now at the place
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_stopping{false};
+    QTimer *m_retry = nullptr;
     QString m_problem;
 };
 
@@ -312,6 +581,8 @@ HistoryStore::HistoryStore(QObject *parent)
 
 HistoryStore::~HistoryStore()
 {
+    if (m_writer)
+        m_writer->stop();
     if (m_open)
         flush();
     close();
@@ -323,10 +594,11 @@ bool HistoryStore::open(const QString &path)
     close();
     QSqlDatabase::removeDatabase(m_connection); // no query of the last file is alive here
     m_problem.clear();
+    m_problemPasses = false;
     m_path = path;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return fail(QStringLiteral("opened"), QStringLiteral("the SQLite driver of Qt SQL is not "
-                                                           "installed"));
+                                                             "installed"));
     // What was said stays between the user and the contact: the file is the user's alone.
     if (!QFileInfo::exists(path)) {
         QFile f(path);
@@ -337,8 +609,8 @@ bool HistoryStore::open(const QString &path)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(path);
-        // Short: a lock held elsewhere must not freeze the windows.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10"));
+        // Reads never wait: a lock held elsewhere makes them come back busy.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         if (!db.open())
             return fail(QStringLiteral("opened"), db.lastError().text());
     }
@@ -346,16 +618,12 @@ bool HistoryStore::open(const QString &path)
     // Whose file it is comes first: a foreign or newer one is left exactly as it is.
     if (!checkOwnFile())
         return false;
-    {
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next())
-            return fail(QStringLiteral("opened"), q.lastError().text());
-        if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-            return fail(QStringLiteral("opened"), QStringLiteral("it cannot be put in WAL mode"));
-    }
-    if (!migrate())
-        return false;
     return startWriter();
+}
+
+bool HistoryStore::isReady() const
+{
+    return m_open && m_writer && m_writer->isReady();
 }
 
 bool HistoryStore::startWriter()
@@ -365,15 +633,34 @@ bool HistoryStore::startWriter()
     m_writer = new HistoryWriter(m_connection + QLatin1String("-writer"), m_path);
     m_writer->moveToThread(m_thread.get());
     // Told in the writer's thread; taken up in this one.
-    m_writer->failed = [this](const QString &why) {
-        QMetaObject::invokeMethod(
-            this, [this, why] { fail(QStringLiteral("written"), why); }, Qt::QueuedConnection);
+    auto here = [this](auto &&f) {
+        QMetaObject::invokeMethod(this, std::forward<decltype(f)>(f), Qt::QueuedConnection);
     };
-    m_writer->deletionsDone = [this] {
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT deletionsDone(); }, Qt::QueuedConnection);
+    m_writer->failed = [this, here](const QString &why) {
+        here([this, why] { fail(QStringLiteral("written"), why); });
     };
+    m_writer->stalled = [this, here](const QString &why) {
+        here([this, why] {
+            Q_EMIT stalled(QStringLiteral("%1 cannot be written for now: %2").arg(m_path, why));
+        });
+    };
+    m_writer->resumed = [this, here](int dropped) {
+        here([this, dropped] { Q_EMIT resumed(dropped); });
+    };
+    m_writer->replaced = [this, here] {
+        here([this] {
+            m_open = false;
+            Q_EMIT replaced();
+        });
+    };
+    m_writer->ready = [this, here] { here([this] { Q_EMIT ready(); }); };
+    m_writer->deletionsDone = [this, here] { here([this] { Q_EMIT deletionsDone(); }); };
     m_thread->start();
-    return callWriter(QStringLiteral("opened"), [](HistoryWriter *w) { return w->openFile(); });
+    // Checked and brought up to date there, before the first line; nothing waits here.
+    HistoryWriter *w = m_writer;
+    QMetaObject::invokeMethod(
+        w, [w] { w->work(); }, Qt::QueuedConnection);
+    return true;
 }
 
 bool HistoryStore::callWriter(const QString &what, const std::function<bool(HistoryWriter *)> &call)
@@ -382,7 +669,10 @@ bool HistoryStore::callWriter(const QString &what, const std::function<bool(Hist
     HistoryWriter *w = m_writer;
     QMetaObject::invokeMethod(
         w, [w, &call] { return call(w); }, Qt::BlockingQueuedConnection, &ok);
-    return ok || fail(what, w->problem());
+    // A stall is no failure: the lines wait in the writer.
+    if (ok || w->problem().isEmpty())
+        return ok;
+    return fail(what, w->problem());
 }
 
 int HistoryStore::schemaVersion()
@@ -401,10 +691,12 @@ bool HistoryStore::checkOwnFile()
 {
     bool empty = false;
     {
-        // A damaged file fails on its first read.
+        // A file that is no database fails on its first read.
         QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
+            m_problemPasses = passing(q.lastError());
             return fail(QStringLiteral("read"), q.lastError().text());
+        }
         empty = q.value(0).toInt() == 0;
     }
     const int version = schemaVersion();
@@ -417,47 +709,6 @@ bool HistoryStore::checkOwnFile()
                         .arg(version));
     if (version == 0 && !empty)
         return fail(QStringLiteral("opened"), QStringLiteral("it is not a history file"));
-    return true;
-}
-
-bool HistoryStore::migrate()
-{
-    const int version = schemaVersion();
-    if (version == kSchemaVersion)
-        return true;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        return fail(QStringLiteral("brought up to date"), db.lastError().text());
-    auto run = [this](const auto &statements) {
-        for (const char *s : statements)
-            if (!exec(QString::fromLatin1(s)))
-                return false;
-        return true;
-    };
-    bool ok = true;
-    if (version < 1)
-        ok = run(kCreateV1);
-    if (ok && version < 2)
-        ok = run(kUpgradeToV2);
-    if (ok)
-        ok = exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
-    if (!ok) {
-        if (m_open)
-            QSqlDatabase::database(m_connection, false).rollback();
-        return false;
-    }
-    if (!db.commit())
-        return fail(QStringLiteral("brought up to date"), db.lastError().text());
-    return true;
-}
-
-bool HistoryStore::exec(const QString &sql)
-{
-    if (!m_open)
-        return false;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.exec(sql))
-        return fail(QStringLiteral("written"), q.lastError().text());
     return true;
 }
 
@@ -478,7 +729,9 @@ void HistoryStore::close()
     m_open = false;
     if (m_thread) {
         HistoryWriter *w = m_writer;
-        QMetaObject::invokeMethod(w, [w] { w->closeFile(); }, Qt::BlockingQueuedConnection);
+        w->stop();
+        QMetaObject::invokeMethod(
+            w, [w] { w->closeFile(); }, Qt::BlockingQueuedConnection);
         m_thread->quit();
         m_thread->wait();
         delete m_writer;
@@ -507,17 +760,44 @@ bool HistoryStore::flush()
            callWriter(QStringLiteral("written"), [](HistoryWriter *w) { return w->drain(); });
 }
 
+std::vector<HistoryLine> HistoryStore::takeUnwritten()
+{
+    return m_writer ? m_writer->takeUnwritten() : std::vector<HistoryLine>();
+}
+
+bool HistoryStore::canRead()
+{
+    m_readBusy = false;
+    if (!m_open)
+        return false;
+    // Until the writer has checked the file and brought it up to date, there is nothing
+    // to read that is sure to be sound.
+    if (!isReady()) {
+        m_readBusy = true;
+        return false;
+    }
+    return true;
+}
+
+void HistoryStore::readFailed(const QSqlError &error)
+{
+    if (passing(error))
+        m_readBusy = true;
+    else
+        fail(QStringLiteral("read"), error.text());
+}
+
 QVector<HistoryConversation> HistoryStore::conversations()
 {
     QVector<HistoryConversation> out;
-    if (!flush())
+    if (!canRead())
         return out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     // Private conversations are one per contact; a conference is one per host and number.
     if (!q.exec(QStringLiteral("SELECT kind, who, host, conference, day, lines, nickname FROM "
                                "talk_days ORDER BY kind, who, host, conference, day DESC"))) {
-        fail(QStringLiteral("read"), q.lastError().text());
+        readFailed(q.lastError());
         return out;
     }
     while (q.next()) {
@@ -549,7 +829,7 @@ QVector<HistoryLine> HistoryStore::readLines(const QString &sql, const QVariantL
                                              bool reversed)
 {
     QVector<HistoryLine> out;
-    if (!flush())
+    if (!canRead())
         return out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
@@ -557,7 +837,7 @@ QVector<HistoryLine> HistoryStore::readLines(const QString &sql, const QVariantL
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec()) {
-        fail(QStringLiteral("read"), q.lastError().text());
+        readFailed(q.lastError());
         return out;
     }
     while (q.next()) {
@@ -569,12 +849,12 @@ QVector<HistoryLine> HistoryStore::readLines(const QString &sql, const QVariantL
     return out;
 }
 
-QVector<HistoryLine> HistoryStore::lines(const HistoryConversation &c, const QDate &day)
+namespace {
+// The WHERE clause of one conversation (and day) over "lines".
+QString talkWhere(const HistoryConversation &c, const QDate &day, QVariantList &values)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM lines WHERE kind = ? AND host = ? AND "
-                                 "conference = ?")
-                      .arg(kColumns);
-    QVariantList values{int(c.kind), c.host, c.conference};
+    QString sql = QStringLiteral("kind = ? AND host = ? AND conference = ?");
+    values << int(c.kind) << c.host << c.conference;
     if (c.kind == HistoryLine::Kind::Private) {
         sql += QStringLiteral(" AND address = ?");
         values << c.address;
@@ -583,7 +863,44 @@ QVector<HistoryLine> HistoryStore::lines(const HistoryConversation &c, const QDa
         sql += QStringLiteral(" AND day = ?");
         values << day.toString(Qt::ISODate);
     }
-    return readLines(sql + QStringLiteral(" ORDER BY id"), values, false);
+    return sql;
+}
+} // namespace
+
+QVector<HistoryLine> HistoryStore::lines(const HistoryConversation &c, const QDate &day)
+{
+    QVariantList values;
+    const QString where = talkWhere(c, day, values);
+    return readLines(
+        QStringLiteral("SELECT %1 FROM lines WHERE %2 ORDER BY id").arg(kColumns, where), values,
+        false);
+}
+
+QVector<HistoryLine> HistoryStore::page(const HistoryConversation &c, const QDate &day, PageWay way,
+                                        const HistoryLine &edge, int limit)
+{
+    if (limit <= 0)
+        return {};
+    QVariantList values;
+    QString where = talkWhere(c, day, values);
+    // Walked along the index by time from the edge: a page costs a page, however long
+    // the day.
+    if (way == PageWay::After) {
+        values << edge.at << edge.at << edge.id << limit;
+        return readLines(QStringLiteral("SELECT %1 FROM lines WHERE %2 AND at >= ? AND (at > ? "
+                                        "OR id > ?) ORDER BY at, id LIMIT ?")
+                             .arg(kColumns, where),
+                         values, false);
+    }
+    if (way == PageWay::Before) {
+        where += QStringLiteral(" AND at <= ? AND (at < ? OR id < ?)");
+        values << edge.at << edge.at << edge.id;
+    }
+    values << limit;
+    return readLines(QStringLiteral("SELECT %1 FROM lines WHERE %2 ORDER BY at DESC, id DESC "
+                                    "LIMIT ?")
+                         .arg(kColumns, where),
+                     values, true);
 }
 
 QVector<HistoryLine> HistoryStore::lastPrivateLines(const QString &address, int n)
@@ -612,7 +929,8 @@ QString HistoryStore::matchExpression(const QString &words)
         if (w.isEmpty())
             continue;
         w.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        terms << QLatin1Char('"') + w + QLatin1Char('"') + (prefix ? QStringLiteral("*") : QString());
+        terms << QLatin1Char('"') + w + QLatin1Char('"') +
+                     (prefix ? QStringLiteral("*") : QString());
     }
     return terms.join(QLatin1Char(' '));
 }
@@ -685,10 +1003,12 @@ bool HistoryStore::removeFiles(const QString &path, QString *left)
 
 qint64 HistoryStore::lineCount()
 {
-    if (!flush())
+    if (!canRead())
         return -1;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM lines")) || !q.next())
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM lines")) || !q.next()) {
+        readFailed(q.lastError());
         return -1;
+    }
     return q.value(0).toLongLong();
 }

@@ -30,15 +30,22 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kSearchLimit = 500;
+// A file held by another program is read again this much later.
+constexpr int kBusyRetryMs = 1000;
 // A day with more lines shows its last ones; the rest are a search away.
 constexpr int kMaxShownLines = 5000;
-enum Roles { kConversationRole = Qt::UserRole + 1, kDayRole };
+enum Roles
+{
+    kConversationRole = Qt::UserRole + 1,
+    kDayRole
+};
 } // namespace
 
 namespace historyview {
@@ -62,7 +69,9 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
     const qsizetype from = std::max<qsizetype>(0, lines.size() - kMaxShownLines);
     if (from > 0)
         transcript::appendText(doc,
-                               QStringLiteral("--- the last %1 of %2 lines ---").arg(kMaxShownLines).arg(lines.size()) +
+                               QStringLiteral("--- the last %1 of %2 lines ---")
+                                       .arg(kMaxShownLines)
+                                       .arg(lines.size()) +
                                    kCrLf,
                                zovi::kGrey);
     for (qsizetype i = from; i < lines.size(); ++i) {
@@ -105,6 +114,10 @@ HistoryWindow::HistoryWindow(Peer &peer, History &history, UrlOpener *opener, QW
                                      QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kBusyRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &HistoryWindow::reload);
     connect(&m_history, &History::changed, this, &HistoryWindow::reload);
     loadSettings();
     reload();
@@ -149,6 +162,19 @@ void HistoryWindow::buildControls()
     split->setStretchFactor(1, 1);
     split->setSizes({250, 510});
     top->addWidget(split, 1);
+    auto *pages = new QHBoxLayout;
+    Earlierbtn = new QPushButton(QStringLiteral("< &Earlier lines"), this);
+    Earlierbtn->setObjectName(QStringLiteral("Earlierbtn"));
+    Laterbtn = new QPushButton(QStringLiteral("&Later lines >"), this);
+    Laterbtn->setObjectName(QStringLiteral("Laterbtn"));
+    Earlierbtn->setEnabled(false);
+    Laterbtn->setEnabled(false);
+    pages->addStretch(1);
+    pages->addWidget(Earlierbtn);
+    pages->addWidget(Laterbtn);
+    top->addLayout(pages);
+    connect(Earlierbtn, &QPushButton::clicked, this, &HistoryWindow::earlierClick);
+    connect(Laterbtn, &QPushButton::clicked, this, &HistoryWindow::laterClick);
     connect(Conversations, &QTreeWidget::itemSelectionChanged, this,
             &HistoryWindow::onSelectionChanged);
     connect(HistoryText, &QTextBrowser::anchorClicked, this, &HistoryWindow::onAnchorClicked);
@@ -244,21 +270,25 @@ void HistoryWindow::reload()
     m_conversations = st ? st->conversations() : QVector<HistoryConversation>();
     const QSignalBlocker quiet(Conversations);
     Conversations->clear();
+    if (busyRetry(st)) {
+        HistoryText->clear();
+        return;
+    }
     QTreeWidgetItem *select = nullptr;
     for (int i = 0; i < m_conversations.size(); ++i) {
         const HistoryConversation &c = m_conversations.at(i);
         int total = 0;
         for (const auto &d : c.days)
             total += d.lines;
-        auto *item = new QTreeWidgetItem(Conversations, {historyview::conversationName(c),
-                                                         QString::number(total)});
+        auto *item = new QTreeWidgetItem(
+            Conversations, {historyview::conversationName(c), QString::number(total)});
         item->setData(0, kConversationRole, i);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         const bool same =
             c.address == keepAddress && c.host == keepHost && c.conference == keepConference;
         for (const auto &d : c.days) {
-            auto *day = new QTreeWidgetItem(item, {QLocale().toString(d.date, QLocale::LongFormat),
-                                                   QString::number(d.lines)});
+            auto *day = new QTreeWidgetItem(
+                item, {QLocale().toString(d.date, QLocale::LongFormat), QString::number(d.lines)});
             day->setData(0, kConversationRole, i);
             day->setData(0, kDayRole, d.date);
             day->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -293,12 +323,48 @@ const HistoryConversation *HistoryWindow::selectedConversation(QDate *day) const
     return &m_conversations.at(i);
 }
 
+bool HistoryWindow::busyRetry(HistoryStore *st)
+{
+    if (!st || !st->readBusy())
+        return false;
+    say(st->isReady() ? QStringLiteral("The history file is held by another program; it is "
+                                       "read again in a moment.")
+                      : QStringLiteral("The history file is being checked; it is read in a "
+                                       "moment."));
+    m_retry->start();
+    return true;
+}
+
 void HistoryWindow::onSelectionChanged()
 {
+    DeleteContactbtn->setEnabled(false);
+    if (const HistoryConversation *c = selectedConversation())
+        DeleteContactbtn->setEnabled(c->kind == HistoryLine::Kind::Private);
+    showPage(HistoryStore::PageWay::Last);
+}
+
+void HistoryWindow::earlierClick()
+{
+    if (m_pageFirst.id > 0)
+        showPage(HistoryStore::PageWay::Before);
+}
+
+void HistoryWindow::laterClick()
+{
+    if (m_pageLast.id > 0)
+        showPage(HistoryStore::PageWay::After);
+}
+
+void HistoryWindow::showPage(HistoryStore::PageWay way)
+{
+    using Way = HistoryStore::PageWay;
     QDate day;
     const HistoryConversation *c = selectedConversation(&day);
-    DeleteContactbtn->setEnabled(c && c->kind == HistoryLine::Kind::Private);
     HistoryStore *st = m_history.store();
+    const HistoryLine edge = way == Way::Before ? m_pageFirst : m_pageLast;
+    m_pageFirst = m_pageLast = HistoryLine();
+    Earlierbtn->setEnabled(false);
+    Laterbtn->setEnabled(false);
     if (!c || !st) {
         HistoryText->clear();
         return;
@@ -306,12 +372,32 @@ void HistoryWindow::onSelectionChanged()
     // A conversation shows its latest day; each day is a child of it.
     if (!day.isValid() && !c->days.isEmpty())
         day = c->days.first().date;
-    const QVector<HistoryLine> lines = st->lines(*c, day);
+    int dayLines = 0;
+    for (const auto &d : c->days)
+        if (d.date == day)
+            dayLines = d.lines;
+    QVector<HistoryLine> lines = st->page(*c, day, way, edge);
+    if (busyRetry(st))
+        return;
+    // Past the end of the day: its last page.
+    if (way != Way::Last && lines.isEmpty())
+        lines = st->page(*c, day);
     historyview::render(HistoryText, lines, false, palette().color(QPalette::WindowText));
-    HistoryText->moveCursor(QTextCursor::End);
-    say(QStringLiteral("%1, %2: %3 lines")
-            .arg(historyview::conversationName(*c), QLocale().toString(day, QLocale::LongFormat))
-            .arg(lines.size()));
+    HistoryText->moveCursor(way == Way::After ? QTextCursor::Start : QTextCursor::End);
+    if (!lines.isEmpty()) {
+        m_pageFirst = lines.first();
+        m_pageLast = lines.last();
+        // The day's count may have grown since it was read: whether more lie either way
+        // is asked.
+        Earlierbtn->setEnabled(!st->page(*c, day, Way::Before, m_pageFirst, 1).isEmpty());
+        Laterbtn->setEnabled(!st->page(*c, day, Way::After, m_pageLast, 1).isEmpty());
+    }
+    const QString where = historyview::conversationName(*c) + QLatin1String(", ") +
+                          QLocale().toString(day, QLocale::LongFormat);
+    if (lines.size() < dayLines)
+        say(QStringLiteral("%1: %2 of %3 lines").arg(where).arg(lines.size()).arg(dayLines));
+    else
+        say(QStringLiteral("%1: %2 lines").arg(where).arg(lines.size()));
 }
 
 void HistoryWindow::showContact(const QString &address)
@@ -339,7 +425,15 @@ void HistoryWindow::searchbtnClick()
         Conversations->clearSelection();
     }
     DeleteContactbtn->setEnabled(false);
+    // Found lines are no page of a day.
+    Earlierbtn->setEnabled(false);
+    Laterbtn->setEnabled(false);
     const QVector<HistoryLine> found = st->search(words, kSearchLimit);
+    if (st->readBusy()) {
+        say(QStringLiteral("The history file is held by another program; search again in a "
+                           "moment."));
+        return;
+    }
     // Found newest first; read oldest first like a transcript.
     QVector<HistoryLine> ordered;
     ordered.reserve(found.size());
@@ -390,8 +484,7 @@ void HistoryWindow::onAnchorClicked(const QUrl &url)
         m_opener->open(address);
 }
 
-HistoryControls::HistoryControls(Peer &peer, History &history, UrlOpener *opener,
-                                 QObject *parent)
+HistoryControls::HistoryControls(Peer &peer, History &history, UrlOpener *opener, QObject *parent)
     : QObject(parent), m_peer(peer), m_history(history), m_opener(opener)
 {
 }

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTextBrowser;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
@@ -63,7 +64,13 @@ public:
     QCheckBox *ShowPrevious = nullptr;
     QPushButton *DeleteContactbtn = nullptr;
     QPushButton *DeleteAllbtn = nullptr;
+    QPushButton *Earlierbtn = nullptr;
+    QPushButton *Laterbtn = nullptr;
     QLabel *StatusLabel = nullptr;
+
+    // The page of the day shown: a day is read a page at a time, its last page first.
+    void earlierClick();
+    void laterClick();
 
 private:
     void buildControls();
@@ -72,12 +79,20 @@ private:
     void onAnchorClicked(const QUrl &url);
     const HistoryConversation *selectedConversation(QDate *day = nullptr) const;
     void say(const QString &text);
+    // Reads a page of the selected day: its last, or the one before or after the shown.
+    void showPage(HistoryStore::PageWay way);
+    // A read found the file held elsewhere: said, and read again a moment later.
+    bool busyRetry(HistoryStore *st);
 
     Peer &m_peer;
     History &m_history;
     UrlOpener *m_opener;
     QVector<HistoryConversation> m_conversations;
     bool m_loading = false;
+    // The first and last line shown (id 0 when none), where the next page starts.
+    HistoryLine m_pageFirst;
+    HistoryLine m_pageLast;
+    QTimer *m_retry = nullptr;
 };
 
 // The "History" entries: the main window's Tools menu and each private window's
