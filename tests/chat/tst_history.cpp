@@ -531,10 +531,10 @@ void TestHistory::aLongTranscriptKeepsItsTail()
     std::function<bool(const QString &)> send;
     if (conference) {
         const int n = p.ann.conferences.createHosted();
-        Conference *c = p.ann.conferences.window(n);
+        Conference *c = p.ann.conferences.conference(n);
         QVERIFY(c);
         doc = c->transcript();
-        send = [c](const QString &t) { return c->sendbtnClick(t); };
+        send = [c](const QString &t) { return c->send(t); };
     } else {
         PrivateSession *s = p.ann.chats.open(kBob);
         doc = s->transcript();
