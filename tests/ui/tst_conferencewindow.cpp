@@ -52,7 +52,7 @@ struct Room
     {
         for (NetPeer *p : {&host, &g1, &g2})
             for (const auto &[ip, nick] : {std::pair{kHost, "hal"}, {kG1, "gia"}, {kG2, "gus"}})
-                if (ip != p->peer.MyIP)
+                if (ip != p->peer.ownIp)
                     p->storeContact(ip, "ws", nick);
         for (NetPeer *p : {&host, &g1, &g2})
             p->load(false);
@@ -168,8 +168,8 @@ void TestConferenceWindow::controlsOfTheWindows()
 void TestConferenceWindow::linesAvatarsAndParticipants()
 {
     Room r;
-    r.g1.peer.settings.AvatarBody = avatar::bodyFromImage(solid(qRgb(200, 0, 0)));
-    r.g1.peer.settings.AvatarHead = "h1";
+    r.g1.peer.settings.avatarBody = avatar::bodyFromImage(solid(qRgb(200, 0, 0)));
+    r.g1.peer.settings.avatarHead = "h1";
     r.joinAll();
     ConferenceWindow *h = r.hostWindow();
     ConferenceWindow *g1 = r.guestWindow(*r.w1);
@@ -463,8 +463,8 @@ void TestConferenceWindow::screenshots()
     if (dir.isEmpty())
         QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
     Room r;
-    r.g1.peer.settings.AvatarBody = avatar::bodyFromImage(solid(qRgb(40, 120, 220)));
-    r.g1.peer.settings.AvatarHead = "h1";
+    r.g1.peer.settings.avatarBody = avatar::bodyFromImage(solid(qRgb(40, 120, 220)));
+    r.g1.peer.settings.avatarHead = "h1";
     r.joinAll();
     r.g1.conferences.window(1)->sendbtnClick("Hello everybody :)");
     r.settle();

@@ -209,7 +209,7 @@ void TestExchangeDialogs::addUserTakesOnlyAnotherHost()
 void TestExchangeDialogs::removeAsksFirst()
 {
     Desk d;
-    d.me.presence.timer1Tick(); // nobody answered: all off line
+    d.me.presence.endScan(); // nobody answered: all off line
     d.confirm = false;
     d.windows.removeUser("10.1.1.4", nullptr);
     QCOMPARE(d.confirmations,
@@ -251,7 +251,7 @@ void TestExchangeDialogs::removeTakesOnlyWhatIsStillOffline()
     QFETCH(QByteArray, meanwhile);
     QFETCH(bool, removed);
     Desk d;
-    d.me.presence.timer1Tick();
+    d.me.presence.endScan();
     ExchangeWindows plain(d.me.peer, d.me.exchange);
     QWidget parent;
     plain.removeUser("10.1.1.4", &parent);
@@ -267,7 +267,7 @@ void TestExchangeDialogs::removeTakesOnlyWhatIsStillOffline()
 void TestExchangeDialogs::removeManyAfterOneQuestion()
 {
     Desk d;
-    d.me.presence.timer1Tick();
+    d.me.presence.endScan();
     d.me.peer.handleDatagram(kBob, "!ONLINE 127.0.0.3 ws-bob bob");
     // bob is on line, and "gone" not listed: only the others are asked about.
     d.windows.removeUsers({kBob, "10.1.1.4", "gone", "10.1.1.5", "10.1.1.4", "10.1.1.6"}, nullptr);
@@ -280,7 +280,7 @@ void TestExchangeDialogs::removeManyAfterOneQuestion()
 
     // The program's own box: dan comes back while it is open and stays.
     Desk e;
-    e.me.presence.timer1Tick();
+    e.me.presence.endScan();
     ExchangeWindows plain(e.me.peer, e.me.exchange);
     QWidget parent;
     plain.removeUsers({"10.1.1.4", "10.1.1.5", "10.1.1.6"}, &parent);

@@ -114,14 +114,14 @@ void TestExtras::notifyOffAndClose()
     QCOMPARE(n.NotifyTop, 11520 + 120);
     QCOMPARE(n.NotifyLeft, left);
     // Switched off: the line goes at the next tick and nothing moves.
-    me.peer.settings.NotifyWin = 0;
+    me.peer.settings.notifyWindow = 0;
     n.addEvent("bob is offline", PresenceMark::Offline);
     n.timerShowTick();
     QCOMPARE(n.ListViewNotify->count(), 0);
     QVERIFY(!n.TimerShow->isActive());
     QCOMPARE(n.NotifyTop, 11520 + 120);
     // A crowd keeps the latest lines only.
-    me.peer.settings.NotifyWin = 1;
+    me.peer.settings.notifyWindow = 1;
     for (int i = 0; i < 200; ++i)
         n.addEvent(QString("user%1 is online").arg(i), PresenceMark::Online);
     QCOMPARE(n.ListViewNotify->count(), NotifyWindow::kMaxLines);

@@ -73,8 +73,8 @@ struct Desk
         win = zovi::buildMainWindow(me.peer, me.features);
         win->formLoad();
         net.deliverAll();
-        me.presence.timer1Tick();
-        bob.presence.timer1Tick();
+        me.presence.endScan();
+        bob.presence.endScan();
         net.clearLog();
     }
     ~Desk() { QToolTip::hideText(); }
@@ -239,10 +239,10 @@ void TestMainWindow::busyAwayOnlineSwitchAutoReply()
 {
     Desk d;
     MainWindow &w = *d.win;
-    d.me.peer.settings.AutoReplyonBusyActive = true;
-    d.me.peer.settings.AutoReplyonBusyText = "in a meeting";
-    d.me.peer.settings.AutoReplyonAwayActive = false;
-    d.me.peer.settings.AutoReplyonawayText = "out for lunch";
+    d.me.peer.settings.autoReplyOnBusyActive = true;
+    d.me.peer.settings.autoReplyOnBusyText = "in a meeting";
+    d.me.peer.settings.autoReplyOnAwayActive = false;
+    d.me.peer.settings.autoReplyOnAwayText = "out for lunch";
     auto *combo = control<QComboBox>(&w, "ImageCombo1");
     auto *on = control<QCheckBox>(&w, "AutoReplyOn");
     auto *set = control<QPushButton>(&w, "Autoreplybtn");
@@ -285,7 +285,7 @@ void TestMainWindow::addPersonalizedOpensPanelOnly()
     QVERIFY(!control<QWidget>(&w, "PersonalizedStateFrame")->isHidden());
     QVERIFY(control<QWidget>(&w, "AutoReplyOn")->isHidden());
     QVERIFY(d.net.log().isEmpty());
-    QCOMPARE(d.me.peer.MyState, QString("BUSY"));
+    QCOMPARE(d.me.peer.ownState, QString("BUSY"));
     QCOMPARE(control<QLabel>(&w, "status")->text(), QString("Status: BUSY"));
 }
 
@@ -351,7 +351,7 @@ void TestMainWindow::autoReplyEditsTheCurrentStateOnly()
     d.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    const QString busyText = d.me.peer.settings.AutoReplyonBusyText;
+    const QString busyText = d.me.peer.settings.autoReplyOnBusyText;
     choose(control<QComboBox>(&w, "ImageCombo1"), 2);
     QTest::mouseClick(control<QPushButton>(&w, "Autoreplybtn"), Qt::LeftButton);
     auto *text = control<QLineEdit>(&w, "AutoReplyTxt");
@@ -365,13 +365,13 @@ void TestMainWindow::autoReplyEditsTheCurrentStateOnly()
     QTest::mouseClick(control<QPushButton>(&w, "Autoreplypanelclosebtn"), Qt::LeftButton);
     QTRY_VERIFY(!text->hasFocus());
     QCOMPARE(text->palette().color(QPalette::Text), QColor(128, 128, 128));
-    QCOMPARE(d.me.peer.settings.AutoReplyonawayText, QString("Back at three"));
-    QCOMPARE(d.me.peer.settings.AutoReplyonBusyText, busyText);
+    QCOMPARE(d.me.peer.settings.autoReplyOnAwayText, QString("Back at three"));
+    QCOMPARE(d.me.peer.settings.autoReplyOnBusyText, busyText);
 
     // The switch, too, belongs to the state it was set in.
     QTest::mouseClick(control<QCheckBox>(&w, "AutoReplyOn"), Qt::LeftButton);
-    QVERIFY(d.me.peer.settings.AutoReplyonAwayActive);
-    QVERIFY(!d.me.peer.settings.AutoReplyonBusyActive);
+    QVERIFY(d.me.peer.settings.autoReplyOnAwayActive);
+    QVERIFY(!d.me.peer.settings.autoReplyOnBusyActive);
 }
 
 void TestMainWindow::clearLeavesOneGreyHeader()
@@ -738,7 +738,7 @@ void TestMainWindow::deafSocketIsShownAndRecovers()
 
     // The address comes back: the next retry binds, says so and asks the contacts again.
     me.peer.bindAddress = kMe;
-    me.peer.bindRetryTick();
+    me.peer.retryBind();
     QCOMPARE(control<QLabel>(w.get(), "status")->text(), QString("Status: ONLINE"));
     QCOMPARE(logLines(control<QPlainTextEdit>(w.get(), "outtext")).value(2),
              QString("--- listening on 10.0.0.1:5549 now ---"));
@@ -846,7 +846,7 @@ void TestMainWindow::menuFollowsSelectionAcrossResort()
     // The end of the next scan adapts the menu of the selected contact.
     QTest::mouseClick(control<QPushButton>(&w, "RescanBtn"), Qt::LeftButton);
     d.net.deliverAll();
-    d.me.presence.timer1Tick();
+    d.me.presence.endScan();
     QVERIFY(control<QAction>(&w, "mnuRemoveUser")->isEnabled());
     QCOMPARE(control<QAction>(&w, "mnuinviteuser")->text(), QString("I&nvite user 'bob'"));
 }
@@ -993,7 +993,7 @@ void TestMainWindow::contactMenuOpensAndBuzzes()
     MainWindow &w = *d.win;
     d.show();
     d.me.buzz.setSoundPlayer(&player, "alarm.wav");
-    d.me.peer.settings.BuzzLocal = 1;
+    d.me.peer.settings.buzzLocal = 1;
     QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(kBob));
 
     w.mnuBuzzUser->trigger();
@@ -1069,14 +1069,14 @@ void TestMainWindow::rescanButtonFollowsTheScan()
     QTest::mouseClick(rescan, Qt::LeftButton);
     QVERIFY(!rescan->isEnabled());
     QCOMPARE(d.sentTo(kBob), QStringList({"?ONLINE 10.0.0.1 ws-alice alice"}));
-    d.me.presence.timer1Tick();
+    d.me.presence.endScan();
     QVERIFY(rescan->isEnabled());
 
     auto *activity = control<QLabel>(&w, "activity");
     d.me.peer.showActivity("bob <b>buzzed</b> you");
     QCOMPARE(activity->text(), QString("bob <b>buzzed</b> you"));
     QCOMPARE(activity->textFormat(), Qt::PlainText);
-    d.me.peer.timer2Tick();
+    d.me.peer.clearActivity();
     QCOMPARE(activity->text(), QString());
 }
 

@@ -53,8 +53,8 @@ void TestStartup::promptShowsStoredNickname()
                  QString("Please, choose a nickname for this session"));
         QCOMPARE(login.findChild<QLabel *>("lblLabels")->text(), QString("NickName:"));
         QCOMPARE(login.findChild<QLineEdit *>("txtUserName")->text(), m_host.hostName);
-        QCOMPARE(peer.MyHostName, m_host.hostName);
-        QCOMPARE(peer.MyIP, m_host.ip);
+        QCOMPARE(peer.ownHostName, m_host.hostName);
+        QCOMPARE(peer.ownIp, m_host.ip);
         QCOMPARE(login.Timer1->interval(), 10);
         QVERIFY(login.Timer1->isSingleShot() && login.Timer1->isActive());
     }
@@ -87,7 +87,7 @@ void TestStartup::promptOk()
         QCOMPARE(login.result(), int(QDialog::Accepted));
     });
     QVERIFY(main);
-    QCOMPARE(peer.MyNickName, nickname);
+    QCOMPARE(peer.ownNickname, nickname);
     QCOMPARE(store.get("Settings", "MyNickName"), nickname);
     QCOMPARE(main->objectName(), QString("frmMain"));
     QCOMPARE(main->windowTitle(), "ZOVI-Chat 1.2 - " + nickname);
@@ -103,7 +103,7 @@ void TestStartup::promptClosedGivesNoMainWindow()
     Startup startup(peer, features, m_host);
     auto main = startup.run(QString(), [](LoginWindow &login) { login.reject(); });
     QVERIFY(!main);
-    QVERIFY(peer.MyNickName.isEmpty());
+    QVERIFY(peer.ownNickname.isEmpty());
     QVERIFY(!store.contains("Settings", "MyNickName"));
     QVERIFY(!store.contains("Settings", "UDPPort")); // nothing loaded, nothing stored
 }
@@ -119,9 +119,9 @@ void TestStartup::commandLineNicknameIsNotStored()
     auto main = startup.run("Mario  Rossi", [&](LoginWindow &) { prompted = true; });
     QVERIFY(main);
     QVERIFY(!prompted);
-    QCOMPARE(peer.MyNickName, QString("Mario  Rossi"));
-    QCOMPARE(peer.MyHostName, m_host.hostName);
-    QCOMPARE(peer.MyIP, m_host.ip);
+    QCOMPARE(peer.ownNickname, QString("Mario  Rossi"));
+    QCOMPARE(peer.ownHostName, m_host.hostName);
+    QCOMPARE(peer.ownIp, m_host.ip);
     QCOMPARE(main->windowTitle(), QString("ZOVI-Chat 1.2 - Mario  Rossi"));
     QVERIFY(main->isMinimized());
     QVERIFY(main->formUnload());

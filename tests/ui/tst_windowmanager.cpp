@@ -39,8 +39,8 @@ struct Chat
         ann.load();
         bob.load();
         net.deliverAll();
-        ann.presence.timer1Tick();
-        bob.presence.timer1Tick();
+        ann.presence.endScan();
+        bob.presence.endScan();
         bobWindows = std::make_unique<PrivateWindows>(bob.peer, bob.chats);
     }
     void annSays(const QString &text)
@@ -156,7 +156,7 @@ void TestWindowManager::aQuietWindowComesBackWithoutTakingTheFocus()
     QTRY_VERIFY(w && w->isActiveWindow());
     w->close();
     QTRY_VERIFY(!w->isVisible());
-    c.bob.peer.settings.PrivateBehaviour = 1;
+    c.bob.peer.settings.privateBehaviour = 1;
     OtherWork other;
     QTRY_VERIFY(other.active());
     c.annSays("are you there?");

@@ -73,12 +73,12 @@ int numberAt(const QString &s, int pos)
 
 Conference::Conference(Peer &peer, Presence &presence, Avatars &avatars, int slot, bool host,
                        int confNum, const QString &serverIp, QObject *parent)
-    : QObject(parent), ImHostingThatConf(host), ConfServerIP(host ? peer.MyIP : serverIp),
+    : QObject(parent), ImHostingThatConf(host), ConfServerIP(host ? peer.ownIp : serverIp),
       ConfNum(qint16(confNum != 0 ? confNum : slot)), fConfN(qint16(slot)), m_peer(peer),
       m_presence(presence), m_avatars(avatars), m_doc(new QTextDocument(this))
 {
     m_doc->setUndoRedoEnabled(false);
-    addEntry({QLatin1String("IP") + peer.MyIP, peer.MyNickName + QLatin1String(" (you)"),
+    addEntry({QLatin1String("IP") + peer.ownIp, peer.ownNickname + QLatin1String(" (you)"),
               QStringLiteral("!"), kGreen, QColor()});
     if (host) {
         m_title = QStringLiteral("Conference #%1 (Hosted here) - ZOVI-Chat").arg(slot);
@@ -206,18 +206,18 @@ bool Conference::sendbtnClick(const QString &entry)
         return false;
     QString line = entry.left(conf::kMaxLine).trimmed();
     TrimTrailingBreaks(line);
-    DistributeMessage(line, m_peer.MyIP);
+    DistributeMessage(line, m_peer.ownIp);
     {
         QTextCursor block(m_doc);
         block.beginEditBlock();
-        transcript::appendText(m_doc, m_peer.MyNickName + QLatin1String("> "), ownTextColor);
+        transcript::appendText(m_doc, m_peer.ownNickname + QLatin1String("> "), ownTextColor);
         transcript::appendWithEmoticons(m_doc, line, ownTextColor);
         transcript::appendText(m_doc, kCrLf, ownTextColor);
         block.endEditBlock();
     }
-    Q_EMIT lineShown(true, m_peer.MyIP, m_peer.MyNickName, line);
-    if (m_avatarSlots[0].label != m_peer.MyNickName)
-        ShowAvatar(m_peer.MyNickName, m_peer.settings.AvatarBody);
+    Q_EMIT lineShown(true, m_peer.ownIp, m_peer.ownNickname, line);
+    if (m_avatarSlots[0].label != m_peer.ownNickname)
+        ShowAvatar(m_peer.ownNickname, m_peer.settings.avatarBody);
     return true;
 }
 
@@ -240,7 +240,7 @@ void Conference::DistributeMessage(const QString &msg, const QString &rIP)
             if (p.key != QLatin1String("IP") + rIP && p.mark != QLatin1String("!") &&
                 p.icon == kGreen)
                 m_peer.sendTo(p.address(), text);
-    } else if (rIP == m_peer.MyIP && !m_terminated) {
+    } else if (rIP == m_peer.ownIp && !m_terminated) {
         m_peer.sendTo(ConfServerIP, QLatin1Char('+') + ConfServerIP + QLatin1String(" #") +
                                         QString::number(ConfNum) + QLatin1Char(' ') + msg);
     }
@@ -293,7 +293,7 @@ void Conference::Broadcastlist(const QString &dest)
 {
     if (!ImHostingThatConf)
         return;
-    QString list = m_peer.MyIP;
+    QString list = m_peer.ownIp;
     for (const Participant &p : m_list)
         if (p.mark != QLatin1String("!") && p.icon == kGreen)
             list += QLatin1Char(' ') + p.address();
@@ -366,7 +366,7 @@ void Conference::listReceived(const QString &, const QString &list)
         return;
     // One pass: who the list names, what it adds, then one sort and one signal; the
     // notices go in as one edit of the transcript.
-    const QString own = QLatin1String("IP") + m_peer.MyIP;
+    const QString own = QLatin1String("IP") + m_peer.ownIp;
     std::vector<char> named(m_list.size(), 0);
     std::vector<Participant> added;
     QSet<QString> addedKeys;
@@ -376,7 +376,7 @@ void Conference::listReceived(const QString &, const QString &list)
     const QStringList addresses = (list + QLatin1Char(' ')).split(QLatin1Char(' '));
     for (int i = 0; i + 1 < addresses.size(); ++i) { // the last piece follows the added blank
         const QString &a = addresses.at(i);
-        if (a == m_peer.MyIP)
+        if (a == m_peer.ownIp)
             continue;
         const QString key = QLatin1String("IP") + a;
         if (const int at = m_index.value(key, -1); at >= 0) {

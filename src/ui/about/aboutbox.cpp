@@ -140,7 +140,7 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
     label->setObjectName(QStringLiteral("Label1"));
     Option1 = new QRadioButton(frame);
     Option1->setObjectName(QStringLiteral("Option1"));
-    stdtext = new QLabel(peer.MyNickName + QLatin1String(" wants you to join him in ZOVI-Chat"), frame);
+    stdtext = new QLabel(peer.ownNickname + QLatin1String(" wants you to join him in ZOVI-Chat"), frame);
     stdtext->setObjectName(QStringLiteral("stdtext"));
     stdtext->setTextFormat(Qt::PlainText);
     Option2 = new QRadioButton(frame);

@@ -349,7 +349,7 @@ void ConferenceWindow::onAnchorClicked(const QUrl &url)
 void ConferenceWindow::onTranscriptChanged()
 {
     outtext->scrollToEnd();
-    if (m_peer.CanFlashWindow && isVisible() && (isMinimized() || !isActiveWindow())) {
+    if (m_peer.canFlashWindow && isVisible() && (isMinimized() || !isActiveWindow())) {
         QApplication::alert(this);
         ++m_attentionCount;
     }

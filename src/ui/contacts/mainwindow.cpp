@@ -139,7 +139,7 @@ MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStat
     RescanBtn = new QPushButton(QStringLiteral("&Rescan"), m_body);
     RescanBtn->setObjectName(QStringLiteral("RescanBtn"));
     RescanBtn->setEnabled(m_presence.rescanEnabled());
-    connect(RescanBtn, &QPushButton::clicked, &m_presence, &Presence::rescanClick);
+    connect(RescanBtn, &QPushButton::clicked, &m_presence, &Presence::rescan);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -222,7 +222,7 @@ void MainWindow::buildStatusControls()
     AutoReplyOn = new QCheckBox(QStringLiteral("Autoreply"), this);
     AutoReplyOn->setObjectName(QStringLiteral("AutoReplyOn"));
     AutoReplyOn->hide();
-    connect(AutoReplyOn, &QCheckBox::clicked, &m_ownStatus, &OwnStatusChooser::autoReplyOnClicked);
+    connect(AutoReplyOn, &QCheckBox::clicked, &m_ownStatus, &OwnStatusChooser::setAutoReply);
     Autoreplybtn = new QPushButton(QStringLiteral("Set"), this);
     Autoreplybtn->setObjectName(QStringLiteral("Autoreplybtn"));
     Autoreplybtn->setFixedWidth(
@@ -505,7 +505,7 @@ void MainWindow::mnuFileExitClick()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Any close we did not ask for ourselves is the close box; only that one may hide.
-    if (!m_exitRequested && m_peer.settings.CloseButtonDoesMinimize == 1 && !m_unloading) {
+    if (!m_exitRequested && m_peer.settings.closeButtonDoesMinimize == 1 && !m_unloading) {
         // Without a notification area a hidden window could never come back.
         if (trayAvailable())
             hide();

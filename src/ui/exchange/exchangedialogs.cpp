@@ -85,7 +85,7 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWid
 
 void NetworkScanDialog::load()
 {
-    Text1->setText(m_peer.MyIP);
+    Text1->setText(m_peer.ownIp);
     Text1->selectAll();
 }
 
@@ -171,7 +171,7 @@ bool AddUserDialog::cmdOkClick()
         return false;
     }
     const contactaddress::Verdict verdict = m_peer.checkContactAddress(ip);
-    if (ip == m_peer.MyIP || ws == m_peer.MyHostName || verdict == contactaddress::Verdict::Own) {
+    if (ip == m_peer.ownIp || ws == m_peer.ownHostName || verdict == contactaddress::Verdict::Own) {
         refuse(QStringLiteral("You can't add yourself..."));
         return false;
     }

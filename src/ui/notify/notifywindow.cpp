@@ -91,7 +91,7 @@ void NotifyWindow::addEvent(const QString &text, PresenceMark mark)
 
 void NotifyWindow::timerShowTick()
 {
-    if (m_peer.settings.NotifyWin != 1) {
+    if (m_peer.settings.notifyWindow != 1) {
         TimerShow->stop();
         ListViewNotify->clear();
         return;

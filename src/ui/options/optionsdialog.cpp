@@ -180,16 +180,16 @@ void OptionsDialog::buildControls()
 void OptionsDialog::loadFromVariables()
 {
     const AppSettings &s = m_peer.settings;
-    setInverted(localbuzz, s.BuzzLocal);
-    setInverted(remotebuzz, s.BuzzRemote);
-    setInverted(statusonprivate, s.ShowStatusOnPrivate);
-    setInverted(PrivateDestroyonClose, s.DontDestroyWindow);
-    setInverted(DisableNotify, s.NotifyWin);
-    setInverted(disablelivetype, s.LiveType);
-    XtoMinimizeCheck->setChecked(s.CloseButtonDoesMinimize == 1);
-    if (s.PrivateBehaviour == 1)
+    setInverted(localbuzz, s.buzzLocal);
+    setInverted(remotebuzz, s.buzzRemote);
+    setInverted(statusonprivate, s.showStatusOnPrivate);
+    setInverted(PrivateDestroyonClose, s.dontDestroyWindow);
+    setInverted(DisableNotify, s.notifyWindow);
+    setInverted(disablelivetype, s.liveType);
+    XtoMinimizeCheck->setChecked(s.closeButtonDoesMinimize == 1);
+    if (s.privateBehaviour == 1)
         showontop->setChecked(true);
-    else if (s.PrivateBehaviour == 0)
+    else if (s.privateBehaviour == 0)
         showminimized->setChecked(true);
     else {
         // A value neither button stands for: neither is selected, and "OK" keeps it.
@@ -200,10 +200,10 @@ void OptionsDialog::loadFromVariables()
         showminimized->setAutoExclusive(true);
         showontop->setAutoExclusive(true);
     }
-    UDPPorttxt->setText(QString::number(s.UDPPort));
-    if (s.AvatarBody.size() == avatar::kBodyLength) {
+    UDPPorttxt->setText(QString::number(s.udpPort));
+    if (s.avatarBody.size() == avatar::kBodyLength) {
         Option2->setChecked(true);
-        showPreview(s.AvatarBody);
+        showPreview(s.avatarBody);
     } else {
         Option1->setChecked(true);
         Picture2->clear();
@@ -223,19 +223,19 @@ void OptionsDialog::showPreview(const QString &body)
 void OptionsDialog::fontBtnClick()
 {
     AppSettings &s = m_peer.settings;
-    QFont initial(s.StandardFontFace);
-    initial.setPointSize(qBound(kMinFontSize, int(s.StandardFontSize), kMaxFontSize));
-    initial.setBold(s.StandardFontStyle.contains(QLatin1Char('b')));
-    initial.setItalic(s.StandardFontStyle.contains(QLatin1Char('i')));
+    QFont initial(s.standardFontFace);
+    initial.setPointSize(qBound(kMinFontSize, int(s.standardFontSize), kMaxFontSize));
+    initial.setBold(s.standardFontStyle.contains(QLatin1Char('b')));
+    initial.setItalic(s.standardFontStyle.contains(QLatin1Char('i')));
     const std::optional<QFont> chosen = m_fontChooser ? m_fontChooser(initial, this) : std::nullopt;
     if (!chosen)
         return;
     // At once, not on "OK": "Cancel" of the dialog does not undo it.
-    s.StandardFontFace = chosen->family();
+    s.standardFontFace = chosen->family();
     const int size = chosen->pointSize() > 0 ? chosen->pointSize()
                                              : int(std::lround(chosen->pointSizeF()));
-    s.StandardFontSize = qint16(qBound(kMinFontSize, size, kMaxFontSize));
-    s.StandardFontStyle = QString(chosen->bold() ? QStringLiteral("b") : QString()) +
+    s.standardFontSize = qint16(qBound(kMinFontSize, size, kMaxFontSize));
+    s.standardFontStyle = QString(chosen->bold() ? QStringLiteral("b") : QString()) +
                           (chosen->italic() ? QStringLiteral("i") : QString());
 }
 
@@ -280,7 +280,7 @@ QString OptionsDialog::newHead() const
     const QDateTime now = m_peer.clock().now();
     QString head = timetext::avatarStamp(now);
     // Twice within a second: still a new head, or the peers would keep the old picture.
-    if (head == m_peer.settings.AvatarHead)
+    if (head == m_peer.settings.avatarHead)
         head += QLatin1Char('.') + QString::number(now.time().msec());
     return head;
 }
@@ -294,7 +294,7 @@ bool OptionsDialog::cmdOkClick()
             QStringLiteral("\"%1\" is not a UDP port: enter a whole number from 1 to 65535. "
                            "The port stays %2.")
                 .arg(UDPPorttxt->text().trimmed())
-                .arg(m_peer.settings.UDPPort),
+                .arg(m_peer.settings.udpPort),
             QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("PortWarning"));
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -304,25 +304,25 @@ bool OptionsDialog::cmdOkClick()
         return false;
     }
     AppSettings &s = m_peer.settings;
-    s.BuzzLocal = inverted(localbuzz);
-    s.BuzzRemote = inverted(remotebuzz);
-    s.ShowStatusOnPrivate = inverted(statusonprivate);
-    s.DontDestroyWindow = inverted(PrivateDestroyonClose);
-    s.NotifyWin = inverted(DisableNotify);
-    s.LiveType = inverted(disablelivetype);
+    s.buzzLocal = inverted(localbuzz);
+    s.buzzRemote = inverted(remotebuzz);
+    s.showStatusOnPrivate = inverted(statusonprivate);
+    s.dontDestroyWindow = inverted(PrivateDestroyonClose);
+    s.notifyWindow = inverted(DisableNotify);
+    s.liveType = inverted(disablelivetype);
     if (showminimized->isChecked())
-        s.PrivateBehaviour = 0;
+        s.privateBehaviour = 0;
     else if (showontop->isChecked())
-        s.PrivateBehaviour = 1;
+        s.privateBehaviour = 1;
     if (Option1->isChecked()) {
-        s.AvatarHead.clear();
-        s.AvatarBody.clear();
+        s.avatarHead.clear();
+        s.avatarBody.clear();
     } else if (Option2->isChecked() && !NewAvatarBody.isEmpty()) {
-        s.AvatarHead = newHead();
-        s.AvatarBody = NewAvatarBody;
+        s.avatarHead = newHead();
+        s.avatarBody = NewAvatarBody;
     }
-    s.CloseButtonDoesMinimize = XtoMinimizeCheck->isChecked() ? 1 : 0;
-    s.UDPPort = *port;
+    s.closeButtonDoesMinimize = XtoMinimizeCheck->isChecked() ? 1 : 0;
+    s.udpPort = *port;
     accept();
     return true;
 }
