@@ -73,7 +73,7 @@ struct Guest
         peer.ownHostName = "bench";
         peer.ownNickname = "bench";
         win = zovi::buildMainWindow(peer, features);
-        win->formLoad();
+        win->load();
         win->show();
         QCoreApplication::processEvents();
     }
@@ -127,7 +127,7 @@ void lists(int n, int rounds)
 void invitations(int senders)
 {
     Guest g(senders);
-    g.win->mnushowinvitations->trigger();
+    g.win->findChild<QAction *>("mnushowinvitations")->trigger();
     QCoreApplication::processEvents();
     const qint64 before = g.transport.sent;
     double longest = 0;

@@ -43,8 +43,8 @@ double scanMs(int contacts, int rounds)
     peer.ownNickname = "bench";
     const auto built = zovi::buildMainWindow(peer, features);
     MainWindow &win = *built;
-    win.formLoad();
-    win.mnuLogWindow->trigger(); // the log pane shown too
+    win.load();
+    win.findChild<QAction *>("mnuLogWindow")->trigger(); // the log pane shown too
     win.show();
     QCoreApplication::processEvents();
 

@@ -4,6 +4,7 @@
 #include "conference/conferencewindows.h"
 #include "conference/invitationswindow.h"
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "core/twips.h"
 #include "memorynetwork.h"
 #include "standard/standardwindows.h"
@@ -431,27 +432,28 @@ void TestConferenceWindow::menusOfTheMainWindow()
 {
     Room r;
     auto win = zovi::buildMainWindow(r.host.peer, r.host.features);
-    QCOMPARE(win->mnuConference->title(), QString("&Conference"));
-    QCOMPARE(win->mnuCreateNewConf->text(), QString("Create &new..."));
-    QCOMPARE(win->mnushowinvitations->text(), QString("View &invitations..."));
-    QVERIFY(win->mnuInvite2Conf[0]->isVisible() == false);
-    win->mnuCreateNewConf->trigger();
+    QCOMPARE(control<QMenu>(win.get(), "mnuConference")->title(), QString("&Conference"));
+    QCOMPARE(control<QAction>(win.get(), "mnuCreateNewConf")->text(), QString("Create &new..."));
+    QCOMPARE(control<QAction>(win.get(), "mnushowinvitations")->text(),
+             QString("View &invitations..."));
+    QVERIFY(control<QAction>(win.get(), "mnuInvite2Conf1")->isVisible() == false);
+    control<QAction>(win.get(), "mnuCreateNewConf")->trigger();
     QVERIFY(r.host.conferences.window(1));
-    QVERIFY(win->mnuInvite2Conf[0]->isVisible());
-    QVERIFY(!win->mnuInvite2Conf[1]->isVisible());
+    QVERIFY(control<QAction>(win.get(), "mnuInvite2Conf1")->isVisible());
+    QVERIFY(!control<QAction>(win.get(), "mnuInvite2Conf2")->isVisible());
     for (int i = 2; i <= 5; ++i)
-        win->mnuCreateNewConf->trigger();
-    win->mnuCreateNewConf->trigger();
+        control<QAction>(win.get(), "mnuCreateNewConf")->trigger();
+    control<QAction>(win.get(), "mnuCreateNewConf")->trigger();
     auto *box = win->findChild<QMessageBox *>("ConfWindowsOver");
     QVERIFY(box && box->isVisible());
     QCOMPARE(box->text(), QString("Sorry, conf windows are over!!!"));
     // The invite entry sends the invitation for its conference to the selected contact.
     r.host.peer.contacts().selectedAddress = kG1;
     r.net.clearLog();
-    win->mnuInvite2Conf[2]->trigger();
+    control<QAction>(win.get(), "mnuInvite2Conf3")->trigger();
     QCOMPARE(r.net.textsFrom(kHost), QStringList{"?CONF INVITE #3"});
     // Shutdown closes every conference window without a question.
-    QVERIFY(win->formUnload());
+    QVERIFY(win->unload());
     QCOMPARE(r.net.textsFrom(kHost).count("!CONF CLOSE #3"), 1);
     for (int i = 1; i <= 5; ++i)
         QVERIFY(!r.host.conferences.window(i));

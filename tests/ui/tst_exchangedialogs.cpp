@@ -1,4 +1,5 @@
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "exchange/exchangedialogs.h"
 #include "memorynetwork.h"
 #include "standard/standardwindows.h"
@@ -350,17 +351,17 @@ void TestExchangeDialogs::menusOpenOneDialogEach()
 {
     Desk d;
     auto win = zovi::buildMainWindow(d.me.peer, d.me.features);
-    QCOMPARE(win->mnuNetworkscan->text(), QString("&Network scan..."));
-    QCOMPARE(win->mnuAddUser->text(), QString("&Add offline user..."));
-    win->mnuNetworkscan->trigger();
-    win->mnuNetworkscan->trigger();
+    QCOMPARE(control<QAction>(win.get(), "mnuNetworkscan")->text(), QString("&Network scan..."));
+    QCOMPARE(control<QAction>(win.get(), "mnuAddUser")->text(), QString("&Add offline user..."));
+    control<QAction>(win.get(), "mnuNetworkscan")->trigger();
+    control<QAction>(win.get(), "mnuNetworkscan")->trigger();
     QCOMPARE(win->findChildren<NetworkScanDialog *>().size(), 1);
     QVERIFY(win->findChild<NetworkScanDialog *>()->isVisible());
-    win->mnuAddUser->trigger();
-    win->mnuAddUser->trigger();
+    control<QAction>(win.get(), "mnuAddUser")->trigger();
+    control<QAction>(win.get(), "mnuAddUser")->trigger();
     QCOMPARE(win->findChildren<AddUserDialog *>().size(), 1);
     d.me.peer.contacts().selectedAddress = kBob;
-    win->mnusendcontacts->trigger();
+    control<QAction>(win.get(), "mnusendcontacts")->trigger();
     QVERIFY(win->findChild<SendContactsDialog *>());
 }
 

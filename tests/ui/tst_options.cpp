@@ -1,5 +1,6 @@
 #include "avatar/avatarcodec.h"
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "memorynetwork.h"
 #include "options/optionsdialog.h"
 #include "standard/standardwindows.h"
@@ -26,7 +27,7 @@ QStringList variables(const AppSettings &s)
 {
     return {QString::number(s.buzzLocal),          QString::number(s.buzzRemote),
             QString::number(s.showStatusOnPrivate), QString::number(s.dontDestroyWindow),
-            QString::number(s.notifyWindow),          QString::number(s.liveType),
+            QString::number(s.notifyWindow),        QString::number(s.liveType),
             QString::number(s.privateBehaviour),   QString::number(s.closeButtonDoesMinimize),
             QString::number(s.udpPort),            s.avatarHead,
             s.avatarBody,                          s.standardFontFace,
@@ -424,15 +425,15 @@ void TestOptions::toolsMenuOpensOneDialog()
     Me m;
     m.me.load(false);
     auto win = zovi::buildMainWindow(m.me.peer, m.me.features);
-    QCOMPARE(win->mnuTools->title(), QString("&Tools"));
-    QCOMPARE(win->mnuToolsOptions->text(), QString("&Options..."));
+    QCOMPARE(control<QMenu>(win.get(), "mnuTools")->title(), QString("&Tools"));
+    QCOMPARE(control<QAction>(win.get(), "mnuToolsOptions")->text(), QString("&Options..."));
     win->show();
-    win->mnuToolsOptions->trigger();
+    control<QAction>(win.get(), "mnuToolsOptions")->trigger();
     auto dialogs = win->findChildren<OptionsDialog *>();
     QCOMPARE(dialogs.size(), 1);
     QVERIFY(dialogs.first()->isVisible());
     QVERIFY(!dialogs.first()->isModal()); // the main window keeps working
-    win->mnuToolsOptions->trigger();
+    control<QAction>(win.get(), "mnuToolsOptions")->trigger();
     QCOMPARE(win->findChildren<OptionsDialog *>().size(), 1);
     // Changes go straight into what the program reads.
     dialogs.first()->XtoMinimizeCheck->setChecked(true);

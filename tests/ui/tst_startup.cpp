@@ -1,10 +1,11 @@
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "core/clock.h"
 #include "core/loginwindow.h"
 #include "core/settingsstore.h"
 #include "notify/notifywindow.h"
-#include "presence/presence.h"
 #include "peer/peer.h"
+#include "presence/presence.h"
 #include "standard/standardfeatures.h"
 #include "standard/standardwindows.h"
 #include "standard/startup.h"
@@ -124,7 +125,7 @@ void TestStartup::commandLineNicknameIsNotStored()
     QCOMPARE(peer.ownIp, m_host.ip);
     QCOMPARE(main->windowTitle(), QString("ZOVI-Chat 1.2 - Mario  Rossi"));
     QVERIFY(main->isMinimized());
-    QVERIFY(main->formUnload());
+    QVERIFY(main->unload());
     QCOMPARE(store.get("Settings", "MyNickName"), QString("stored-name"));
 }
 
@@ -137,7 +138,7 @@ void TestStartup::exitStoresEverySettingOnce()
     auto main = startup.run("bob");
     main->showNormal();
     QSignalSpy unloaded(main.get(), &MainWindow::unloaded);
-    main->mnuFileExit->trigger();
+    control<QAction>(main.get(), "mnuFileExit")->trigger();
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!main->isVisible());
     QCOMPARE(store.syncCount(), 1);
@@ -174,7 +175,7 @@ void TestStartup::closeBoxOnlyHidesWhenAsked()
     main->trayClicked(); // the icon brings it back
     QVERIFY(main->isVisible() && !main->isMinimized());
 
-    main->mnuFileExit->trigger(); // "E&xit" still ends the program
+    control<QAction>(main.get(), "mnuFileExit")->trigger(); // "E&xit" still ends the program
     QCOMPARE(unloaded.count(), 1);
     QCOMPARE(store.syncCount(), 1);
 }
@@ -190,11 +191,11 @@ void TestStartup::geometryDoesNotCreep()
         const StandardFeatures features = zovi::addStandardFeatures(peer);
         const auto built = zovi::buildMainWindow(peer, features);
         MainWindow &main = *built;
-        main.formLoad();
+        main.load();
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(main.width(), qRound(4575 * main.logicalDpiX() / 1440.0));
-        main.formUnload();
+        main.unload();
     }
     QCOMPARE(store.get("Settings", "MainLeft"), QString("1000"));
     QCOMPARE(store.get("Settings", "MainTop"), QString("1111"));
@@ -209,11 +210,11 @@ void TestStartup::heightBelowTheMinimumStoresTheMinimum()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     const auto built = zovi::buildMainWindow(peer, features);
     MainWindow &main = *built;
-    main.formLoad();
+    main.load();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QCOMPARE(main.height(), main.minimumHeight());
-    main.formUnload();
+    main.unload();
     QCOMPARE(store.get("Settings", "MainHeight"), QString("4500"));
 }
 
@@ -224,10 +225,10 @@ void TestStartup::secondUnloadDoesNothing()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     const auto built = zovi::buildMainWindow(peer, features);
     MainWindow &main = *built;
-    main.formLoad();
+    main.load();
     QSignalSpy unloaded(&main, &MainWindow::unloaded);
-    QVERIFY(main.formUnload());
-    QVERIFY(main.formUnload());
+    QVERIFY(main.unload());
+    QVERIFY(main.unload());
     QCOMPARE(unloaded.count(), 1);
     QCOMPARE(store.syncCount(), 1);
 }
@@ -279,5 +280,5 @@ void TestStartup::startWorkWaitsForTheFirstWindow()
     Q_EMIT features.presence.notificationEntry("carol is offline", PresenceMark::Offline);
     QCOMPARE(main->findChildren<NotifyWindow *>().size(), 1);
     QCOMPARE(notify->ListViewNotify->count(), 2);
-    QVERIFY(main->formUnload());
+    QVERIFY(main->unload());
 }

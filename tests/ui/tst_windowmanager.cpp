@@ -206,7 +206,7 @@ void TestWindowManager::theTrayBringsTheMainWindowBack()
     InMemoryNetwork net(clock);
     NetPeer me(net, "127.0.0.2", "me");
     auto win = zovi::buildMainWindow(me.peer, me.features);
-    win->formLoad();
+    win->load();
     win->setTrayAvailable(true);
     // As a start with a nickname on the command line does it.
     win->show();
@@ -220,7 +220,7 @@ void TestWindowManager::theTrayBringsTheMainWindowBack()
         win->showMinimized();
         QTRY_VERIFY(!win->isVisible());
     }
-    QVERIFY(win->formUnload());
+    QVERIFY(win->unload());
 }
 
 int main(int argc, char **argv)

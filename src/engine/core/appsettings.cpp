@@ -79,8 +79,7 @@ AppSettings loadAppSettings(const SettingsStore &store)
     s.autoReplyOnAwayActive = readsAsOne(setting(store, "AutoReplyonAwayActive", "0"));
     s.autoReplyOnBusyText = setting(store, "AutoReplyonBusyText", d.autoReplyOnBusyText);
     s.autoReplyOnAwayText = setting(store, "AutoReplyonawayText", d.autoReplyOnAwayText);
-    s.standardFontSize =
-        parseInt16(setting(store, "StandardFontSize", "8"), d.standardFontSize);
+    s.standardFontSize = parseInt16(setting(store, "StandardFontSize", "8"), d.standardFontSize);
     s.standardFontFace = setting(store, "StandardFontFace", d.standardFontFace);
     s.standardFontStyle = setting(store, "StandardFontStyle", "");
 
@@ -100,8 +99,7 @@ void storeAppSettings(SettingsStore &store, const AppSettings &s,
     store.save(kSecOptions, "DontDestroyWindow", QString::number(s.dontDestroyWindow));
     store.save(kSecOptions, "NotifyWin", QString::number(s.notifyWindow));
     store.save(kSecOptions, "LiveType", QString::number(s.liveType));
-    store.save(kSecOptions, "CloseButtonDoesMinimize",
-               QString::number(s.closeButtonDoesMinimize));
+    store.save(kSecOptions, "CloseButtonDoesMinimize", QString::number(s.closeButtonDoesMinimize));
 
     if (geometry) {
         store.save(kSecSettings, "MainLeft", QString::number(geometry->left));

@@ -140,7 +140,8 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
     label->setObjectName(QStringLiteral("Label1"));
     Option1 = new QRadioButton(frame);
     Option1->setObjectName(QStringLiteral("Option1"));
-    stdtext = new QLabel(peer.ownNickname + QLatin1String(" wants you to join him in ZOVI-Chat"), frame);
+    stdtext =
+        new QLabel(peer.ownNickname + QLatin1String(" wants you to join him in ZOVI-Chat"), frame);
     stdtext->setObjectName(QStringLiteral("stdtext"));
     stdtext->setTextFormat(Qt::PlainText);
     Option2 = new QRadioButton(frame);
@@ -286,7 +287,7 @@ AboutControls::AboutControls(Peer &peer, QObject *parent) : QObject(parent), m_p
 
 void AboutControls::attach(MainWindow &main)
 {
-    connect(main.mnuHelpAbout, &QAction::triggered, this, [this, &main] { showAbout(&main); });
+    connect(&main, &MainWindow::aboutRequested, this, [this, &main] { showAbout(&main); });
     connect(&main, &MainWindow::inviteRequested, this,
             [this, &main](const QString &ip) { showInvite(ip, &main); });
 }

@@ -81,7 +81,7 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
             login.exec();
         if (!m_peer.ownNickname.isEmpty()) {
             main = zovi::buildMainWindow(m_peer, m_features, m_opener);
-            main->formLoad();
+            main->load();
         }
         login.close();
         if (main) {
@@ -96,7 +96,7 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
     m_peer.ownNickname = commandLineNickname;
     main = zovi::buildMainWindow(m_peer, m_features, m_opener);
     zovi::startupStep("main window and feature windows built");
-    main->formLoad();
+    main->load();
     zovi::startupStep("main window loaded (contacts, network, first scan)");
     main->show();
     main->showMinimized();
