@@ -56,12 +56,13 @@ void TestStartup::promptShowsStoredNickname()
         QCOMPARE(login.findChild<QLineEdit *>("txtUserName")->text(), m_host.hostName);
         QCOMPARE(peer.ownHostName, m_host.hostName);
         QCOMPARE(peer.ownIp, m_host.ip);
-        QCOMPARE(login.Timer1->interval(), 10);
-        QVERIFY(login.Timer1->isSingleShot() && login.Timer1->isActive());
+        const auto *focusDelay = control<QTimer>(&login, "Timer1");
+        QCOMPARE(focusDelay->interval(), 10);
+        QVERIFY(focusDelay->isSingleShot() && focusDelay->isActive());
     }
     store.save("Settings", "MyNickName", "Ciccio");
     LoginWindow login(peer, m_host);
-    QCOMPARE(login.txtUserName->text(), QString("Ciccio"));
+    QCOMPARE(control<QLineEdit>(&login, "txtUserName")->text(), QString("Ciccio"));
 }
 
 void TestStartup::promptOk_data()
@@ -82,8 +83,9 @@ void TestStartup::promptOk()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     Startup startup(peer, features, m_host);
     auto main = startup.run(QString(), [&](LoginWindow &login) {
-        QTest::keyClicks(login.txtUserName, "x"); // replaces the selected host name
-        login.txtUserName->setText(typed);
+        QTest::keyClicks(control<QLineEdit>(&login, "txtUserName"),
+                         "x"); // replaces the selected host name
+        control<QLineEdit>(&login, "txtUserName")->setText(typed);
         QTest::mouseClick(login.findChild<QPushButton *>("CmdOK"), Qt::LeftButton);
         QCOMPARE(login.result(), int(QDialog::Accepted));
     });
@@ -259,8 +261,8 @@ void TestStartup::startWorkWaitsForTheFirstWindow()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     Startup startup(peer, features, m_host);
     auto main = startup.run(nickname, [](LoginWindow &login) {
-        login.txtUserName->setText("ann");
-        login.CmdOK->click();
+        control<QLineEdit>(&login, "txtUserName")->setText("ann");
+        control<QPushButton>(&login, "CmdOK")->click();
     });
     QVERIFY(main);
     QSignalSpy started(main.get(), &MainWindow::startedUp);
