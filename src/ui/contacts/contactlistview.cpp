@@ -1,6 +1,7 @@
 #include "contacts/contactlistview.h"
 
 #include "contacts/contactlist.h"
+#include "contacts/mainwindow.h"
 #include "contacts/mainwindowgeometry.h"
 #include "contacts/statusicons.h"
 #include "core/twips.h"
@@ -50,8 +51,8 @@ QString q(const char *text)
 } // namespace
 
 ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *body,
-                                 QWidget *menuParent)
-    : QObject(body), m_peer(peer)
+                                 MainWindow &window)
+    : QObject(body), m_peer(peer), m_window(window)
 {
     ContactList &model = m_peer.contacts();
     model.setIconProvider([&icons](PresenceMark mark) -> QVariant {
@@ -101,7 +102,7 @@ ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *bo
     m_details->hide();
     connect(m_details, &QCheckBox::toggled, this, &ContactListView::applyColumns);
 
-    buildMenu(menuParent);
+    buildMenu();
 }
 
 ContactListView::~ContactListView()
@@ -110,9 +111,9 @@ ContactListView::~ContactListView()
     m_peer.contacts().setIconProvider({});
 }
 
-void ContactListView::buildMenu(QWidget *menuParent)
+void ContactListView::buildMenu()
 {
-    m_menu = new QMenu(menuParent);
+    m_menu = new QMenu(&m_window);
     m_menu->setObjectName(QStringLiteral("mnuPopUp"));
     auto add = [this](const char *name, const QString &caption) {
         QAction *a = m_menu->addAction(caption);
@@ -129,7 +130,7 @@ void ContactListView::buildMenu(QWidget *menuParent)
         connect(a, &QAction::triggered, this, [this, n] {
             const QString ip = m_peer.contacts().selectedAddress;
             if (!ip.isEmpty())
-                Q_EMIT conferenceInviteRequested(n, ip);
+                Q_EMIT m_window.conferenceInviteRequested(n, ip);
         });
         m_conferenceInvites[n - 1] = a;
     }
@@ -138,25 +139,25 @@ void ContactListView::buildMenu(QWidget *menuParent)
     m_invite = add("mnuinviteuser", QStringLiteral("I&nvite user"));
 
     connect(m_privateChat, &QAction::triggered, this,
-            [this] { emitForSelected(&ContactListView::privateChatRequested); });
+            [this] { emitForSelected(&MainWindow::privateChatRequested); });
     connect(m_buzz, &QAction::triggered, this,
-            [this] { emitForSelected(&ContactListView::buzzRequested); });
+            [this] { emitForSelected(&MainWindow::buzzRequested); });
     connect(m_sendContacts, &QAction::triggered, this,
-            [this] { emitForSelected(&ContactListView::sendContactsRequested); });
+            [this] { emitForSelected(&MainWindow::sendContactsRequested); });
     connect(m_remove, &QAction::triggered, this, [this] {
         const QStringList ips = selectedOffline();
         if (!ips.isEmpty())
-            Q_EMIT removeRequested(ips);
+            Q_EMIT m_window.removeRequested(ips);
     });
     connect(m_invite, &QAction::triggered, this,
-            [this] { emitForSelected(&ContactListView::inviteRequested); });
+            [this] { emitForSelected(&MainWindow::inviteRequested); });
 }
 
-void ContactListView::emitForSelected(void (ContactListView::*signal)(const QString &))
+void ContactListView::emitForSelected(void (MainWindow::*signal)(const QString &))
 {
     const QString ip = m_peer.contacts().selectedAddress;
     if (!ip.isEmpty())
-        (this->*signal)(ip);
+        Q_EMIT(m_window.*signal)(ip);
 }
 
 void ContactListView::place(const QRect &tabs, const QRect &list)
@@ -287,7 +288,7 @@ void ContactListView::doubleClicked()
     const int row = list.rowOfAddress(list.selectedAddress);
     if (m_mouseButton != 1 || row < 0 || list.at(row).mark == PresenceMark::Unknown)
         return;
-    Q_EMIT privateChatRequested(list.at(row).tag);
+    Q_EMIT m_window.privateChatRequested(list.at(row).tag);
 }
 
 void ContactListView::showToolTip(QEvent *event)

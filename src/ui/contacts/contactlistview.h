@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class ImageList;
+class MainWindow;
 class Peer;
 class QAction;
 class QCheckBox;
@@ -21,8 +22,9 @@ class ContactListView : public QObject
 {
     Q_OBJECT
 public:
-    // The widgets go into body; the pop-up menu belongs to menuParent.
-    ContactListView(Peer &peer, const ImageList &icons, QWidget *body, QWidget *menuParent);
+    // The widgets go into body; the pop-up menu belongs to the window, and the contact
+    // commands come as the window's signals.
+    ContactListView(Peer &peer, const ImageList &icons, QWidget *body, MainWindow &window);
     ~ContactListView() override;
 
     // The tabs above the list and the list below them.
@@ -44,31 +46,24 @@ public:
 Q_SIGNALS:
     // The columns were switched by the tabs.
     void columnsSwitched();
-    // The contact commands; the address is the selected contact's.
-    void privateChatRequested(const QString &ip);
-    void buzzRequested(const QString &ip);
-    void conferenceInviteRequested(int conference, const QString &ip);
-    void sendContactsRequested(const QString &ip);
-    // The selected rows that are off line, in list order: the only ones that may go.
-    void removeRequested(const QStringList &ips);
-    void inviteRequested(const QString &ip);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildMenu(QWidget *menuParent);
+    void buildMenu();
     void tabChosen(int index);
     void applyColumns();
     void setColumnTwips(int column, int twips);
     void selectionChanged();
     QStringList selectedOffline() const;
-    void emitForSelected(void (ContactListView::*signal)(const QString &));
+    void emitForSelected(void (MainWindow::*signal)(const QString &));
     void clicked(int row, const QPoint &globalPos);
     void doubleClicked();
     void showToolTip(QEvent *event);
 
     Peer &m_peer;
+    MainWindow &m_window;
     QTabBar *m_tabs = nullptr;
     QTreeView *m_view = nullptr;
     QCheckBox *m_details = nullptr;

@@ -38,7 +38,9 @@ MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStat
 
     m_ownStatusControls =
         new OwnStatusControls(m_peer, m_ownStatus, *m_icons, m_body, menuBar(), statusBar);
-    buildContactList();
+    m_contactList = new ContactListView(m_peer, *m_icons, m_body, *this);
+    connect(&m_presence, &Presence::contactMenuUpdateWanted, m_contactList,
+            &ContactListView::followSelectedRow);
     buildBody();
 
     m_tray = new TrayIcon(m_icons->icon(QStringLiteral("green")), this);
@@ -94,22 +96,6 @@ void MainWindow::buildMenus()
     m_logWindow = entry(help, "mnuLogWindow", QStringLiteral("Show &Log Window"));
     m_logWindow->setCheckable(true);
     connect(m_logWindow, &QAction::toggled, this, &MainWindow::applyWidth);
-}
-
-void MainWindow::buildContactList()
-{
-    m_contactList = new ContactListView(m_peer, *m_icons, m_body, this);
-    connect(m_contactList, &ContactListView::privateChatRequested, this,
-            &MainWindow::privateChatRequested);
-    connect(m_contactList, &ContactListView::buzzRequested, this, &MainWindow::buzzRequested);
-    connect(m_contactList, &ContactListView::conferenceInviteRequested, this,
-            &MainWindow::conferenceInviteRequested);
-    connect(m_contactList, &ContactListView::sendContactsRequested, this,
-            &MainWindow::sendContactsRequested);
-    connect(m_contactList, &ContactListView::removeRequested, this, &MainWindow::removeRequested);
-    connect(m_contactList, &ContactListView::inviteRequested, this, &MainWindow::inviteRequested);
-    connect(&m_presence, &Presence::contactMenuUpdateWanted, m_contactList,
-            &ContactListView::followSelectedRow);
 }
 
 void MainWindow::buildBody()

@@ -133,7 +133,6 @@ protected:
 
 private:
     void buildMenus();
-    void buildContactList();
     void buildBody();
     void bringBack();
     void applyWidth();

@@ -26,6 +26,19 @@ void bringForward(QWidget *w)
     w->activateWindow();
 }
 
+// The frame above, the action and "Cancel" below it at the right.
+void layOut(QDialog *dialog, QWidget *frame, QPushButton *action, QPushButton *cancel)
+{
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(action);
+    buttons->addWidget(cancel);
+    auto *all = new QVBoxLayout(dialog);
+    all->addWidget(frame);
+    all->addLayout(buttons);
+}
+
 // The one picture of the send dialog's lists: a small person.
 QIcon personIcon()
 {
@@ -72,14 +85,7 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWid
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(scanButton, &QPushButton::clicked, this, &NetworkScanDialog::scan);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(scanButton);
-    buttons->addWidget(cancel);
-    auto *all = new QVBoxLayout(this);
-    all->addWidget(frame);
-    all->addLayout(buttons);
+    layOut(this, frame, scanButton, cancel);
     resize(440, sizeHint().height());
     load();
 }
@@ -129,14 +135,7 @@ AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("Command1"));
     connect(ok, &QPushButton::clicked, this, &AddUserDialog::addContact);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *all = new QVBoxLayout(this);
-    all->addWidget(frame);
-    all->addLayout(buttons);
+    layOut(this, frame, ok, cancel);
     resize(380, sizeHint().height());
 }
 
@@ -242,14 +241,7 @@ SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelbtn"));
     connect(sendButton, &QPushButton::clicked, this, &SendContactsDialog::send);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(sendButton);
-    buttons->addWidget(cancel);
-    auto *all = new QVBoxLayout(this);
-    all->addWidget(frame);
-    all->addLayout(buttons);
+    layOut(this, frame, sendButton, cancel);
     resize(460, 320);
 
     // Every other contact, in list order; the receiver is never offered to itself.
