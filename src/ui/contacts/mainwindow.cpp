@@ -110,7 +110,7 @@ void MainWindow::buildBody()
     m_buzzMute = new QCheckBox(QStringLiteral("Mute Buzz"), m_body);
     m_buzzMute->setObjectName(QStringLiteral("buzzmute"));
     connect(m_buzzMute, &QCheckBox::toggled, this, &MainWindow::buzzMuteToggled);
-    // Switching the columns leaves the focus where the keyboard reaches both.
+    // After the columns switch, the focus goes to "Mute Buzz", away from the tabs.
     connect(m_contactList, &ContactListView::columnsSwitched, m_buzzMute,
             [this] { m_buzzMute->setFocus(); });
     m_rescan = new QPushButton(QStringLiteral("&Rescan"), m_body);
