@@ -98,9 +98,9 @@ struct Node
     Node(Wire &wire, const QString &ip, const QString &nick) : transport(wire, ip)
     {
         wire.byIp.insert(ip, &transport);
-        peer.MyIP = ip;
-        peer.MyNickName = nick;
-        peer.MyHostName = "ws-" + nick;
+        peer.ownIp = ip;
+        peer.ownNickname = nick;
+        peer.ownHostName = "ws-" + nick;
     }
     MemorySettingsStore store;
     SystemClock clock;
@@ -214,10 +214,10 @@ int main(int argc, char **argv)
             owners.back()->store.save("Users", "Ws1", "ws-viewer");
             owners.back()->store.save("Users", "Nn1", "viewer");
             owners.back()->peer.loadContacts();
-            owners.back()->peer.settings.AvatarHead = "head" + n;
-            owners.back()->peer.settings.AvatarBody = pictureOf(i);
+            owners.back()->peer.settings.avatarHead = "head" + n;
+            owners.back()->peer.settings.avatarBody = pictureOf(i);
         }
-        viewer.peer.settings.PrivateBehaviour = 1; // shown, not minimised
+        viewer.peer.settings.privateBehaviour = 1; // shown, not minimised
         viewer.peer.loadContacts();
         for (int i = 0; i < contacts; ++i)
             viewer.peer.handleDatagram(addressOf(i), ("!ONLINE " + addressOf(i) + " ws u").toLatin1());

@@ -91,8 +91,8 @@ double relayCost(int guests, int lines, qint64 *sentPerLine)
     SinkTransport sink;
     Peer host(store, clock, &sink);
     StandardFeatures f = zovi::addStandardFeatures(host);
-    host.MyIP = "10.7.1.1";
-    host.MyNickName = "host";
+    host.ownIp = "10.7.1.1";
+    host.ownNickname = "host";
     host.loadContacts();
     const int n = f.conferences.createHosted();
     for (int i = 0; i < guests; ++i) {
@@ -135,12 +135,12 @@ struct Node
             store.save("Users", "Nn" + n, o[1]);
         }
         store.save("Users", "IP" + QString::number(k), "255.255.255.255");
-        peer.MyIP = me;
+        peer.ownIp = me;
         peer.bindAddress = me;
-        peer.MyHostName = "ws";
-        peer.MyNickName = nick;
+        peer.ownHostName = "ws";
+        peer.ownNickname = nick;
         peer.loadSettings();
-        peer.settings.UDPPort = port;
+        peer.settings.udpPort = port;
         peer.loadContacts();
         // Guests say yes to every invitation.
         Invitations &inv = f.conferences.invitations();

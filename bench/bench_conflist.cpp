@@ -69,11 +69,11 @@ struct Guest
         contact(kHost, "host");
         for (int i = 0; i < senders; ++i)
             contact(senderOf(i), QStringLiteral("sender %1").arg(i));
-        peer.MyIP = "10.8.0.2";
-        peer.MyHostName = "bench";
-        peer.MyNickName = "bench";
+        peer.ownIp = "10.8.0.2";
+        peer.ownHostName = "bench";
+        peer.ownNickname = "bench";
         win = zovi::buildMainWindow(peer, features);
-        win->formLoad();
+        win->load();
         win->show();
         QCoreApplication::processEvents();
     }

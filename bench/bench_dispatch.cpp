@@ -40,9 +40,9 @@ struct Fixture
             store.save("Users", "Ws" + n, "ws" + n);
             store.save("Users", "Nn" + n, "user " + n);
         }
-        peer.MyIP = "10.7.99.1";
-        peer.MyHostName = "bench";
-        peer.MyNickName = "bench";
+        peer.ownIp = "10.7.99.1";
+        peer.ownHostName = "bench";
+        peer.ownNickname = "bench";
         peer.loadSettings();
         peer.loadContacts();
         QObject::connect(&peer, &Peer::logAppended, [this] { ++lines; });

@@ -99,10 +99,10 @@ struct Endpoint
         store.save("Users", "Ws1", "ws-" + otherNick);
         store.save("Users", "Nn1", otherNick);
         store.save("Users", "IP2", "255.255.255.255");
-        peer.MyIP = me;
+        peer.ownIp = me;
         peer.bindAddress = me;
-        peer.MyHostName = "ws";
-        peer.MyNickName = nick;
+        peer.ownHostName = "ws";
+        peer.ownNickname = nick;
         peer.loadSettings();
         peer.loadContacts();
     }

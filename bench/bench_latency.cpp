@@ -85,12 +85,12 @@ struct Endpoint
         store.save("Users", "Ws1", "ws-" + otherNick);
         store.save("Users", "Nn1", otherNick);
         store.save("Users", "IP2", "255.255.255.255");
-        peer.MyIP = me;
+        peer.ownIp = me;
         peer.bindAddress = me;
-        peer.MyHostName = "ws";
-        peer.MyNickName = myNick;
+        peer.ownHostName = "ws";
+        peer.ownNickname = myNick;
         peer.loadSettings();
-        peer.settings.UDPPort = port;
+        peer.settings.udpPort = port;
         peer.loadContacts();
     }
 };

@@ -38,13 +38,13 @@ double scanMs(int contacts, int rounds)
     SystemClock clock;
     Peer peer(store, clock); // no endpoint: the answers are handed in directly
     const StandardFeatures features = zovi::addStandardFeatures(peer);
-    peer.MyIP = "10.9.99.1";
-    peer.MyHostName = "bench";
-    peer.MyNickName = "bench";
+    peer.ownIp = "10.9.99.1";
+    peer.ownHostName = "bench";
+    peer.ownNickname = "bench";
     const auto built = zovi::buildMainWindow(peer, features);
     MainWindow &win = *built;
-    win.formLoad();
-    win.mnuLogWindow->trigger(); // the log pane shown too
+    win.load();
+    win.findChild<QAction *>("mnuLogWindow")->trigger(); // the log pane shown too
     win.show();
     QCoreApplication::processEvents();
 
@@ -54,7 +54,7 @@ double scanMs(int contacts, int rounds)
                           " User " + QByteArray::number((i * 7919) % contacts));
     std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
-        features.presence.timer1Tick();
+        features.presence.endScan();
         features.presence.presenceScan();
         QCoreApplication::processEvents();
         QElapsedTimer t;

@@ -64,9 +64,9 @@ int main(int argc, char **argv)
     SystemClock clock;
     Peer peer(store, clock);
     const StandardFeatures features = zovi::addStandardFeatures(peer);
-    peer.MyIP = QStringLiteral("10.7.0.1");
-    peer.MyHostName = QStringLiteral("bench");
-    peer.MyNickName = QStringLiteral("bench");
+    peer.ownIp = QStringLiteral("10.7.0.1");
+    peer.ownHostName = QStringLiteral("bench");
+    peer.ownNickname = QStringLiteral("bench");
     peer.loadSettings();
     peer.loadContacts();
 

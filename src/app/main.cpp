@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
         if (modal)
             modal->close();
         if (mainWindow)
-            mainWindow->formUnload();
+            mainWindow->unload();
         else if (!modal)
             QApplication::quit();
     });
@@ -172,9 +172,9 @@ int main(int argc, char *argv[])
     QObject::connect(mainWindow.get(), &MainWindow::unloaded, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [&mainWindow](QSessionManager &) { mainWindow->formUnload(); });
+                     [&mainWindow](QSessionManager &) { mainWindow->unload(); });
     if (terminateRequested)
-        mainWindow->formUnload();
+        mainWindow->unload();
 #ifdef ZOVI_TEST_CONTROL
     std::unique_ptr<TestControl> control;
     if (qEnvironmentVariableIsSet("ZOVI_TEST_CONTROL"))
@@ -184,7 +184,7 @@ int main(int argc, char *argv[])
 
     const int rc = QApplication::exec();
     if (!mainWindow->isUnloaded())
-        mainWindow->formUnload();
+        mainWindow->unload();
     if (mainWindow->saveFailed()) {
         std::fprintf(stderr, "zovi-chat: the settings could not be saved to %s; the file there "
                              "is unchanged\n",

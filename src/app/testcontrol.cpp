@@ -6,16 +6,16 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <QComboBox>
-#include <QFile>
-#include <QPushButton>
-#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,7 +49,8 @@ void TestControl::readable()
         m_buffer.remove(0, nl + 1);
         // From the event loop, not from inside the notifier: a command may open a modal
         // dialog, and the next commands must still arrive while it is open.
-        QMetaObject::invokeMethod(this, [this, line] { run(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, line] { run(line); }, Qt::QueuedConnection);
     }
 }
 
@@ -58,19 +59,22 @@ void TestControl::run(const QByteArray &line)
     if (line.startsWith("status ")) {
         bool ok = false;
         const int index = line.mid(7).toInt(&ok);
-        if (ok && index >= 0 && index < m_window.ImageCombo1->count()) {
-            m_window.ImageCombo1->setCurrentIndex(index);
-            Q_EMIT m_window.ImageCombo1->activated(index);
+        auto *combo = m_window.findChild<QComboBox *>(QStringLiteral("ImageCombo1"));
+        if (combo && ok && index >= 0 && index < combo->count()) {
+            combo->setCurrentIndex(index);
+            Q_EMIT combo->activated(index);
         }
     } else if (line == "rescan") {
-        if (m_window.RescanBtn->isEnabled())
-            m_window.RescanBtn->click();
+        auto *rescan = m_window.findChild<QPushButton *>(QStringLiteral("RescanBtn"));
+        if (rescan && rescan->isEnabled())
+            rescan->click();
     } else if (line == "show") {
         m_window.showIfTitled(m_window.windowTitle());
     } else if (line == "log on") {
-        m_window.mnuLogWindow->setChecked(true);
+        if (auto *a = m_window.findChild<QAction *>(QStringLiteral("mnuLogWindow")))
+            a->setChecked(true);
     } else if (line == "exit") {
-        m_window.mnuFileExitClick();
+        m_window.exit();
     } else if (line.startsWith("chat ")) {
         Q_EMIT m_window.privateChatRequested(QString::fromLatin1(line.mid(5)));
     } else if (line.startsWith("trigger ")) {
@@ -90,8 +94,8 @@ void TestControl::run(const QByteArray &line)
             QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
                               Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(w, &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at),
-                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(w, &release);
         }
     } else if (line.startsWith("invite ")) {
@@ -132,8 +136,7 @@ void TestControl::run(const QByteArray &line)
     }
 }
 
-template <class T>
-T *TestControl::shown(const QString &name) const
+template <class T> T *TestControl::shown(const QString &name) const
 {
     // The modal dialog in front first: its buttons are the ones a user could reach.
     QWidgetList windows = QApplication::topLevelWidgets();

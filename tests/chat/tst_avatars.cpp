@@ -44,10 +44,10 @@ struct Pair
     }
     void bobPicks(const QString &head, const QString &body)
     {
-        bob.peer.settings.AvatarHead = head;
-        bob.peer.settings.AvatarBody = body;
+        bob.peer.settings.avatarHead = head;
+        bob.peer.settings.avatarBody = body;
     }
-    QStringList sentBy(NetPeer &p) const { return net.textsFrom(p.peer.MyIP); }
+    QStringList sentBy(NetPeer &p) const { return net.textsFrom(p.peer.ownIp); }
     QString annSlotOfBob() const { return ann.peer.contacts().find(kBob)->avatarNum; }
 };
 } // namespace
@@ -282,7 +282,7 @@ void TestAvatars::answersFollowTheOwnState()
     QFETCH(QString, head);
     Pair p;
     p.bobPicks(head, "body");
-    p.bob.peer.MyState = state;
+    p.bob.peer.ownState = state;
     p.bob.peer.handleDatagram(kAnn, "?AVATARHEAD");
     p.bob.peer.handleDatagram(kAnn, "?AVATARBODY");
     QTEST(p.sentBy(p.bob), "answers");

@@ -443,7 +443,7 @@ void TestConference::listAppliedInOnePassAsksEachStrangerOnce()
     Room r;
     r.hostWithAll();
     Conference *c = r.g1.conferences.conference(1);
-    r.g1.peer.MyState = "Busy"; // the state notice goes with each question
+    r.g1.peer.ownState = "Busy"; // the state notice goes with each question
     r.net.addHostName("pc-bob", "127.0.0.9");
     const QString base = "!CONF USERS #1 127.0.0.2 127.0.0.3 127.0.0.5 127.0.0.4";
     QString list = base;

@@ -37,8 +37,8 @@ struct Pair
         ann.load();
         bob.load();
         net.deliverAll();
-        ann.presence.timer1Tick();
-        bob.presence.timer1Tick();
+        ann.presence.endScan();
+        bob.presence.endScan();
         net.clearLog();
         if (start) {
             ann.history.start(path("ann"));
@@ -272,7 +272,7 @@ void TestHistory::privateAndConferenceLinesAreKept()
     p.clock.advance(60000);
     p.say(p.bob, kAnn, "  hi there  ");
     // A nickname change shows in the lines that follow, not in those before.
-    p.bob.peer.MyNickName = "robert";
+    p.bob.peer.ownNickname = "robert";
     p.bob.peer.contacts().setIdentity(kBob, "robert", "ws-bob", kBob);
     p.ann.peer.contacts().setIdentity(kBob, "robert", "ws-bob", kBob);
     p.say(p.bob, kAnn, "new name");

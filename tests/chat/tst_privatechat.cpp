@@ -32,11 +32,11 @@ struct Pair
         ann.load();
         bob.load();
         net.deliverAll();
-        ann.presence.timer1Tick();
-        bob.presence.timer1Tick();
+        ann.presence.endScan();
+        bob.presence.endScan();
         net.clearLog();
     }
-    QStringList sentBy(NetPeer &p) { return net.textsFrom(p.peer.MyIP); }
+    QStringList sentBy(NetPeer &p) { return net.textsFrom(p.peer.ownIp); }
 };
 } // namespace
 
@@ -99,7 +99,7 @@ void TestPrivateChat::firstMessageOpensMinimizedSlot()
 void TestPrivateChat::onTopBehaviourOpensActive()
 {
     Pair p;
-    p.bob.peer.settings.PrivateBehaviour = 1;
+    p.bob.peer.settings.privateBehaviour = 1;
     QSignalSpy shows(&p.bob.chats, &PrivateChats::showWanted);
     p.ann.chats.open("127.0.0.3")->sendbtnClick("hi");
     p.net.deliverAll();
@@ -228,7 +228,7 @@ void TestPrivateChat::busyPeersExchangeTwoReplies()
 {
     Pair p;
     for (NetPeer *n : {&p.ann, &p.bob}) {
-        n->peer.settings.AutoReplyonBusyActive = true;
+        n->peer.settings.autoReplyOnBusyActive = true;
         n->features.ownStatus.selectStatus(1); // Busy
     }
     p.net.deliverAll();
@@ -253,8 +253,8 @@ void TestPrivateChat::busyPeersExchangeTwoReplies()
 void TestPrivateChat::autoReplyOncePerSecond()
 {
     Pair p;
-    p.ann.peer.settings.AutoReplyonawayText = "out to lunch";
-    p.ann.peer.settings.AutoReplyonAwayActive = true;
+    p.ann.peer.settings.autoReplyOnAwayText = "out to lunch";
+    p.ann.peer.settings.autoReplyOnAwayActive = true;
     p.ann.presence.changeState("Away", QString(), false); // any mix of cases counts
     p.net.clearLog();
     auto replies = [&] { return p.sentBy(p.ann).filter("-[AutoReply] out to lunch").size(); };
@@ -386,8 +386,8 @@ void TestPrivateChat::buzz()
     QFETCH(bool, mutedA);
     QFETCH(bool, mutedB);
     Pair p;
-    p.ann.peer.settings.BuzzLocal = qint16(buzzLocal);
-    p.bob.peer.settings.BuzzRemote = qint16(buzzRemote);
+    p.ann.peer.settings.buzzLocal = qint16(buzzLocal);
+    p.bob.peer.settings.buzzRemote = qint16(buzzRemote);
     p.ann.buzz.setMuted(mutedA);
     p.bob.buzz.setMuted(mutedB);
     PrivateSession *s = p.ann.chats.open("127.0.0.3");
@@ -421,7 +421,7 @@ void TestPrivateChat::typingAndLiveTypeWithoutWindow()
     QCOMPARE(p.ann.chats.PrivateWindowCount(), 0); // nothing opens a window
     QCOMPARE(activity.count(), 2);
     QCOMPARE(activity.at(0).at(0).toString(), QString("bob is typing a message..."));
-    p.ann.peer.timer2Tick();
+    p.ann.peer.clearActivity();
     QCOMPARE(activity.last().at(0).toString(), QString());
 }
 

@@ -30,9 +30,9 @@ struct RealPeer
         store.save("Users", "Ws1", "ws-stored");
         store.save("Users", "Nn1", otherNick);
         store.save("Users", "IP2", "255.255.255.255");
-        peer.MyIP = ip;
-        peer.MyHostName = "host-" + ip.section('.', 3);
-        peer.MyNickName = nick;
+        peer.ownIp = ip;
+        peer.ownHostName = "host-" + ip.section('.', 3);
+        peer.ownNickname = nick;
         peer.bindAddress = ip;
     }
     bool start()
@@ -118,7 +118,7 @@ void TestRealSockets::scanFindsEachOther()
     QCOMPARE(b->workstation, QString("host-3"));
     QCOMPARE(b->address, kB);
     // The scan timer ends the scan without turning an answered contact red.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_a->features.presence.ScanInProgress, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_a->features.presence.scanInProgress(), 2000);
     QCOMPARE(m_a->iconOf(kB), QString("green"));
 }
 
@@ -182,10 +182,10 @@ void TestRealSockets::busyPortIsReported()
 
     // Still taken: the retry says nothing new. Freed: the next retry binds and says so.
     QVERIFY(second.peer.bindRetryTimer()->isActive());
-    second.peer.bindRetryTick();
+    second.peer.retryBind();
     QCOMPARE(second.rec.log.size(), 2);
     first.reset();
-    second.peer.bindRetryTick();
+    second.peer.retryBind();
     QVERIFY(second.peer.networkUp());
     QVERIFY(!second.peer.bindRetryTimer()->isActive());
     QCOMPARE(second.rec.log.size(), 3);

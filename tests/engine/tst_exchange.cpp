@@ -226,7 +226,7 @@ void TestExchange::scanAsksTheHostGiven()
     QCOMPARE(net.log().size(), 1);
     QCOMPARE(net.log().at(0).to, QString("127.0.0.9"));
     QCOMPARE(QString::fromLatin1(net.log().at(0).data), QString("?ONLINE 127.0.0.2 ws-me me"));
-    QVERIFY(!me.presence.ScanInProgress); // no scan timer, no contact marked
+    QVERIFY(!me.presence.scanInProgress()); // no scan timer, no contact marked
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

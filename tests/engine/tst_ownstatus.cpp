@@ -22,10 +22,10 @@ struct Fixture
             alice.store.save("Settings", QString("PersonalizedState%1").arg(i + 1), stored.at(i));
         alice.storeContact(kBob, "ws-bob", "bob");
         alice.load(false);
-        alice.peer.settings.AutoReplyonBusyActive = true;
-        alice.peer.settings.AutoReplyonAwayActive = false;
-        alice.peer.settings.AutoReplyonBusyText = "busy text";
-        alice.peer.settings.AutoReplyonawayText = "away text";
+        alice.peer.settings.autoReplyOnBusyActive = true;
+        alice.peer.settings.autoReplyOnAwayActive = false;
+        alice.peer.settings.autoReplyOnBusyText = "busy text";
+        alice.peer.settings.autoReplyOnAwayText = "away text";
         alice.peer.handleDatagram(kBob, "!ONLINE 127.0.0.11 ws-bob bob");
         net.clearLog();
     }
@@ -119,8 +119,8 @@ void TestOwnStatus::selectStatus()
 
     const StatusPanels panels = f.alice.ownStatus.selectStatus(entry);
     QCOMPARE(f.sentToBob(), sent.isEmpty() ? QStringList() : QStringList{kBob + ' ' + sent});
-    QCOMPARE(p.MyState, myState);
-    QCOMPARE(p.MyStateText, myStateText);
+    QCOMPARE(p.ownState, myState);
+    QCOMPARE(p.ownStateText, myStateText);
     QCOMPARE(int(panels.personalizedFrame), personalizedFrame);
     QCOMPARE(panels.autoReplyControls, controls);
     QCOMPARE(int(panels.autoReplyFrame), autoReplyFrame);
@@ -166,7 +166,7 @@ void TestOwnStatus::confirmPersonalized()
     QCOMPARE(e.iconName(), icon);
     QCOMPARE(e.key, QString("Personalized1"));
     QCOMPARE(f.sentToBob(), QStringList{kBob + ' ' + sent});
-    QCOMPARE(p.MyStateText, message);
+    QCOMPARE(p.ownStateText, message);
     QCOMPARE(panels.personalizedFrame, Show::Hide);
 }
 
@@ -198,9 +198,9 @@ void TestOwnStatus::wasInvisible()
     f.alice.ownStatus.selectStatus(entry);
     f.alice.drainPaced();
     QCOMPARE(f.sentToBob(), sent);
-    QCOMPARE(f.alice.presence.ScanInProgress, fromInvisible);
+    QCOMPARE(f.alice.presence.scanInProgress(), fromInvisible);
     // Leaving Invisible hands the button back once the scan it started is over.
-    f.alice.presence.timer1Tick();
+    f.alice.presence.endScan();
     QVERIFY(f.alice.presence.rescanEnabled());
 }
 
@@ -273,13 +273,13 @@ void TestOwnStatus::autoReplyFollowsTheState()
     Fixture f(kStored);
     Peer &p = f.alice.peer;
     f.alice.ownStatus.selectStatus(entry);
-    f.alice.ownStatus.autoReplyOnClicked(!busySide); // busy starts checked, away unchecked: flip each
+    f.alice.ownStatus.setAutoReply(!busySide); // busy starts checked, away unchecked: flip each
     f.alice.ownStatus.autoReplyTextLeft("new text");
     const AppSettings &s = p.settings;
-    QCOMPARE(s.AutoReplyonBusyActive, busySide ? false : true);
-    QCOMPARE(s.AutoReplyonAwayActive, busySide ? false : true);
-    QCOMPARE(s.AutoReplyonBusyText, QString(busySide ? "new text" : "busy text"));
-    QCOMPARE(s.AutoReplyonawayText, QString(busySide ? "away text" : "new text"));
+    QCOMPARE(s.autoReplyOnBusyActive, busySide ? false : true);
+    QCOMPARE(s.autoReplyOnAwayActive, busySide ? false : true);
+    QCOMPARE(s.autoReplyOnBusyText, QString(busySide ? "new text" : "busy text"));
+    QCOMPARE(s.autoReplyOnAwayText, QString(busySide ? "away text" : "new text"));
 }
 
 QTEST_GUILESS_MAIN(TestOwnStatus)

@@ -149,7 +149,7 @@ void TestPresence::busyPeerAnswersScanWithStatusThreeMsLater()
 
     lan.clock.advance(100);
     alice.load(true);
-    QVERIFY(alice.presence.ScanInProgress);
+    QVERIFY(alice.presence.scanInProgress());
     QVERIFY(!alice.presence.rescanEnabled());
     QVERIFY(alice.presence.scanTimer()->isActive());
     QCOMPARE(lan.sentFrom(kAlice),
@@ -175,9 +175,9 @@ void TestPresence::busyPeerAnswersScanWithStatusThreeMsLater()
     // bob, not scanning, saw alice arrive.
     QCOMPARE(lan.rec(bob).notifications, QStringList{"alice is online|green"});
 
-    alice.presence.timer1Tick();
+    alice.presence.endScan();
     QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("busy"));
-    QVERIFY(!alice.presence.ScanInProgress);
+    QVERIFY(!alice.presence.scanInProgress());
     QVERIFY(alice.presence.rescanEnabled());
     QVERIFY(!alice.presence.scanTimer()->isActive());
 }
@@ -192,12 +192,12 @@ void TestPresence::answerToRescanIsLoggedEvenWhenAlreadyGreen()
     bob.load(false);
     alice.load(true);
     lan.net.deliverAll();
-    alice.presence.timer1Tick();
+    alice.presence.endScan();
     QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("green"));
 
     lan.rec(alice).clear();
     lan.net.clearLog();
-    alice.presence.rescanClick();
+    alice.presence.rescan();
     QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("yellow"));
     lan.net.deliverAll();
     QCOMPARE(lan.rec(alice).logTexts(), QStringList{wentOnline("bob")});
@@ -223,7 +223,7 @@ void TestPresence::lateAnswerAfterScanTimerNotifies()
 
     // The scan ends before any answer came in.
     lan.clock.advance(1000);
-    alice.presence.timer1Tick();
+    alice.presence.endScan();
     for (const QString &ip : {kBob, kCarol}) {
         QCOMPARE(alice.peer.contacts().find(ip)->iconName(), QString("red"));
         QVERIFY(alice.peer.contacts().find(ip)->state.startsWith("C_"));
@@ -278,7 +278,7 @@ void TestPresence::leavingInvisibleRescans()
     QCOMPARE(bob.peer.contacts().find(kAlice)->iconName(), QString("green"));
     QCOMPARE(lan.rec(bob).logTexts().last(), wentOnline("alice"));
     QVERIFY(lan.sentFrom(kBob).isEmpty());
-    alice.presence.timer1Tick();
+    alice.presence.endScan();
     QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), QString("red"));
 
     lan.net.clearLog();
@@ -286,9 +286,9 @@ void TestPresence::leavingInvisibleRescans()
     lan.clock.advance(5000);
     const qint64 t = lan.clock.elapsedMs();
     bob.presence.changeState(state, text, true);
-    QCOMPARE(bob.peer.MyState, state);
-    QCOMPARE(bob.peer.MyStateText, text);
-    QVERIFY(bob.presence.ScanInProgress);
+    QCOMPARE(bob.peer.ownState, state);
+    QCOMPARE(bob.peer.ownStateText, text);
+    QVERIFY(bob.presence.scanInProgress());
 
     // Asks in list order (alice on line first, carol unconfirmed next) at once, then
     // the state to each, 3 ms apart.
@@ -304,7 +304,7 @@ void TestPresence::leavingInvisibleRescans()
     QCOMPARE(alice.peer.contacts().find(kBob)->iconName(), iconAtAlice);
     QCOMPARE(alice.peer.contacts().find(kBob)->stateMessage, text);
     QCOMPARE(lan.rec(bob).logTexts().last(), wentOnline("alice"));
-    bob.presence.timer1Tick();
+    bob.presence.endScan();
     QCOMPARE(bob.peer.contacts().find(kCarol)->iconName(), QString("red"));
     QVERIFY(bob.presence.rescanEnabled());
 }
@@ -431,7 +431,7 @@ void TestPresence::privateWindowLines()
     NetPeer &alice = lan.add(kAlice, "alice");
     alice.storeContact(kBob, "ws-bob", "bob");
     alice.load(false);
-    alice.peer.settings.ShowStatusOnPrivate = qint16(show);
+    alice.peer.settings.showStatusOnPrivate = qint16(show);
     alice.peer.contacts().setPrivateWin(kBob, privateWin);
     if (scan)
         alice.presence.presenceScan();
@@ -480,7 +480,7 @@ void TestPresence::namesAndTextsAreCutWhereReceived()
     NetPeer &alice = lan.add(kAlice, "alice");
     alice.storeContact(kBob, "ws-bob", "bob");
     alice.load(false);
-    alice.peer.settings.ShowStatusOnPrivate = 1;
+    alice.peer.settings.showStatusOnPrivate = 1;
     alice.peer.contacts().setPrivateWin(kBob, "1");
     alice.peer.handleDatagram(kBob, "!ONLINE 127.0.0.11 ws-bob bob");
     PeerRecorder &ra = lan.rec(alice);
@@ -531,7 +531,7 @@ void TestPresence::storedRowsWithoutAnAddressAreNeverContacted()
     QCOMPARE(asked, (QStringList{kBob, kCarol}));
     QVERIFY(lan.rec(alice).logTexts().join("").contains(
         "4 stored contact(s) without an IPv4 address of another host are never contacted: "));
-    alice.presence.timer1Tick();
+    alice.presence.endScan();
     QCOMPARE(alice.peer.contacts().find("printer-pc")->iconName(), QString("red"));
 
     lan.net.clearLog();
@@ -562,11 +562,11 @@ void TestPresence::changeStateTellsOnlineContactsOnly()
     QCOMPARE(f.lan.sentFrom(kAlice), (QVector<Lan::Sent>{{t, kBob, "!STATUS AWAY lunch"},
                                                          {t + 3, kCarol, "!STATUS AWAY lunch"},
                                                          {t + 6, kDan, "!STATUS AWAY lunch"}}));
-    QCOMPARE(p.MyState, QString("AWAY"));
-    QCOMPARE(p.MyStateText, QString("lunch"));
+    QCOMPARE(p.ownState, QString("AWAY"));
+    QCOMPARE(p.ownStateText, QString("lunch"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.at(0).at(0).toString(), QString("Status: AWAY"));
-    QVERIFY(!f.alice.presence.ScanInProgress);
+    QVERIFY(!f.alice.presence.scanInProgress());
 }
 
 void TestPresence::questionsWhileBusyNeverBlock()
@@ -641,7 +641,7 @@ void TestPresence::stateChangesArePacedAndTheLastOneWins()
     QCOMPARE(texts.first(), QString("!OFFLINE 127.0.0.10 ws-alice alice"));
     QCOMPARE(texts.count("!OFFLINE 127.0.0.10 ws-alice alice"), 1);
     QCOMPARE(texts.last(), QString("?ONLINE 127.0.0.10 ws-alice alice"));
-    pr.timer1Tick();
+    pr.endScan();
     f.lan.net.clearLog();
 
     // Nothing of a state change follows the goodbyes of the shutdown.
@@ -659,7 +659,7 @@ void TestPresence::goInvisibleSaysGoodbyeToOnlineContactsOnly()
 {
     AliceWithFive f;
     Peer &p = f.alice.peer;
-    p.MyStateText = "keep me";
+    p.ownStateText = "keep me";
     QSignalSpy status(&p, &Peer::statusTextChanged);
     const qint64 t = f.lan.clock.elapsedMs();
     f.alice.presence.goInvisible();
@@ -667,8 +667,8 @@ void TestPresence::goInvisibleSaysGoodbyeToOnlineContactsOnly()
     const QString bye = "!OFFLINE 127.0.0.10 ws-alice alice";
     QCOMPARE(f.lan.sentFrom(kAlice),
              (QVector<Lan::Sent>{{t, kBob, bye}, {t + 3, kCarol, bye}, {t + 6, kDan, bye}}));
-    QCOMPARE(p.MyState, QString("Invisible"));
-    QCOMPARE(p.MyStateText, QString("keep me"));
+    QCOMPARE(p.ownState, QString("Invisible"));
+    QCOMPARE(p.ownStateText, QString("keep me"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.at(0).at(0).toString(), QString("Status: Invisible"));
     QVERIFY(!f.alice.presence.rescanEnabled());

@@ -93,7 +93,7 @@ void TestSettings::loadReadsNothingIntoTheStore()
     QVERIFY(store.values().isEmpty());
     QCOMPARE(peer.settings.main.left, 1000);
     QCOMPARE(peer.settings.main.height, 6200);
-    QCOMPARE(peer.settings.StandardFontFace, QString("MS Sans Serif"));
+    QCOMPARE(peer.settings.standardFontFace, QString("MS Sans Serif"));
     QCOMPARE(peer.ownStatus().count(), 5);
 }
 
@@ -260,7 +260,7 @@ void TestSettings::badPortIsSaidUnderTheHeader()
     Peer peer(store, m_clock);
     QSignalSpy log(&peer, &Peer::logAppended);
     peer.loadSettings();
-    QCOMPARE(peer.settings.UDPPort, 5549);
+    QCOMPARE(peer.settings.udpPort, 5549);
     peer.writeLogHeader();
     QCOMPARE(log.size(), 2);
     QVERIFY(log.at(0).at(0).toString().endsWith(QString::fromUtf8("] Ready »\r\n")));
@@ -291,8 +291,8 @@ void TestSettings::autoReplyFlag()
     store.save("Settings", "AutoReplyonAwayActive", stored);
     Peer peer(store, m_clock);
     peer.loadSettings();
-    QCOMPARE(peer.settings.AutoReplyonBusyActive, active);
-    QCOMPARE(peer.settings.AutoReplyonAwayActive, active);
+    QCOMPARE(peer.settings.autoReplyOnBusyActive, active);
+    QCOMPARE(peer.settings.autoReplyOnAwayActive, active);
     peer.storeOnShutdown(std::nullopt);
     QCOMPARE(store.get("Settings", "AutoReplyonBusyActive"), QString(active ? "1" : "0"));
 }
@@ -336,12 +336,12 @@ void TestSettings::avatarBodyKeepsEveryByteThroughTheFile()
         Peer peer(store, m_clock);
         peer.loadSettings();
         if (run == 0) {
-            peer.settings.AvatarHead = head;
-            peer.settings.AvatarBody = body;
+            peer.settings.avatarHead = head;
+            peer.settings.avatarBody = body;
         } else {
-            QCOMPARE(peer.settings.AvatarBody.size(), 7500);
-            QCOMPARE(peer.settings.AvatarBody, body);
-            QCOMPARE(peer.settings.AvatarHead, head);
+            QCOMPARE(peer.settings.avatarBody.size(), 7500);
+            QCOMPARE(peer.settings.avatarBody, body);
+            QCOMPARE(peer.settings.avatarHead, head);
         }
         QVERIFY(peer.storeOnShutdown(peer.settings.main));
         if (run == 0) {
@@ -442,7 +442,7 @@ void TestSettings::removedAvatarStoresEmptyPair()
     store.save("Settings", "AvatarBody", QString(7500, 'x'));
     Peer peer(store, m_clock);
     peer.loadSettings();
-    peer.settings.AvatarHead.clear(); // removed in the options dialog
+    peer.settings.avatarHead.clear(); // removed in the options dialog
     peer.storeOnShutdown(std::nullopt);
     QCOMPARE(store.get("Settings", "AvatarHead", "?"), QString());
     QCOMPARE(store.get("Settings", "AvatarBody", "?"), QString());

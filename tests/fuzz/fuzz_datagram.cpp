@@ -57,11 +57,11 @@ struct World
         features.reset();
         peer = std::make_unique<Peer>(store, clock, &transport);
         features = std::make_unique<StandardFeatures>(zovi::addStandardFeatures(*peer));
-        peer->MyIP = "10.0.0.1";
-        peer->MyHostName = "ws-me";
-        peer->MyNickName = "me";
+        peer->ownIp = "10.0.0.1";
+        peer->ownHostName = "ws-me";
+        peer->ownNickname = "me";
         peer->loadSettings();
-        peer->settings.AutoReplyonBusyActive = true;
+        peer->settings.autoReplyOnBusyActive = true;
         peer->startNetwork();
         peer->loadContacts();
         features->presence.presenceScan();
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const StandardFeatures &f = *world->features;
     // The high bits also run what the clock and the user would do between datagrams.
     switch (ctl >> 5) {
-    case 1: f.presence.timer1Tick(); break;
+    case 1: f.presence.endScan(); break;
     case 2: f.presence.changeState("BUSY", "", false); break;
     case 3: f.ownStatus.selectStatus(3); break; // Invisible
     case 4:

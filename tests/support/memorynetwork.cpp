@@ -97,9 +97,9 @@ NetPeer::NetPeer(InMemoryNetwork &net, const QString &ip, const QString &nick,
       conferences(features.conferences), exchange(features.exchange),
       history(features.history)
 {
-    peer.MyIP = ip;
-    peer.MyNickName = nick;
-    peer.MyHostName = host.isEmpty() ? QStringLiteral("ws-") + nick.toLower() : host;
+    peer.ownIp = ip;
+    peer.ownNickname = nick;
+    peer.ownHostName = host.isEmpty() ? QStringLiteral("ws-") + nick.toLower() : host;
     peer.bindAddress = ip;
 }
 

@@ -75,7 +75,7 @@ struct Room
     {
         for (NetPeer *p : {&host, &g1, &g2})
             for (const auto &[ip, nick] : {std::pair{kHost, "hal"}, {kG1, "gia"}, {kG2, "gus"}})
-                if (ip != p->peer.MyIP)
+                if (ip != p->peer.ownIp)
                     p->storeContact(ip, "ws", nick);
         for (NetPeer *p : {&host, &g1, &g2})
             p->load(false);
@@ -194,8 +194,8 @@ void TestConferenceWindow::controlsOfTheWindows()
 void TestConferenceWindow::linesAvatarsAndParticipants()
 {
     Room r;
-    r.g1.peer.settings.AvatarBody = avatar::bodyFromImage(solid(qRgb(200, 0, 0)));
-    r.g1.peer.settings.AvatarHead = "h1";
+    r.g1.peer.settings.avatarBody = avatar::bodyFromImage(solid(qRgb(200, 0, 0)));
+    r.g1.peer.settings.avatarHead = "h1";
     r.joinAll();
     ConferenceWindow *h = r.hostWindow();
     ConferenceWindow *g1 = r.guestWindow(*r.w1);
@@ -484,7 +484,7 @@ void TestConferenceWindow::menusOfTheMainWindow()
     control<QAction>(*win, "mnuInvite2Conf3")->trigger();
     QCOMPARE(r.net.textsFrom(kHost), QStringList{"?CONF INVITE #3"});
     // Shutdown closes every conference window without a question.
-    QVERIFY(win->formUnload());
+    QVERIFY(win->unload());
     QCOMPARE(r.net.textsFrom(kHost).count("!CONF CLOSE #3"), 1);
     for (int i = 1; i <= 5; ++i)
         QVERIFY(!r.host.conferences.conference(i));
@@ -496,8 +496,8 @@ void TestConferenceWindow::screenshots()
     if (dir.isEmpty())
         QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
     Room r;
-    r.g1.peer.settings.AvatarBody = avatar::bodyFromImage(solid(qRgb(40, 120, 220)));
-    r.g1.peer.settings.AvatarHead = "h1";
+    r.g1.peer.settings.avatarBody = avatar::bodyFromImage(solid(qRgb(40, 120, 220)));
+    r.g1.peer.settings.avatarHead = "h1";
     r.joinAll();
     r.g1.conferences.conference(1)->send("Hello everybody :)");
     r.settle();

@@ -1,4 +1,5 @@
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "exchange/exchangedialogs.h"
 #include "memorynetwork.h"
 #include "standard/standardwindows.h"
@@ -90,17 +91,17 @@ void TestExchangeDialogs::scanDialog()
         "Note: you can use broadcast IP to scan a whole network (e.g. let's say your IP address is "
         "192.168.1.1 and your subnet mask is 255.255.255.0 then your broadcast IP address is "
         "192.168.1.255)"));
-    QCOMPARE(s->Text1->text(), kMe);
-    QCOMPARE(s->Command1->text(), QString("Scan"));
-    QCOMPARE(s->Command2->text(), QString("Cancel"));
-    s->Text1->setText("127.0.0.9");
-    QTest::mouseClick(s->Command2, Qt::LeftButton); // Cancel sends nothing
+    QCOMPARE(control<QLineEdit>(s, "Text1")->text(), kMe);
+    QCOMPARE(control<QPushButton>(s, "Command1")->text(), QString("Scan"));
+    QCOMPARE(control<QPushButton>(s, "Command2")->text(), QString("Cancel"));
+    control<QLineEdit>(s, "Text1")->setText("127.0.0.9");
+    QTest::mouseClick(control<QPushButton>(s, "Command2"), Qt::LeftButton); // Cancel sends nothing
     QVERIFY(d.net.log().isEmpty());
     QVERIFY(!s->isVisible());
     s = d.windows.showScan(nullptr);
-    QCOMPARE(s->Text1->text(), kMe); // every opening
-    s->Text1->setText("127.0.0.9");
-    QTest::mouseClick(s->Command1, Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>(s, "Text1")->text(), kMe); // every opening
+    control<QLineEdit>(s, "Text1")->setText("127.0.0.9");
+    QTest::mouseClick(control<QPushButton>(s, "Command1"), Qt::LeftButton);
     QCOMPARE(d.net.textsFrom(kMe), QStringList{"?ONLINE 127.0.0.2 ws-me me"});
     QCOMPARE(d.net.log().at(0).to, QString("127.0.0.9"));
     QVERIFY(!s->isVisible());
@@ -113,12 +114,26 @@ void TestExchangeDialogs::addUserChecksInOrder_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("message");
     QTest::newRow("listed address first, though the rest is empty")
-        << "" << "" << kBob << "IP Address already used by another user";
-    QTest::newRow("empty nickname") << "" << "ws9" << "10.9.9.9" << "Please fill all the fields";
-    QTest::newRow("empty workstation") << "x" << "" << "10.9.9.9" << "Please fill all the fields";
-    QTest::newRow("empty address") << "x" << "ws9" << "" << "Please fill all the fields";
-    QTest::newRow("own address") << "x" << "ws9" << kMe << "You can't add yourself...";
-    QTest::newRow("own workstation") << "x" << "ws-me" << "10.9.9.9" << "You can't add yourself...";
+        << ""
+        << "" << kBob << "IP Address already used by another user";
+    QTest::newRow("empty nickname") << ""
+                                    << "ws9"
+                                    << "10.9.9.9"
+                                    << "Please fill all the fields";
+    QTest::newRow("empty workstation") << "x"
+                                       << ""
+                                       << "10.9.9.9"
+                                       << "Please fill all the fields";
+    QTest::newRow("empty address") << "x"
+                                   << "ws9"
+                                   << ""
+                                   << "Please fill all the fields";
+    QTest::newRow("own address") << "x"
+                                 << "ws9" << kMe << "You can't add yourself...";
+    QTest::newRow("own workstation") << "x"
+                                     << "ws-me"
+                                     << "10.9.9.9"
+                                     << "You can't add yourself...";
 }
 
 void TestExchangeDialogs::addUserChecksInOrder()
@@ -130,14 +145,14 @@ void TestExchangeDialogs::addUserChecksInOrder()
     Desk d;
     AddUserDialog *a = d.windows.showAddUser(nullptr);
     const int rows = d.me.peer.contacts().count();
-    a->nicktxt->setText(nick);
-    a->hostname->setText(ws);
-    a->ipaddress->setText(ip);
-    QVERIFY(!a->cmdOkClick());
+    control<QLineEdit>(a, "nicktxt")->setText(nick);
+    control<QLineEdit>(a, "hostname")->setText(ws);
+    control<QLineEdit>(a, "ipaddress")->setText(ip);
+    QVERIFY(!a->addContact());
     QCOMPARE(d.message(a), message);
     QCOMPARE(a->findChild<QMessageBox *>("AddUserMessage")->windowTitle(), QString("ZOVI-Chat"));
     QVERIFY(a->isVisible());
-    QCOMPARE(a->ipaddress->text(), ip); // left for correction
+    QCOMPARE(control<QLineEdit>(a, "ipaddress")->text(), ip); // left for correction
     QCOMPARE(d.me.peer.contacts().count(), rows);
 }
 
@@ -146,13 +161,13 @@ void TestExchangeDialogs::addUserAdds()
     Desk d;
     AddUserDialog *a = d.windows.showAddUser(nullptr);
     QCOMPARE(a->windowTitle(), QString("Add offline user"));
-    QCOMPARE(a->Resolvebtn->text(), QString("Resolve"));
-    QTest::mouseClick(a->Resolvebtn, Qt::LeftButton); // does nothing
-    a->nicktxt->setText(" Frank ");
-    a->hostname->setText("WS-ME\t"); // differs from ours in case only
-    a->ipaddress->setText(" 10.9.9.9 "); // blanks round a pasted value go
+    QCOMPARE(control<QPushButton>(a, "Resolvebtn")->text(), QString("Resolve"));
+    QTest::mouseClick(control<QPushButton>(a, "Resolvebtn"), Qt::LeftButton); // does nothing
+    control<QLineEdit>(a, "nicktxt")->setText(" Frank ");
+    control<QLineEdit>(a, "hostname")->setText("WS-ME\t");     // differs from ours in case only
+    control<QLineEdit>(a, "ipaddress")->setText(" 10.9.9.9 "); // blanks round a pasted value go
 
-    QTest::mouseClick(a->CmdOK, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(a, "CmdOK"), Qt::LeftButton);
     QVERIFY(!a->isVisible());
     const Contact *c = d.me.peer.contacts().find("10.9.9.9");
     QVERIFY(c);
@@ -197,10 +212,10 @@ void TestExchangeDialogs::addUserTakesOnlyAnotherHost()
     d.me.peer.setOwnBroadcast("127.0.0.255");
     AddUserDialog *a = d.windows.showAddUser(nullptr);
     const int rows = d.me.peer.contacts().count();
-    a->nicktxt->setText("x");
-    a->hostname->setText("ws9");
-    a->ipaddress->setText(ip);
-    QVERIFY(!a->cmdOkClick());
+    control<QLineEdit>(a, "nicktxt")->setText("x");
+    control<QLineEdit>(a, "hostname")->setText("ws9");
+    control<QLineEdit>(a, "ipaddress")->setText(ip);
+    QVERIFY(!a->addContact());
     QCOMPARE(d.message(a), message);
     QVERIFY(a->isVisible());
     QCOMPARE(d.me.peer.contacts().count(), rows);
@@ -209,7 +224,7 @@ void TestExchangeDialogs::addUserTakesOnlyAnotherHost()
 void TestExchangeDialogs::removeAsksFirst()
 {
     Desk d;
-    d.me.presence.timer1Tick(); // nobody answered: all off line
+    d.me.presence.endScan(); // nobody answered: all off line
     d.confirm = false;
     d.windows.removeUser("10.1.1.4", nullptr);
     QCOMPARE(d.confirmations,
@@ -251,7 +266,7 @@ void TestExchangeDialogs::removeTakesOnlyWhatIsStillOffline()
     QFETCH(QByteArray, meanwhile);
     QFETCH(bool, removed);
     Desk d;
-    d.me.presence.timer1Tick();
+    d.me.presence.endScan();
     ExchangeWindows plain(d.me.peer, d.me.exchange);
     QWidget parent;
     plain.removeUser("10.1.1.4", &parent);
@@ -267,7 +282,7 @@ void TestExchangeDialogs::removeTakesOnlyWhatIsStillOffline()
 void TestExchangeDialogs::removeManyAfterOneQuestion()
 {
     Desk d;
-    d.me.presence.timer1Tick();
+    d.me.presence.endScan();
     d.me.peer.handleDatagram(kBob, "!ONLINE 127.0.0.3 ws-bob bob");
     // bob is on line, and "gone" not listed: only the others are asked about.
     d.windows.removeUsers({kBob, "10.1.1.4", "gone", "10.1.1.5", "10.1.1.4", "10.1.1.6"}, nullptr);
@@ -280,7 +295,7 @@ void TestExchangeDialogs::removeManyAfterOneQuestion()
 
     // The program's own box: dan comes back while it is open and stays.
     Desk e;
-    e.me.presence.timer1Tick();
+    e.me.presence.endScan();
     ExchangeWindows plain(e.me.peer, e.me.exchange);
     QWidget parent;
     plain.removeUsers({"10.1.1.4", "10.1.1.5", "10.1.1.6"}, &parent);
@@ -304,36 +319,39 @@ void TestExchangeDialogs::sendContactsEndToEnd()
     Desk d;
     SendContactsDialog *s = d.windows.showSendContacts(kBob, nullptr);
     QCOMPARE(s->windowTitle(), QString("ZOVI-Chat - Send Contacts to 'bob'"));
-    QCOMPARE(names(s->ListView1), (QStringList{"carol", "dan", "eve"})); // never the receiver
-    for (const auto &[b, caption] : {std::pair{s->btnsendone, ">"}, {s->btnsendall, ">>>"},
-                                     {s->btnRemoveOne, "<"}, {s->btnremoveall, "<<<"}})
+    QCOMPARE(names(control<QTreeWidget>(s, "ListView1")),
+             (QStringList{"carol", "dan", "eve"})); // never the receiver
+    for (const auto &[b, caption] : {std::pair{control<QPushButton>(s, "btnsendone"), ">"},
+                                     {control<QPushButton>(s, "btnsendall"), ">>>"},
+                                     {control<QPushButton>(s, "btnRemoveOne"), "<"},
+                                     {control<QPushButton>(s, "btnremoveall"), "<<<"}})
         QCOMPARE(b->text(), QString(caption));
     // Several chosen at once keep their order; the others follow; one goes back.
-    s->ListView1->topLevelItem(0)->setSelected(true);
-    s->ListView1->topLevelItem(2)->setSelected(true);
-    QTest::mouseClick(s->btnsendone, Qt::LeftButton);
-    QCOMPARE(names(s->ListView2), (QStringList{"carol", "eve"}));
-    QTest::mouseClick(s->btnsendall, Qt::LeftButton);
-    QCOMPARE(names(s->ListView2), (QStringList{"carol", "eve", "dan"}));
-    QVERIFY(names(s->ListView1).isEmpty());
-    s->ListView2->topLevelItem(1)->setSelected(true);
-    QTest::mouseClick(s->btnRemoveOne, Qt::LeftButton);
-    QCOMPARE(names(s->ListView1), QStringList{"eve"});
+    control<QTreeWidget>(s, "ListView1")->topLevelItem(0)->setSelected(true);
+    control<QTreeWidget>(s, "ListView1")->topLevelItem(2)->setSelected(true);
+    QTest::mouseClick(control<QPushButton>(s, "btnsendone"), Qt::LeftButton);
+    QCOMPARE(names(control<QTreeWidget>(s, "ListView2")), (QStringList{"carol", "eve"}));
+    QTest::mouseClick(control<QPushButton>(s, "btnsendall"), Qt::LeftButton);
+    QCOMPARE(names(control<QTreeWidget>(s, "ListView2")), (QStringList{"carol", "eve", "dan"}));
+    QVERIFY(names(control<QTreeWidget>(s, "ListView1")).isEmpty());
+    control<QTreeWidget>(s, "ListView2")->topLevelItem(1)->setSelected(true);
+    QTest::mouseClick(control<QPushButton>(s, "btnRemoveOne"), Qt::LeftButton);
+    QCOMPARE(names(control<QTreeWidget>(s, "ListView1")), QStringList{"eve"});
 
     // Another receiver: a fresh dialog, the choice gone.
     QPointer<SendContactsDialog> old = s;
     s = d.windows.showSendContacts("10.1.1.5", nullptr);
-    QCOMPARE(names(s->ListView2), QStringList());
-    QCOMPARE(names(s->ListView1), (QStringList{"bob", "carol", "eve"}));
+    QCOMPARE(names(control<QTreeWidget>(s, "ListView2")), QStringList());
+    QCOMPARE(names(control<QTreeWidget>(s, "ListView1")), (QStringList{"bob", "carol", "eve"}));
     QTRY_VERIFY(!old || !old->isVisible());
     s->close();
 
     s = d.windows.showSendContacts(kBob, nullptr);
-    QTest::mouseClick(s->btnsendall, Qt::LeftButton);
-    QTest::mouseClick(s->sendbtn, Qt::LeftButton);
-    QCOMPARE(d.net.textsFrom(kMe), (QStringList{"!USER 10.1.1.4 ws-carol carol",
-                                                "!USER 10.1.1.5 ws-dan dan",
-                                                "!USER 10.1.1.6 ws-eve eve"}));
+    QTest::mouseClick(control<QPushButton>(s, "btnsendall"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(s, "sendbtn"), Qt::LeftButton);
+    QCOMPARE(d.net.textsFrom(kMe),
+             (QStringList{"!USER 10.1.1.4 ws-carol carol", "!USER 10.1.1.5 ws-dan dan",
+                          "!USER 10.1.1.6 ws-eve eve"}));
     for (const auto &dg : d.net.sentFrom(kMe))
         QCOMPARE(dg.to, kBob);
     d.net.deliverAll();
@@ -342,7 +360,7 @@ void TestExchangeDialogs::sendContactsEndToEnd()
     // Nothing chosen: nothing sent.
     d.net.clearLog();
     s = d.windows.showSendContacts(kBob, nullptr);
-    QTest::mouseClick(s->sendbtn, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(s, "sendbtn"), Qt::LeftButton);
     QVERIFY(d.net.log().isEmpty());
 }
 
@@ -350,17 +368,17 @@ void TestExchangeDialogs::menusOpenOneDialogEach()
 {
     Desk d;
     auto win = zovi::buildMainWindow(d.me.peer, d.me.features);
-    QCOMPARE(win->mnuNetworkscan->text(), QString("&Network scan..."));
-    QCOMPARE(win->mnuAddUser->text(), QString("&Add offline user..."));
-    win->mnuNetworkscan->trigger();
-    win->mnuNetworkscan->trigger();
+    QCOMPARE(control<QAction>(win.get(), "mnuNetworkscan")->text(), QString("&Network scan..."));
+    QCOMPARE(control<QAction>(win.get(), "mnuAddUser")->text(), QString("&Add offline user..."));
+    control<QAction>(win.get(), "mnuNetworkscan")->trigger();
+    control<QAction>(win.get(), "mnuNetworkscan")->trigger();
     QCOMPARE(win->findChildren<NetworkScanDialog *>().size(), 1);
     QVERIFY(win->findChild<NetworkScanDialog *>()->isVisible());
-    win->mnuAddUser->trigger();
-    win->mnuAddUser->trigger();
+    control<QAction>(win.get(), "mnuAddUser")->trigger();
+    control<QAction>(win.get(), "mnuAddUser")->trigger();
     QCOMPARE(win->findChildren<AddUserDialog *>().size(), 1);
     d.me.peer.contacts().selectedAddress = kBob;
-    win->mnusendcontacts->trigger();
+    control<QAction>(win.get(), "mnusendcontacts")->trigger();
     QVERIFY(win->findChild<SendContactsDialog *>());
 }
 

@@ -121,14 +121,14 @@ void TestExtras::notifyOffAndClose()
     QCOMPARE(n.topTwips(), 11520 + 120);
     QCOMPARE(n.leftTwips(), left);
     // Switched off: the line goes at the next tick and nothing moves.
-    me.peer.settings.NotifyWin = 0;
+    me.peer.settings.notifyWindow = 0;
     n.addEvent("bob is offline", PresenceMark::Offline);
     n.riseStep();
     QCOMPARE(lines->count(), 0);
     QVERIFY(!rise->isActive());
     QCOMPARE(n.topTwips(), 11520 + 120);
     // A crowd keeps the latest lines only.
-    me.peer.settings.NotifyWin = 1;
+    me.peer.settings.notifyWindow = 1;
     for (int i = 0; i < 200; ++i)
         n.addEvent(QString("user%1 is online").arg(i), PresenceMark::Online);
     QCOMPARE(lines->count(), NotifyWindow::kMaxLines);

@@ -54,8 +54,8 @@ struct Desk
         ann.load();
         bob.load();
         net.deliverAll();
-        ann.presence.timer1Tick();
-        bob.presence.timer1Tick();
+        ann.presence.endScan();
+        bob.presence.endScan();
         net.clearLog();
         main = zovi::buildMainWindow(ann.peer, ann.features, &opener);
         ann.history.start(dir.filePath("history.sqlite"));

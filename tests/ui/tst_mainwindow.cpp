@@ -1,10 +1,10 @@
 #include "chat/privatechats.h"
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
-#include "chat/privatewindows.h"
 #include "contacts/logpane.h"
 #include "contacts/mainwindow.h"
 #include "contacts/statusicons.h"
+#include "controls.h"
 #include "core/limits.h"
 #include "core/services.h"
 #include "core/twips.h"
@@ -43,14 +43,6 @@ const QString kBob = QStringLiteral("10.0.0.2");
 const QString kAaron = QStringLiteral("10.0.0.3"); // stored, never answers
 const QColor kLogGrey(160, 160, 160);
 
-template <class T> T *control(QObject *window, const char *name)
-{
-    T *c = window->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 // What a pick from the drop-down list does.
 void choose(QComboBox *combo, int index)
 {
@@ -71,10 +63,10 @@ struct Desk
         bob.storeContact(kMe, "ws-alice", "alice");
         bob.load();
         win = zovi::buildMainWindow(me.peer, me.features);
-        win->formLoad();
+        win->load();
         net.deliverAll();
-        me.presence.timer1Tick();
-        bob.presence.timer1Tick();
+        me.presence.endScan();
+        bob.presence.endScan();
         net.clearLog();
     }
     ~Desk() { QToolTip::hideText(); }
@@ -239,10 +231,10 @@ void TestMainWindow::busyAwayOnlineSwitchAutoReply()
 {
     Desk d;
     MainWindow &w = *d.win;
-    d.me.peer.settings.AutoReplyonBusyActive = true;
-    d.me.peer.settings.AutoReplyonBusyText = "in a meeting";
-    d.me.peer.settings.AutoReplyonAwayActive = false;
-    d.me.peer.settings.AutoReplyonawayText = "out for lunch";
+    d.me.peer.settings.autoReplyOnBusyActive = true;
+    d.me.peer.settings.autoReplyOnBusyText = "in a meeting";
+    d.me.peer.settings.autoReplyOnAwayActive = false;
+    d.me.peer.settings.autoReplyOnAwayText = "out for lunch";
     auto *combo = control<QComboBox>(&w, "ImageCombo1");
     auto *on = control<QCheckBox>(&w, "AutoReplyOn");
     auto *set = control<QPushButton>(&w, "Autoreplybtn");
@@ -285,7 +277,7 @@ void TestMainWindow::addPersonalizedOpensPanelOnly()
     QVERIFY(!control<QWidget>(&w, "PersonalizedStateFrame")->isHidden());
     QVERIFY(control<QWidget>(&w, "AutoReplyOn")->isHidden());
     QVERIFY(d.net.log().isEmpty());
-    QCOMPARE(d.me.peer.MyState, QString("BUSY"));
+    QCOMPARE(d.me.peer.ownState, QString("BUSY"));
     QCOMPARE(control<QLabel>(&w, "status")->text(), QString("Status: BUSY"));
 }
 
@@ -351,7 +343,7 @@ void TestMainWindow::autoReplyEditsTheCurrentStateOnly()
     d.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    const QString busyText = d.me.peer.settings.AutoReplyonBusyText;
+    const QString busyText = d.me.peer.settings.autoReplyOnBusyText;
     choose(control<QComboBox>(&w, "ImageCombo1"), 2);
     QTest::mouseClick(control<QPushButton>(&w, "Autoreplybtn"), Qt::LeftButton);
     auto *text = control<QLineEdit>(&w, "AutoReplyTxt");
@@ -365,13 +357,13 @@ void TestMainWindow::autoReplyEditsTheCurrentStateOnly()
     QTest::mouseClick(control<QPushButton>(&w, "Autoreplypanelclosebtn"), Qt::LeftButton);
     QTRY_VERIFY(!text->hasFocus());
     QCOMPARE(text->palette().color(QPalette::Text), QColor(128, 128, 128));
-    QCOMPARE(d.me.peer.settings.AutoReplyonawayText, QString("Back at three"));
-    QCOMPARE(d.me.peer.settings.AutoReplyonBusyText, busyText);
+    QCOMPARE(d.me.peer.settings.autoReplyOnAwayText, QString("Back at three"));
+    QCOMPARE(d.me.peer.settings.autoReplyOnBusyText, busyText);
 
     // The switch, too, belongs to the state it was set in.
     QTest::mouseClick(control<QCheckBox>(&w, "AutoReplyOn"), Qt::LeftButton);
-    QVERIFY(d.me.peer.settings.AutoReplyonAwayActive);
-    QVERIFY(!d.me.peer.settings.AutoReplyonBusyActive);
+    QVERIFY(d.me.peer.settings.autoReplyOnAwayActive);
+    QVERIFY(!d.me.peer.settings.autoReplyOnBusyActive);
 }
 
 void TestMainWindow::clearLeavesOneGreyHeader()
@@ -416,7 +408,7 @@ void TestMainWindow::coloursStayApartAndTextStaysPlain()
     Desk d;
     MainWindow &w = *d.win;
     auto *pane = control<QPlainTextEdit>(&w, "outtext");
-    w.clearbtnClick(); // the header alone
+    w.clearLog(); // the header alone
     w.appendLog("one <b>bold</b> ", QColor(192, 0, 0));
     w.appendLog("two &amp;\r\n", QColor(0, 128, 192));
     w.flushLog();
@@ -441,7 +433,7 @@ void TestMainWindow::hiddenPaneShowsItsLinesWhenShown()
     QVERIFY(!pane->isVisible()); // the narrow window hides it
     for (int i = 1; i <= 3; ++i)
         w.appendLog(QStringLiteral("while hidden %1\r\n").arg(i), kLogGrey);
-    w.mnuLogWindow->trigger();
+    control<QAction>(&w, "mnuLogWindow")->trigger();
     QVERIFY(pane->isVisible());
     const QStringList lines = pane->toPlainText().split('\n');
     QVERIFY(lines.first().startsWith("« ZOVI-Chat"));
@@ -457,7 +449,7 @@ void TestMainWindow::aTurnsLinesGoInAsOneEdit()
     Desk d;
     MainWindow &w = *d.win;
     d.show();
-    w.mnuLogWindow->trigger();
+    control<QAction>(&w, "mnuLogWindow")->trigger();
     auto *pane = control<QPlainTextEdit>(&w, "outtext");
     QCoreApplication::processEvents();
     int edits = 0;
@@ -495,7 +487,7 @@ void TestMainWindow::keepsTheNewestLines()
     auto *pane = control<QPlainTextEdit>(&w, "outtext");
     if (shown) {
         d.show();
-        w.mnuLogWindow->trigger();
+        control<QAction>(&w, "mnuLogWindow")->trigger();
     }
     int widestChange = 0;
     for (int i = 1; i <= 10050; ++i) {
@@ -523,7 +515,7 @@ void TestMainWindow::longEntriesAreCut()
     Desk d;
     MainWindow &w = *d.win;
     d.show();
-    w.mnuLogWindow->trigger();
+    control<QAction>(&w, "mnuLogWindow")->trigger();
     auto *pane = control<QPlainTextEdit>(&w, "outtext");
     const QString longest = QString(zovi::kMaxShownLine - 1, QLatin1Char('o')) + "\r\n";
     w.appendLog(longest, kLogGrey); // as long as a line may be: untouched
@@ -621,7 +613,7 @@ void TestMainWindow::minimizeHidesAndKeepsStoredGeometry()
 
     w.showMinimized();
     QTRY_VERIFY(!w.isVisible());
-    QVERIFY(w.formUnload());
+    QVERIFY(w.unload());
     QVERIFY(!w.trayIcon()->isVisible()); // removed at the end of the unload
     QVERIFY(!d.me.store.contains("Settings", "MainLeft"));
     QVERIFY(!d.me.store.contains("Settings", "MainHeight"));
@@ -646,7 +638,7 @@ void TestMainWindow::unloadStepsRunInOrderAndMayCancel()
     });
     QSignalSpy unloaded(&w, &MainWindow::unloaded);
 
-    w.mnuFileExit->trigger(); // cancelled: nobody is told, nothing is stored
+    control<QAction>(&w, "mnuFileExit")->trigger(); // cancelled: nobody is told, nothing is stored
     QCOMPARE(ran, QStringList({"first", "second"}));
     QVERIFY(w.isVisible());
     QCOMPARE(unloaded.count(), 0);
@@ -655,7 +647,7 @@ void TestMainWindow::unloadStepsRunInOrderAndMayCancel()
     QCOMPARE(d.me.store.syncCount(), 0);
 
     allow = true;
-    w.mnuFileExit->trigger();
+    control<QAction>(&w, "mnuFileExit")->trigger();
     QCOMPARE(ran, QStringList({"first", "second", "first", "second"}));
     QCOMPARE(unloaded.count(), 1);
     QCOMPARE(d.sentTo(kBob), QStringList({"!OFFLINE 10.0.0.1 ws-alice alice"}));
@@ -675,7 +667,7 @@ void TestMainWindow::failedSaveOffersRetryOrQuit()
             return true;                        // "Retry"
         });
         QSignalSpy unloaded(&w, &MainWindow::unloaded);
-        w.mnuFileExit->trigger();
+        control<QAction>(&w, "mnuFileExit")->trigger();
         QCOMPARE(asked, 2);
         QCOMPARE(d.me.store.syncCount(), 3);
         QVERIFY(!w.saveFailed());
@@ -689,7 +681,7 @@ void TestMainWindow::failedSaveOffersRetryOrQuit()
         ++asked;
         return false; // "Quit without saving"
     });
-    w.mnuFileExit->trigger();
+    control<QAction>(&w, "mnuFileExit")->trigger();
     QCOMPARE(asked, 1);
     QVERIFY(w.saveFailed());
     QVERIFY(w.isUnloaded());
@@ -706,7 +698,7 @@ void TestMainWindow::failedSaveOffersRetryOrQuit()
         ++asked;
         return true;
     });
-    QVERIFY(quiet.win->formUnload());
+    QVERIFY(quiet.win->unload());
     QCOMPARE(asked, 1);
     QVERIFY(quiet.win->saveFailed());
 }
@@ -723,7 +715,7 @@ void TestMainWindow::deafSocketIsShownAndRecovers()
     net.clearLog();
     me.peer.bindAddress = "10.0.0.99"; // not an address of this machine
     auto w = zovi::buildMainWindow(me.peer, me.features);
-    w->formLoad();
+    w->load();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     const QString problem = "cannot listen on 10.0.0.99:5549: the address cannot be bound";
@@ -738,7 +730,7 @@ void TestMainWindow::deafSocketIsShownAndRecovers()
 
     // The address comes back: the next retry binds, says so and asks the contacts again.
     me.peer.bindAddress = kMe;
-    me.peer.bindRetryTick();
+    me.peer.retryBind();
     QCOMPARE(control<QLabel>(w.get(), "status")->text(), QString("Status: ONLINE"));
     QCOMPARE(logLines(control<QPlainTextEdit>(w.get(), "outtext")).value(2),
              QString("--- listening on 10.0.0.1:5549 now ---"));
@@ -746,7 +738,7 @@ void TestMainWindow::deafSocketIsShownAndRecovers()
     net.deliverAll();
     QCOMPARE(me.peer.contacts().find(kBob)->iconName(), QString("green"));
     w->findChild<QMessageBox *>("NetworkWarning")->close();
-    w->formUnload();
+    w->unload();
 }
 
 void TestMainWindow::tabsSwitchColumns_data()
@@ -797,7 +789,7 @@ void TestMainWindow::contactMenu()
     d.show();
     auto *menu = control<QMenu>(&w, "mnuPopUp");
     QTest::mouseClick(d.list()->viewport(), Qt::RightButton, {}, d.rowPoint(ip));
-    QCOMPARE(w.ListMouseButton, 2);
+    QCOMPARE(w.listMouseButton(), 2);
     QCOMPARE(d.me.peer.contacts().selectedAddress, ip);
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(menu->defaultAction(), control<QAction>(&w, "mnuPrivateChat"));
@@ -820,7 +812,7 @@ void TestMainWindow::contactMenu()
     // A left click adapts the menu without showing it.
     const QString other = ip == kBob ? kAaron : kBob;
     QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(other));
-    QCOMPARE(w.ListMouseButton, 1);
+    QCOMPARE(w.listMouseButton(), 1);
     QVERIFY(!menu->isVisible());
     QCOMPARE(control<QAction>(&w, "mnuRemoveUser")->isEnabled(), !offline);
 }
@@ -846,7 +838,7 @@ void TestMainWindow::menuFollowsSelectionAcrossResort()
     // The end of the next scan adapts the menu of the selected contact.
     QTest::mouseClick(control<QPushButton>(&w, "RescanBtn"), Qt::LeftButton);
     d.net.deliverAll();
-    d.me.presence.timer1Tick();
+    d.me.presence.endScan();
     QVERIFY(control<QAction>(&w, "mnuRemoveUser")->isEnabled());
     QCOMPARE(control<QAction>(&w, "mnuinviteuser")->text(), QString("I&nvite user 'bob'"));
 }
@@ -993,28 +985,28 @@ void TestMainWindow::contactMenuOpensAndBuzzes()
     MainWindow &w = *d.win;
     d.show();
     d.me.buzz.setSoundPlayer(&player, "alarm.wav");
-    d.me.peer.settings.BuzzLocal = 1;
+    d.me.peer.settings.buzzLocal = 1;
     QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, {}, d.rowPoint(kBob));
 
-    w.mnuBuzzUser->trigger();
+    control<QAction>(&w, "mnuBuzzUser")->trigger();
     QCOMPARE(d.sentTo(kBob), QStringList{"!BUZZ"});
     QCOMPARE(player.plays, 1);
     control<QCheckBox>(&w, "buzzmute")->setChecked(true);
-    w.mnuBuzzUser->trigger();
+    control<QAction>(&w, "mnuBuzzUser")->trigger();
     QCOMPARE(player.plays, 1); // muted
     QCOMPARE(d.me.chats.PrivateWindowCount(), 0); // no window for a buzz
 
     d.me.presence.presenceScan(); // bob is unconfirmed again
-    w.mnuPrivateChat->trigger();
+    control<QAction>(&w, "mnuPrivateChat")->trigger();
     QCOMPARE(d.me.chats.PrivateWindowCount(), 0);
     d.net.deliverAll();
-    w.mnuPrivateChat->trigger();
+    control<QAction>(&w, "mnuPrivateChat")->trigger();
     QCOMPARE(d.me.chats.PrivateWindowCount(), 1);
     QPointer<PrivateWindow> pw = w.findChild<PrivateWindows *>()->window(1);
     QVERIFY(pw && pw->isVisible());
     QCOMPARE(pw->windowTitle(), QString("bob - ZOVI-Chat - Private Chat Window"));
     // Exit closes the private windows before the goodbyes go out.
-    w.mnuFileExit->trigger();
+    control<QAction>(&w, "mnuFileExit")->trigger();
     QVERIFY(!pw || !pw->isVisible());
     QVERIFY(d.sentTo(kBob).last().startsWith("!OFFLINE "));
 }
@@ -1069,14 +1061,14 @@ void TestMainWindow::rescanButtonFollowsTheScan()
     QTest::mouseClick(rescan, Qt::LeftButton);
     QVERIFY(!rescan->isEnabled());
     QCOMPARE(d.sentTo(kBob), QStringList({"?ONLINE 10.0.0.1 ws-alice alice"}));
-    d.me.presence.timer1Tick();
+    d.me.presence.endScan();
     QVERIFY(rescan->isEnabled());
 
     auto *activity = control<QLabel>(&w, "activity");
     d.me.peer.showActivity("bob <b>buzzed</b> you");
     QCOMPARE(activity->text(), QString("bob <b>buzzed</b> you"));
     QCOMPARE(activity->textFormat(), Qt::PlainText);
-    d.me.peer.timer2Tick();
+    d.me.peer.clearActivity();
     QCOMPARE(activity->text(), QString());
 }
 

@@ -25,13 +25,13 @@ const QString kMe = QStringLiteral("127.0.0.2");
 // The variables the dialog shows, as one comparable row.
 QStringList variables(const AppSettings &s)
 {
-    return {QString::number(s.BuzzLocal),          QString::number(s.BuzzRemote),
-            QString::number(s.ShowStatusOnPrivate), QString::number(s.DontDestroyWindow),
-            QString::number(s.NotifyWin),          QString::number(s.LiveType),
-            QString::number(s.PrivateBehaviour),   QString::number(s.CloseButtonDoesMinimize),
-            QString::number(s.UDPPort),            s.AvatarHead,
-            s.AvatarBody,                          s.StandardFontFace,
-            QString::number(s.StandardFontSize),   s.StandardFontStyle};
+    return {QString::number(s.buzzLocal),          QString::number(s.buzzRemote),
+            QString::number(s.showStatusOnPrivate), QString::number(s.dontDestroyWindow),
+            QString::number(s.notifyWindow),        QString::number(s.liveType),
+            QString::number(s.privateBehaviour),   QString::number(s.closeButtonDoesMinimize),
+            QString::number(s.udpPort),            s.avatarHead,
+            s.avatarBody,                          s.standardFontFace,
+            QString::number(s.standardFontSize),   s.standardFontStyle};
 }
 
 struct Me
@@ -140,16 +140,16 @@ void TestOptions::okUntouchedChangesNothing()
     QFETCH(int, variant);
     Me m;
     if (variant == 1) {
-        m.s.BuzzLocal = 1, m.s.BuzzRemote = 0, m.s.ShowStatusOnPrivate = 0;
-        m.s.DontDestroyWindow = 1, m.s.NotifyWin = 0, m.s.LiveType = 0;
-        m.s.PrivateBehaviour = 1, m.s.CloseButtonDoesMinimize = 1, m.s.UDPPort = 6000;
+        m.s.buzzLocal = 1, m.s.buzzRemote = 0, m.s.showStatusOnPrivate = 0;
+        m.s.dontDestroyWindow = 1, m.s.notifyWindow = 0, m.s.liveType = 0;
+        m.s.privateBehaviour = 1, m.s.closeButtonDoesMinimize = 1, m.s.udpPort = 6000;
     } else if (variant == 2) {
-        m.s.AvatarHead = "18/12/202609:00:00";
-        m.s.AvatarBody = QString(7500, QChar(9));
+        m.s.avatarHead = "18/12/202609:00:00";
+        m.s.avatarBody = QString(7500, QChar(9));
     } else if (variant == 3) {
-        m.s.PrivateBehaviour = 2;
-        m.s.AvatarHead = "h";
-        m.s.AvatarBody = "too short";
+        m.s.privateBehaviour = 2;
+        m.s.avatarHead = "h";
+        m.s.avatarBody = "too short";
     }
     const QStringList before = variables(m.s);
     m.reopen();
@@ -158,7 +158,7 @@ void TestOptions::okUntouchedChangesNothing()
     QVERIFY(m.dialog.confirm());
     QStringList after = variables(m.s);
     if (variant == 3) { // a body that can never be drawn reads as no avatar
-        QCOMPARE(m.s.AvatarHead, QString());
+        QCOMPARE(m.s.avatarHead, QString());
         after[9] = "h", after[10] = "too short";
     }
     QCOMPARE(after, before);
@@ -199,16 +199,16 @@ void TestOptions::privateBehaviourAndCloseButton()
     control<QRadioButton>(m.dialog, "showontop")->setChecked(true);
     control<QCheckBox>(m.dialog, "XtoMinimizeCheck")->setChecked(true);
     QVERIFY(m.dialog.confirm());
-    QCOMPARE(m.s.PrivateBehaviour, qint16(1));
-    QCOMPARE(m.s.CloseButtonDoesMinimize, qint16(1));
+    QCOMPARE(m.s.privateBehaviour, qint16(1));
+    QCOMPARE(m.s.closeButtonDoesMinimize, qint16(1));
     m.reopen();
     QVERIFY(control<QRadioButton>(m.dialog, "showontop")->isChecked());
     control<QRadioButton>(m.dialog, "showminimized")->setChecked(true);
     control<QCheckBox>(m.dialog, "XtoMinimizeCheck")->setChecked(false);
     // Cancel keeps the variables.
     m.dialog.cancel();
-    QCOMPARE(m.s.PrivateBehaviour, qint16(1));
-    QCOMPARE(m.s.CloseButtonDoesMinimize, qint16(1));
+    QCOMPARE(m.s.privateBehaviour, qint16(1));
+    QCOMPARE(m.s.closeButtonDoesMinimize, qint16(1));
 }
 
 void TestOptions::avatarFromAFile_data()
@@ -252,22 +252,22 @@ void TestOptions::avatarFromAFile()
         const QColor c = shown.pixelColor(p);
         QVERIFY2(c.red() > 240 && c.green() < 15 && c.blue() < 15, qPrintable(c.name()));
     }
-    QCOMPARE(m.s.AvatarHead, QString()); // nothing before "OK"
+    QCOMPARE(m.s.avatarHead, QString()); // nothing before "OK"
     QVERIFY(m.dialog.confirm());
-    QCOMPARE(m.s.AvatarBody, m.dialog.newAvatarBody());
-    QCOMPARE(m.s.AvatarHead, QString("18/12/202610:00:00"));
+    QCOMPARE(m.s.avatarBody, m.dialog.newAvatarBody());
+    QCOMPARE(m.s.avatarHead, QString("18/12/202610:00:00"));
 
     // The same picture again in the same second: still a new head, so peers fetch it.
     m.reopen();
     m.dialog.chooseAvatar();
     QVERIFY(m.dialog.confirm());
-    QVERIFY(m.s.AvatarHead != QString("18/12/202610:00:00"));
+    QVERIFY(m.s.avatarHead != QString("18/12/202610:00:00"));
     // "Use this avatar:" and no new picture: the avatar stays.
-    const QString head = m.s.AvatarHead;
+    const QString head = m.s.avatarHead;
     m.reopen();
     QVERIFY(control<QRadioButton>(m.dialog, "Option2")->isChecked());
     QVERIFY(m.dialog.confirm());
-    QCOMPARE(m.s.AvatarHead, head);
+    QCOMPARE(m.s.avatarHead, head);
 }
 
 void TestOptions::avatarHeadIsAsciiInAnyLocale_data()
@@ -294,7 +294,7 @@ void TestOptions::avatarHeadIsAsciiInAnyLocale()
         m.dialog.setNewAvatarBody(body);
         control<QRadioButton>(m.dialog, "Option2")->setChecked(true);
         QVERIFY(m.dialog.confirm());
-        const QString head = m.s.AvatarHead;
+        const QString head = m.s.avatarHead;
         for (const QChar c : head)
             QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7f, qPrintable(head));
         // What the wire makes of it, as a viewer compares it.
@@ -307,20 +307,20 @@ void TestOptions::avatarHeadIsAsciiInAnyLocale()
 void TestOptions::noAvatar()
 {
     Me m;
-    m.s.AvatarHead = "h";
-    m.s.AvatarBody = QString(7500, QChar('x'));
+    m.s.avatarHead = "h";
+    m.s.avatarBody = QString(7500, QChar('x'));
     m.reopen();
     control<QRadioButton>(m.dialog, "Option1")->setChecked(true);
     QVERIFY(m.dialog.confirm());
-    QCOMPARE(m.s.AvatarHead, QString());
-    QCOMPARE(m.s.AvatarBody, QString());
+    QCOMPARE(m.s.avatarHead, QString());
+    QCOMPARE(m.s.avatarBody, QString());
     // "Use this avatar:" without a picture keeps it empty.
     m.reopen();
     QVERIFY(control<QRadioButton>(m.dialog, "Option1")->isChecked());
     control<QRadioButton>(m.dialog, "Option2")->setChecked(true);
     QVERIFY(m.dialog.confirm());
-    QCOMPARE(m.s.AvatarHead, QString());
-    QCOMPARE(m.s.AvatarBody, QString());
+    QCOMPARE(m.s.avatarHead, QString());
+    QCOMPARE(m.s.avatarBody, QString());
 }
 
 void TestOptions::unreadablePicture()
@@ -352,32 +352,32 @@ void TestOptions::fontAtOnceAndClamped()
         offered = initial;
         return answer;
     });
-    m.s.StandardFontFace = "DejaVu Serif";
-    m.s.StandardFontSize = 11;
-    m.s.StandardFontStyle = "i";
+    m.s.standardFontFace = "DejaVu Serif";
+    m.s.standardFontSize = 11;
+    m.s.standardFontStyle = "i";
     m.dialog.chooseFont(); // cancelled
     QCOMPARE(calls, 1);
     QCOMPARE(offered.family(), QString("DejaVu Serif"));
     QCOMPARE(offered.pointSize(), 11);
     QVERIFY(offered.italic() && !offered.bold());
-    QCOMPARE(m.s.StandardFontFace, QString("DejaVu Serif"));
-    QCOMPARE(m.s.StandardFontSize, qint16(11));
-    QCOMPARE(m.s.StandardFontStyle, QString("i"));
+    QCOMPARE(m.s.standardFontFace, QString("DejaVu Serif"));
+    QCOMPARE(m.s.standardFontSize, qint16(11));
+    QCOMPARE(m.s.standardFontStyle, QString("i"));
 
     QFont big("DejaVu Sans", 40);
     big.setBold(true);
     big.setItalic(true);
     answer = big;
     m.dialog.chooseFont();
-    QCOMPARE(m.s.StandardFontFace, QString("DejaVu Sans"));
-    QCOMPARE(m.s.StandardFontSize, qint16(24));
-    QCOMPARE(m.s.StandardFontStyle, QString("bi"));
+    QCOMPARE(m.s.standardFontFace, QString("DejaVu Sans"));
+    QCOMPARE(m.s.standardFontSize, qint16(24));
+    QCOMPARE(m.s.standardFontStyle, QString("bi"));
     m.dialog.cancel(); // not undone
-    QCOMPARE(m.s.StandardFontSize, qint16(24));
+    QCOMPARE(m.s.standardFontSize, qint16(24));
     answer = QFont("DejaVu Sans", 3);
     m.dialog.chooseFont();
-    QCOMPARE(m.s.StandardFontSize, qint16(6));
-    QCOMPARE(m.s.StandardFontStyle, QString());
+    QCOMPARE(m.s.standardFontSize, qint16(6));
+    QCOMPARE(m.s.standardFontStyle, QString());
 }
 
 void TestOptions::portIsCheckedBeforeAnythingChanges_data()
@@ -406,13 +406,13 @@ void TestOptions::portIsCheckedBeforeAnythingChanges()
     control<QLineEdit>(m.dialog, "UDPPorttxt")->setText(text);
     QCOMPARE(m.dialog.confirm(), port != 0);
     if (port) {
-        QCOMPARE(m.s.UDPPort, port);
-        QCOMPARE(m.s.BuzzRemote, qint16(0));
+        QCOMPARE(m.s.udpPort, port);
+        QCOMPARE(m.s.buzzRemote, qint16(0));
         QVERIFY(!m.dialog.isVisible());
         return;
     }
-    QCOMPARE(m.s.UDPPort, 5549);
-    QCOMPARE(m.s.BuzzRemote, qint16(1)); // nothing else was taken either
+    QCOMPARE(m.s.udpPort, 5549);
+    QCOMPARE(m.s.buzzRemote, qint16(1)); // nothing else was taken either
     QVERIFY(m.dialog.isVisible());
     auto *box = m.dialog.findChild<QMessageBox *>("PortWarning");
     QVERIFY(box && box->isVisible());
@@ -425,20 +425,20 @@ void TestOptions::toolsMenuOpensOneDialog()
     Me m;
     m.me.load(false);
     auto win = zovi::buildMainWindow(m.me.peer, m.me.features);
-    QCOMPARE(win->mnuTools->title(), QString("&Tools"));
-    QCOMPARE(win->mnuToolsOptions->text(), QString("&Options..."));
+    QCOMPARE(control<QMenu>(win.get(), "mnuTools")->title(), QString("&Tools"));
+    QCOMPARE(control<QAction>(win.get(), "mnuToolsOptions")->text(), QString("&Options..."));
     win->show();
-    win->mnuToolsOptions->trigger();
+    control<QAction>(win.get(), "mnuToolsOptions")->trigger();
     auto dialogs = win->findChildren<OptionsDialog *>();
     QCOMPARE(dialogs.size(), 1);
     QVERIFY(dialogs.first()->isVisible());
     QVERIFY(!dialogs.first()->isModal()); // the main window keeps working
-    win->mnuToolsOptions->trigger();
+    control<QAction>(win.get(), "mnuToolsOptions")->trigger();
     QCOMPARE(win->findChildren<OptionsDialog *>().size(), 1);
     // Changes go straight into what the program reads.
     control<QCheckBox>(*dialogs.first(), "XtoMinimizeCheck")->setChecked(true);
     QVERIFY(dialogs.first()->confirm());
-    QCOMPARE(m.me.peer.settings.CloseButtonDoesMinimize, qint16(1));
+    QCOMPARE(m.me.peer.settings.closeButtonDoesMinimize, qint16(1));
 }
 
 void TestOptions::screenshot()
@@ -451,8 +451,8 @@ void TestOptions::screenshot()
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 50; ++x)
             img.setPixel(x, y, qRgb(x * 5, y * 5, 128));
-    m.s.AvatarHead = "h";
-    m.s.AvatarBody = avatar::bodyFromImage(img);
+    m.s.avatarHead = "h";
+    m.s.avatarBody = avatar::bodyFromImage(img);
     m.reopen();
     m.dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m.dialog));

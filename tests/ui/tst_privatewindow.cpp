@@ -76,8 +76,8 @@ struct Chat
         ann.load();
         bob.load();
         net.deliverAll();
-        ann.presence.timer1Tick();
-        bob.presence.timer1Tick();
+        ann.presence.endScan();
+        bob.presence.endScan();
         net.clearLog();
         annWindows = std::make_unique<PrivateWindows>(ann.peer, ann.chats, &annOpener);
         bobWindows = std::make_unique<PrivateWindows>(bob.peer, bob.chats, &bobOpener);
@@ -111,7 +111,7 @@ struct Chat
     }
     int countFrom(NetPeer &p, const QString &text) const
     {
-        return int(net.textsFrom(p.peer.MyIP).count(text));
+        return int(net.textsFrom(p.peer.ownIp).count(text));
     }
 };
 
@@ -284,7 +284,7 @@ void TestPrivateWindow::firstMessageShowsWindow()
 {
     QFETCH(int, behaviour);
     Chat c;
-    c.bob.peer.settings.PrivateBehaviour = qint16(behaviour);
+    c.bob.peer.settings.privateBehaviour = qint16(behaviour);
     c.annOpens();
     c.annSays("hello");
 
@@ -338,7 +338,7 @@ void TestPrivateWindow::hiddenWindowComesBackWithItsTranscript()
 void TestPrivateWindow::destroyingCloseTakesANewSlot()
 {
     Chat c;
-    c.bob.peer.settings.DontDestroyWindow = 1;
+    c.bob.peer.settings.dontDestroyWindow = 1;
     c.annOpens();
     c.annSays("one");
     QPointer<PrivateWindow> first = c.bobWindows->window(1);
@@ -364,7 +364,7 @@ void TestPrivateWindow::destroyingCloseTakesANewSlot()
 void TestPrivateWindow::shutdownClosesWithoutDestroying()
 {
     Chat c;
-    c.bob.peer.settings.DontDestroyWindow = 1;
+    c.bob.peer.settings.dontDestroyWindow = 1;
     c.annOpens();
     c.annSays("one");
     QPointer<PrivateWindow> w = c.bobWindows->window(1);
@@ -695,7 +695,7 @@ void TestPrivateWindow::activationPutsTheFocusInTheEntry()
 {
     QFETCH(int, behaviour);
     Chat c;
-    c.bob.peer.settings.PrivateBehaviour = qint16(behaviour);
+    c.bob.peer.settings.privateBehaviour = qint16(behaviour);
     c.annOpens();
     c.annSays("first");
     PrivateWindow *w = c.bobWindows->window(1);
@@ -935,8 +935,8 @@ QImage quarters()
 void TestPrivateWindow::avatarIsDrawnInTheWindow()
 {
     Chat c;
-    c.bob.peer.settings.AvatarHead = "18/12/2026 10:00:00";
-    c.bob.peer.settings.AvatarBody = avatar::bodyFromImage(quarters());
+    c.bob.peer.settings.avatarHead = "18/12/2026 10:00:00";
+    c.bob.peer.settings.avatarBody = avatar::bodyFromImage(quarters());
     PrivateWindow *w = c.annOpens();
     QVERIFY(w->Avatarframe->isHidden());
     QVERIFY(w->Picture1->pixmap().isNull());
@@ -964,7 +964,7 @@ void TestPrivateWindow::avatarIsDrawnInTheWindow()
     again->AvatarBtnClick();
     QVERIFY(again->Avatarframe->isHidden());
     QVERIFY(c.net.textsFrom("127.0.0.2").size() == 1);
-    c.bob.peer.settings.AvatarHead.clear();
+    c.bob.peer.settings.avatarHead.clear();
     QTest::mouseClick(again->AvatarBtn, Qt::LeftButton);
     c.net.deliverAll();
     QCOMPARE(c.net.textsFrom("127.0.0.2").last(), QString("?AVATARHEAD"));
@@ -1017,7 +1017,7 @@ void TestPrivateWindow::screenshots()
         QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
     QDir().mkpath(dir);
     Chat c;
-    c.bob.peer.settings.PrivateBehaviour = 1;
+    c.bob.peer.settings.privateBehaviour = 1;
     PrivateWindow *annWin = c.annOpens();
     c.annSays("Hi there :-)) how are you? ;-P");
     PrivateWindow *bobWin = c.bobWindows->window(1);
@@ -1042,8 +1042,8 @@ void TestPrivateWindow::screenshots()
 
     bobWin->moodbtnClick();
     bobWin->AvatarBtnClick();
-    c.ann.peer.settings.AvatarHead = "18/12/2026 10:00:00";
-    c.ann.peer.settings.AvatarBody = avatar::bodyFromImage(quarters());
+    c.ann.peer.settings.avatarHead = "18/12/2026 10:00:00";
+    c.ann.peer.settings.avatarBody = avatar::bodyFromImage(quarters());
     c.net.deliverAll();
     c.bob.moods.ownMoodChosen(1, 20);
     c.ann.moods.ownMoodChosen(1, 50);

@@ -54,8 +54,8 @@ void TestStartup::promptShowsStoredNickname()
                  QString("Please, choose a nickname for this session"));
         QCOMPARE(login.findChild<QLabel *>("lblLabels")->text(), QString("NickName:"));
         QCOMPARE(login.findChild<QLineEdit *>("txtUserName")->text(), m_host.hostName);
-        QCOMPARE(peer.MyHostName, m_host.hostName);
-        QCOMPARE(peer.MyIP, m_host.ip);
+        QCOMPARE(peer.ownHostName, m_host.hostName);
+        QCOMPARE(peer.ownIp, m_host.ip);
         auto *focus = control<QTimer>(login, "Timer1");
         QCOMPARE(focus->interval(), 10);
         QVERIFY(focus->isSingleShot() && focus->isActive());
@@ -90,7 +90,7 @@ void TestStartup::promptOk()
         QCOMPARE(login.result(), int(QDialog::Accepted));
     });
     QVERIFY(main);
-    QCOMPARE(peer.MyNickName, nickname);
+    QCOMPARE(peer.ownNickname, nickname);
     QCOMPARE(store.get("Settings", "MyNickName"), nickname);
     QCOMPARE(main->objectName(), QString("frmMain"));
     QCOMPARE(main->windowTitle(), "ZOVI-Chat 1.2 - " + nickname);
@@ -106,7 +106,7 @@ void TestStartup::promptClosedGivesNoMainWindow()
     Startup startup(peer, features, m_host);
     auto main = startup.run(QString(), [](LoginWindow &login) { login.reject(); });
     QVERIFY(!main);
-    QVERIFY(peer.MyNickName.isEmpty());
+    QVERIFY(peer.ownNickname.isEmpty());
     QVERIFY(!store.contains("Settings", "MyNickName"));
     QVERIFY(!store.contains("Settings", "UDPPort")); // nothing loaded, nothing stored
 }
@@ -122,12 +122,12 @@ void TestStartup::commandLineNicknameIsNotStored()
     auto main = startup.run("Mario  Rossi", [&](LoginWindow &) { prompted = true; });
     QVERIFY(main);
     QVERIFY(!prompted);
-    QCOMPARE(peer.MyNickName, QString("Mario  Rossi"));
-    QCOMPARE(peer.MyHostName, m_host.hostName);
-    QCOMPARE(peer.MyIP, m_host.ip);
+    QCOMPARE(peer.ownNickname, QString("Mario  Rossi"));
+    QCOMPARE(peer.ownHostName, m_host.hostName);
+    QCOMPARE(peer.ownIp, m_host.ip);
     QCOMPARE(main->windowTitle(), QString("ZOVI-Chat 1.2 - Mario  Rossi"));
     QVERIFY(main->isMinimized());
-    QVERIFY(main->formUnload());
+    QVERIFY(main->unload());
     QCOMPARE(store.get("Settings", "MyNickName"), QString("stored-name"));
 }
 
@@ -140,7 +140,7 @@ void TestStartup::exitStoresEverySettingOnce()
     auto main = startup.run("bob");
     main->showNormal();
     QSignalSpy unloaded(main.get(), &MainWindow::unloaded);
-    main->mnuFileExit->trigger();
+    control<QAction>(main.get(), "mnuFileExit")->trigger();
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!main->isVisible());
     QCOMPARE(store.syncCount(), 1);
@@ -177,7 +177,7 @@ void TestStartup::closeBoxOnlyHidesWhenAsked()
     main->trayClicked(); // the icon brings it back
     QVERIFY(main->isVisible() && !main->isMinimized());
 
-    main->mnuFileExit->trigger(); // "E&xit" still ends the program
+    control<QAction>(main.get(), "mnuFileExit")->trigger(); // "E&xit" still ends the program
     QCOMPARE(unloaded.count(), 1);
     QCOMPARE(store.syncCount(), 1);
 }
@@ -193,11 +193,11 @@ void TestStartup::geometryDoesNotCreep()
         const StandardFeatures features = zovi::addStandardFeatures(peer);
         const auto built = zovi::buildMainWindow(peer, features);
         MainWindow &main = *built;
-        main.formLoad();
+        main.load();
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(main.width(), qRound(4575 * main.logicalDpiX() / 1440.0));
-        main.formUnload();
+        main.unload();
     }
     QCOMPARE(store.get("Settings", "MainLeft"), QString("1000"));
     QCOMPARE(store.get("Settings", "MainTop"), QString("1111"));
@@ -212,11 +212,11 @@ void TestStartup::heightBelowTheMinimumStoresTheMinimum()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     const auto built = zovi::buildMainWindow(peer, features);
     MainWindow &main = *built;
-    main.formLoad();
+    main.load();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QCOMPARE(main.height(), main.minimumHeight());
-    main.formUnload();
+    main.unload();
     QCOMPARE(store.get("Settings", "MainHeight"), QString("4500"));
 }
 
@@ -227,10 +227,10 @@ void TestStartup::secondUnloadDoesNothing()
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     const auto built = zovi::buildMainWindow(peer, features);
     MainWindow &main = *built;
-    main.formLoad();
+    main.load();
     QSignalSpy unloaded(&main, &MainWindow::unloaded);
-    QVERIFY(main.formUnload());
-    QVERIFY(main.formUnload());
+    QVERIFY(main.unload());
+    QVERIFY(main.unload());
     QCOMPARE(unloaded.count(), 1);
     QCOMPARE(store.syncCount(), 1);
 }
@@ -282,5 +282,5 @@ void TestStartup::startWorkWaitsForTheFirstWindow()
     Q_EMIT features.presence.notificationEntry("carol is offline", PresenceMark::Offline);
     QCOMPARE(main->findChildren<NotifyWindow *>().size(), 1);
     QCOMPARE(control<QListWidget>(*notify, "ListViewNotify")->count(), 2);
-    QVERIFY(main->formUnload());
+    QVERIFY(main->unload());
 }

@@ -39,8 +39,8 @@ struct Chat
         ann.load();
         bob.load();
         net.deliverAll();
-        ann.presence.timer1Tick();
-        bob.presence.timer1Tick();
+        ann.presence.endScan();
+        bob.presence.endScan();
         bobWindows = std::make_unique<PrivateWindows>(bob.peer, bob.chats);
     }
     void annSays(const QString &text)
@@ -156,7 +156,7 @@ void TestWindowManager::aQuietWindowComesBackWithoutTakingTheFocus()
     QTRY_VERIFY(w && w->isActiveWindow());
     w->close();
     QTRY_VERIFY(!w->isVisible());
-    c.bob.peer.settings.PrivateBehaviour = 1;
+    c.bob.peer.settings.privateBehaviour = 1;
     OtherWork other;
     QTRY_VERIFY(other.active());
     c.annSays("are you there?");
@@ -206,7 +206,7 @@ void TestWindowManager::theTrayBringsTheMainWindowBack()
     InMemoryNetwork net(clock);
     NetPeer me(net, "127.0.0.2", "me");
     auto win = zovi::buildMainWindow(me.peer, me.features);
-    win->formLoad();
+    win->load();
     win->setTrayAvailable(true);
     // As a start with a nickname on the command line does it.
     win->show();
@@ -220,7 +220,7 @@ void TestWindowManager::theTrayBringsTheMainWindowBack()
         win->showMinimized();
         QTRY_VERIFY(!win->isVisible());
     }
-    QVERIFY(win->formUnload());
+    QVERIFY(win->unload());
 }
 
 int main(int argc, char **argv)

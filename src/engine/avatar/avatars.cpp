@@ -21,10 +21,10 @@ Avatars::Avatars(Peer &peer, PrivateChats &chats, QObject *parent)
 {
     Dispatcher &d = peer.dispatcher();
     d.onWord(wire::kAskAvatarHead, [this](const Envelope &, const SenderContext &c) {
-        answer(c, wire::kAvatarHead, m_peer.settings.AvatarHead);
+        answer(c, wire::kAvatarHead, m_peer.settings.avatarHead);
     });
     d.onWord(wire::kAskAvatarBody, [this](const Envelope &, const SenderContext &c) {
-        answer(c, wire::kAvatarBody, m_peer.settings.AvatarBody);
+        answer(c, wire::kAvatarBody, m_peer.settings.avatarBody);
     });
     d.onWord(wire::kAvatarHead, [this](const Envelope &e, const SenderContext &c) { onHead(e, c); });
     d.onWord(wire::kAvatarBody, [this](const Envelope &e, const SenderContext &c) { onBody(e, c); });
@@ -115,10 +115,10 @@ void Avatars::onSessionDestroyed(int p)
 
 void Avatars::answer(const SenderContext &ctx, const QString &word, const QString &own)
 {
-    if (m_peer.MyState == QLatin1String("Invisible"))
+    if (m_peer.ownState == QLatin1String("Invisible"))
         return;
     // Both answers depend on the head: a body kept without one is no avatar.
-    if (m_peer.settings.AvatarHead.isEmpty())
+    if (m_peer.settings.avatarHead.isEmpty())
         m_peer.sendTo(ctx.ip, wire::kAvatarOff);
     else
         m_peer.sendTo(ctx.ip, word + QLatin1Char(' ') + own);

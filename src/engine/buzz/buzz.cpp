@@ -28,7 +28,7 @@ void Buzz::playAlarm()
 void Buzz::send(const QString &ip)
 {
     m_peer.sendTo(ip, wire::kBuzz);
-    if (!m_muted && m_peer.settings.BuzzLocal == 1)
+    if (!m_muted && m_peer.settings.buzzLocal == 1)
         playAlarm();
 }
 
@@ -46,7 +46,7 @@ void Buzz::buzzFrom(PrivateSession &session)
 
 void Buzz::onBuzz(const Envelope &, const SenderContext &ctx)
 {
-    if (m_peer.settings.BuzzRemote == 1 && !m_muted)
+    if (m_peer.settings.buzzRemote == 1 && !m_muted)
         playAlarm();
     m_peer.showActivity(ctx.nickname + QLatin1String(" is buzzing you..."));
     if (PrivateSession *s = m_chats.session(ctx.privateWin))

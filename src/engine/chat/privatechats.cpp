@@ -53,8 +53,8 @@ void PrivateChats::onContactNotice(const SenderContext &ctx, const QString &when
                                    const QString &text, const QColor &color)
 {
     // Only outside a scan, where every contact answers at once.
-    if (ctx.privateWin > 0 && m_peer.settings.ShowStatusOnPrivate == 1 &&
-        !m_presence.ScanInProgress)
+    if (ctx.privateWin > 0 && m_peer.settings.showStatusOnPrivate == 1 &&
+        !m_presence.scanInProgress())
         Q_EMIT privateWindowLine(ctx.privateWin,
                                  QLatin1Char('[') + when + QLatin1String("] ") +
                                      zovi::shownLine(text) + kCrLf,
@@ -114,7 +114,7 @@ void PrivateChats::incoming(const QString &ip, const QString &payload)
     const Contact *row = m_peer.contacts().find(ip);
     if (!row)
         return;
-    const bool onTop = m_peer.settings.PrivateBehaviour == 1;
+    const bool onTop = m_peer.settings.privateBehaviour == 1;
     PrivateSession *s = session(row->privateWindowIndex());
     if (s) {
         if (!isHeldBack(s->slot()))

@@ -74,7 +74,7 @@ PrivateSession::PrivateSession(Peer &peer, int slot, const QString &ip, const QS
     connect(TimerLiveType, &QTimer::timeout, this, &PrivateSession::timerLiveTypeTick);
     TimerLiveType->start();
 
-    livetypeChecked = peer.settings.LiveType == 1;
+    livetypeChecked = peer.settings.liveType == 1;
     m_doc->setDefaultFont(standardFont());
 }
 
@@ -87,11 +87,11 @@ QFont PrivateSession::standardFont() const
 
 QFont chatFont(const AppSettings &s)
 {
-    QFont f(s.StandardFontFace);
-    if (s.StandardFontSize > 0)
-        f.setPointSize(s.StandardFontSize);
-    f.setBold(s.StandardFontStyle.contains(QLatin1Char('b')));
-    f.setItalic(s.StandardFontStyle.contains(QLatin1Char('i')));
+    QFont f(s.standardFontFace);
+    if (s.standardFontSize > 0)
+        f.setPointSize(s.standardFontSize);
+    f.setBold(s.standardFontStyle.contains(QLatin1Char('b')));
+    f.setItalic(s.standardFontStyle.contains(QLatin1Char('i')));
     return f;
 }
 
@@ -140,12 +140,12 @@ bool PrivateSession::sendbtnClick(const QString &entry)
     m_peer.sendTo(m_ip, wire::kPrivateLine + t);
     QTextCursor block(m_doc);
     block.beginEditBlock(); // one layout pass per line, not per piece
-    transcript::appendText(m_doc, m_peer.MyNickName + QLatin1String("> "), ownTextColor);
+    transcript::appendText(m_doc, m_peer.ownNickname + QLatin1String("> "), ownTextColor);
     transcript::appendWithEmoticons(m_doc, t, ownTextColor);
     transcript::appendText(m_doc, kCrLf, ownTextColor);
     block.endEditBlock();
     transcript::keepTail(m_doc);
-    Q_EMIT lineShown(true, m_peer.MyNickName, t);
+    Q_EMIT lineShown(true, m_peer.ownNickname, t);
     Q_EMIT clearEntryWanted(); // the window empties its box, which runs entryChanged("")
     m_entry.clear();
     TypedAtLastNotice = 0;
@@ -188,14 +188,14 @@ void PrivateSession::MessageReceived(const QString &nik, QString &msg)
     Q_EMIT statusPanelChanged(1, m_panel1);
     setFuture(m_future, false);
 
-    const QString state = m_peer.MyState.toUpper();
+    const QString state = m_peer.ownState.toUpper();
     const AppSettings &s = m_peer.settings;
-    if (state == QLatin1String("BUSY") && s.AutoReplyonBusyActive && !AutoReplyTimer->isActive()) {
-        m_peer.sendTo(m_ip, wire::kAutoReply + s.AutoReplyonBusyText);
+    if (state == QLatin1String("BUSY") && s.autoReplyOnBusyActive && !AutoReplyTimer->isActive()) {
+        m_peer.sendTo(m_ip, wire::kAutoReply + s.autoReplyOnBusyText);
         AutoReplyTimer->start();
     }
-    if (state == QLatin1String("AWAY") && s.AutoReplyonAwayActive && !AutoReplyTimer->isActive()) {
-        m_peer.sendTo(m_ip, wire::kAutoReply + s.AutoReplyonawayText);
+    if (state == QLatin1String("AWAY") && s.autoReplyOnAwayActive && !AutoReplyTimer->isActive()) {
+        m_peer.sendTo(m_ip, wire::kAutoReply + s.autoReplyOnAwayText);
         AutoReplyTimer->start();
     }
 }

@@ -74,11 +74,11 @@ int numberAt(const QString &s, int pos)
 Conference::Conference(Peer &peer, Presence &presence, Avatars &avatars, int slot, bool host,
                        int confNum, const QString &serverIp, QObject *parent)
     : QObject(parent), m_peer(peer), m_presence(presence), m_avatars(avatars), m_hostedHere(host),
-      m_hostAddress(host ? peer.MyIP : serverIp), m_number(qint16(confNum != 0 ? confNum : slot)),
+      m_hostAddress(host ? peer.ownIp : serverIp), m_number(qint16(confNum != 0 ? confNum : slot)),
       m_slot(qint16(slot)), m_doc(new QTextDocument(this))
 {
     m_doc->setUndoRedoEnabled(false);
-    addEntry({QLatin1String("IP") + peer.MyIP, peer.MyNickName + QLatin1String(" (you)"),
+    addEntry({QLatin1String("IP") + peer.ownIp, peer.ownNickname + QLatin1String(" (you)"),
               QStringLiteral("!"), kGreen, QColor()});
     if (host) {
         m_title = QStringLiteral("Conference #%1 (Hosted here) - ZOVI-Chat").arg(slot);
@@ -207,19 +207,19 @@ bool Conference::send(const QString &entry)
         return false;
     QString line = entry.left(conf::kMaxLine).trimmed();
     TrimTrailingBreaks(line);
-    distribute(line, m_peer.MyIP);
+    distribute(line, m_peer.ownIp);
     {
         QTextCursor block(m_doc);
         block.beginEditBlock();
-        transcript::appendText(m_doc, m_peer.MyNickName + QLatin1String("> "), m_ownTextColor);
+        transcript::appendText(m_doc, m_peer.ownNickname + QLatin1String("> "), m_ownTextColor);
         transcript::appendWithEmoticons(m_doc, line, m_ownTextColor);
         transcript::appendText(m_doc, kCrLf, m_ownTextColor);
         block.endEditBlock();
     }
     transcript::keepTail(m_doc);
-    Q_EMIT lineShown(true, m_peer.MyIP, m_peer.MyNickName, line);
-    if (m_avatarSlots[0].label != m_peer.MyNickName)
-        showAvatar(m_peer.MyNickName, m_peer.settings.AvatarBody);
+    Q_EMIT lineShown(true, m_peer.ownIp, m_peer.ownNickname, line);
+    if (m_avatarSlots[0].label != m_peer.ownNickname)
+        showAvatar(m_peer.ownNickname, m_peer.settings.avatarBody);
     return true;
 }
 
@@ -242,7 +242,7 @@ void Conference::distribute(const QString &msg, const QString &authorIp)
             if (p.key != QLatin1String("IP") + authorIp && p.mark != QLatin1String("!") &&
                 p.icon == kGreen)
                 m_peer.sendTo(p.address(), text);
-    } else if (authorIp == m_peer.MyIP && !m_terminated) {
+    } else if (authorIp == m_peer.ownIp && !m_terminated) {
         m_peer.sendTo(m_hostAddress, QLatin1Char('+') + m_hostAddress + QLatin1String(" #") +
                                          QString::number(m_number) + QLatin1Char(' ') + msg);
     }
@@ -295,7 +295,7 @@ void Conference::sendList(const QString &dest)
 {
     if (!m_hostedHere)
         return;
-    QString list = m_peer.MyIP;
+    QString list = m_peer.ownIp;
     for (const Participant &p : m_list)
         if (p.mark != QLatin1String("!") && p.icon == kGreen)
             list += QLatin1Char(' ') + p.address();
@@ -368,7 +368,7 @@ void Conference::listReceived(const QString &, const QString &list)
         return;
     // One pass: who the list names, what it adds, then one sort and one signal; the
     // notices go in as one edit of the transcript.
-    const QString own = QLatin1String("IP") + m_peer.MyIP;
+    const QString own = QLatin1String("IP") + m_peer.ownIp;
     std::vector<char> named(m_list.size(), 0);
     std::vector<Participant> added;
     QSet<QString> addedKeys;
@@ -378,7 +378,7 @@ void Conference::listReceived(const QString &, const QString &list)
     const QStringList addresses = (list + QLatin1Char(' ')).split(QLatin1Char(' '));
     for (int i = 0; i + 1 < addresses.size(); ++i) { // the last piece follows the added blank
         const QString &a = addresses.at(i);
-        if (a == m_peer.MyIP)
+        if (a == m_peer.ownIp)
             continue;
         const QString key = QLatin1String("IP") + a;
         if (const int at = m_index.value(key, -1); at >= 0) {

@@ -45,7 +45,7 @@ int Conferences::create(bool host, int number, const QString &hostIp)
 
 int Conferences::createHosted()
 {
-    const int i = create(true, 0, m_peer.MyIP);
+    const int i = create(true, 0, m_peer.ownIp);
     if (i > 0)
         Q_EMIT inviteEntryVisible(i, true);
     return i;
@@ -147,7 +147,7 @@ void Conferences::onLine(const Envelope &e, const SenderContext &ctx)
     const QString line = d.mid(b2 + 1);
     if (n < 1 || n > kSlots)
         return;
-    if (x == m_peer.MyIP) {
+    if (x == m_peer.ownIp) {
         // Only a conference hosted here takes lines addressed to us as its host.
         if (Conference *c = hosted(n))
             c->messageReceived(ctx.ip, line);

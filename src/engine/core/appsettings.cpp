@@ -54,54 +54,52 @@ AppSettings loadAppSettings(const SettingsStore &store)
     s.main.top = parseInt32(setting(store, "MainTop", "1000"), d.main.top);
     s.main.height = parseInt32(setting(store, "MainHeight", "6200"), d.main.height);
     const QString port = setting(store, "UDPPort", "5549");
-    s.UDPPort = parseInt32(port, d.UDPPort);
-    if (s.UDPPort < 1 || s.UDPPort > 65535) {
+    s.udpPort = parseInt32(port, d.udpPort);
+    if (s.udpPort < 1 || s.udpPort > 65535) {
         // A bad port written back would leave every later run deaf as well.
         s.loadNotes << QStringLiteral("--- UDPPort %1 is not a port (1-65535): using %2 ---")
                            .arg(port.trimmed())
-                           .arg(d.UDPPort);
-        s.UDPPort = d.UDPPort;
+                           .arg(d.udpPort);
+        s.udpPort = d.udpPort;
     }
 
-    s.ShowStatusOnPrivate = option(store, "ShowStatusOnPrivate", 1);
-    s.BuzzLocal = option(store, "BuzzLocal", 0);
-    s.BuzzRemote = option(store, "BuzzRemote", 1);
-    s.PrivateBehaviour = option(store, "PrivateBehaviour", 0);
-    s.DontDestroyWindow = option(store, "DontDestroyWindow", 0);
-    s.NotifyWin = option(store, "NotifyWin", 1);
-    s.LiveType = option(store, "LiveType", 1);
-    s.CloseButtonDoesMinimize = option(store, "CloseButtonDoesMinimize", 0);
+    s.showStatusOnPrivate = option(store, "ShowStatusOnPrivate", 1);
+    s.buzzLocal = option(store, "BuzzLocal", 0);
+    s.buzzRemote = option(store, "BuzzRemote", 1);
+    s.privateBehaviour = option(store, "PrivateBehaviour", 0);
+    s.dontDestroyWindow = option(store, "DontDestroyWindow", 0);
+    s.notifyWindow = option(store, "NotifyWin", 1);
+    s.liveType = option(store, "LiveType", 1);
+    s.closeButtonDoesMinimize = option(store, "CloseButtonDoesMinimize", 0);
 
-    s.AvatarHead = setting(store, "AvatarHead", "");
-    s.AvatarBody = setting(store, "AvatarBody", "");
+    s.avatarHead = setting(store, "AvatarHead", "");
+    s.avatarBody = setting(store, "AvatarBody", "");
 
-    s.AutoReplyonBusyActive = readsAsOne(setting(store, "AutoReplyonBusyActive", "0"));
-    s.AutoReplyonAwayActive = readsAsOne(setting(store, "AutoReplyonAwayActive", "0"));
-    s.AutoReplyonBusyText = setting(store, "AutoReplyonBusyText", d.AutoReplyonBusyText);
-    s.AutoReplyonawayText = setting(store, "AutoReplyonawayText", d.AutoReplyonawayText);
-    s.StandardFontSize =
-        parseInt16(setting(store, "StandardFontSize", "8"), d.StandardFontSize);
-    s.StandardFontFace = setting(store, "StandardFontFace", d.StandardFontFace);
-    s.StandardFontStyle = setting(store, "StandardFontStyle", "");
+    s.autoReplyOnBusyActive = readsAsOne(setting(store, "AutoReplyonBusyActive", "0"));
+    s.autoReplyOnAwayActive = readsAsOne(setting(store, "AutoReplyonAwayActive", "0"));
+    s.autoReplyOnBusyText = setting(store, "AutoReplyonBusyText", d.autoReplyOnBusyText);
+    s.autoReplyOnAwayText = setting(store, "AutoReplyonawayText", d.autoReplyOnAwayText);
+    s.standardFontSize = parseInt16(setting(store, "StandardFontSize", "8"), d.standardFontSize);
+    s.standardFontFace = setting(store, "StandardFontFace", d.standardFontFace);
+    s.standardFontStyle = setting(store, "StandardFontStyle", "");
 
-    s.BindAddress = setting(store, "BindAddress", "").trimmed();
+    s.bindAddress = setting(store, "BindAddress", "").trimmed();
     return s;
 }
 
 void storeAppSettings(SettingsStore &store, const AppSettings &s,
                       const std::optional<MainGeometry> &geometry)
 {
-    store.save(kSecSettings, "UDPPort", QString::number(s.UDPPort));
+    store.save(kSecSettings, "UDPPort", QString::number(s.udpPort));
 
-    store.save(kSecOptions, "ShowStatusOnPrivate", QString::number(s.ShowStatusOnPrivate));
-    store.save(kSecOptions, "BuzzLocal", QString::number(s.BuzzLocal));
-    store.save(kSecOptions, "BuzzRemote", QString::number(s.BuzzRemote));
-    store.save(kSecOptions, "PrivateBehaviour", QString::number(s.PrivateBehaviour));
-    store.save(kSecOptions, "DontDestroyWindow", QString::number(s.DontDestroyWindow));
-    store.save(kSecOptions, "NotifyWin", QString::number(s.NotifyWin));
-    store.save(kSecOptions, "LiveType", QString::number(s.LiveType));
-    store.save(kSecOptions, "CloseButtonDoesMinimize",
-               QString::number(s.CloseButtonDoesMinimize));
+    store.save(kSecOptions, "ShowStatusOnPrivate", QString::number(s.showStatusOnPrivate));
+    store.save(kSecOptions, "BuzzLocal", QString::number(s.buzzLocal));
+    store.save(kSecOptions, "BuzzRemote", QString::number(s.buzzRemote));
+    store.save(kSecOptions, "PrivateBehaviour", QString::number(s.privateBehaviour));
+    store.save(kSecOptions, "DontDestroyWindow", QString::number(s.dontDestroyWindow));
+    store.save(kSecOptions, "NotifyWin", QString::number(s.notifyWindow));
+    store.save(kSecOptions, "LiveType", QString::number(s.liveType));
+    store.save(kSecOptions, "CloseButtonDoesMinimize", QString::number(s.closeButtonDoesMinimize));
 
     if (geometry) {
         store.save(kSecSettings, "MainLeft", QString::number(geometry->left));
@@ -109,21 +107,21 @@ void storeAppSettings(SettingsStore &store, const AppSettings &s,
         store.save(kSecSettings, "MainHeight", QString::number(geometry->height));
     }
 
-    const bool hasAvatar = !s.AvatarHead.isEmpty();
-    store.save(kSecSettings, "AvatarHead", hasAvatar ? s.AvatarHead : QString());
-    store.save(kSecSettings, "AvatarBody", hasAvatar ? s.AvatarBody : QString());
+    const bool hasAvatar = !s.avatarHead.isEmpty();
+    store.save(kSecSettings, "AvatarHead", hasAvatar ? s.avatarHead : QString());
+    store.save(kSecSettings, "AvatarBody", hasAvatar ? s.avatarBody : QString());
 
-    store.save(kSecSettings, "AutoReplyonBusyActive", flag(s.AutoReplyonBusyActive));
-    store.save(kSecSettings, "AutoReplyonAwayActive", flag(s.AutoReplyonAwayActive));
-    store.save(kSecSettings, "AutoReplyonBusyText", s.AutoReplyonBusyText);
-    store.save(kSecSettings, "AutoReplyonawayText", s.AutoReplyonawayText);
+    store.save(kSecSettings, "AutoReplyonBusyActive", flag(s.autoReplyOnBusyActive));
+    store.save(kSecSettings, "AutoReplyonAwayActive", flag(s.autoReplyOnAwayActive));
+    store.save(kSecSettings, "AutoReplyonBusyText", s.autoReplyOnBusyText);
+    store.save(kSecSettings, "AutoReplyonawayText", s.autoReplyOnAwayText);
 
-    store.save(kSecSettings, "StandardFontSize", QString::number(s.StandardFontSize));
-    store.save(kSecSettings, "StandardFontFace", s.StandardFontFace);
-    store.save(kSecSettings, "StandardFontStyle", s.StandardFontStyle);
+    store.save(kSecSettings, "StandardFontSize", QString::number(s.standardFontSize));
+    store.save(kSecSettings, "StandardFontFace", s.standardFontFace);
+    store.save(kSecSettings, "StandardFontStyle", s.standardFontStyle);
 
     // Written so that a user can find and edit it; empty means all interfaces.
-    store.save(kSecSettings, "BindAddress", s.BindAddress);
+    store.save(kSecSettings, "BindAddress", s.bindAddress);
 }
 
 } // namespace zovi

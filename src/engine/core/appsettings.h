@@ -25,31 +25,31 @@ struct MainGeometry
 struct AppSettings
 {
     MainGeometry main;
-    qint32 UDPPort = 5549;
+    qint32 udpPort = 5549;
 
-    qint16 ShowStatusOnPrivate = 1;
-    qint16 BuzzLocal = 0;
-    qint16 BuzzRemote = 1;
-    qint16 PrivateBehaviour = 0;
-    qint16 DontDestroyWindow = 0;
-    qint16 NotifyWin = 1;
-    qint16 LiveType = 1;
-    qint16 CloseButtonDoesMinimize = 0;
+    qint16 showStatusOnPrivate = 1;
+    qint16 buzzLocal = 0;
+    qint16 buzzRemote = 1;
+    qint16 privateBehaviour = 0;
+    qint16 dontDestroyWindow = 0;
+    qint16 notifyWindow = 1;
+    qint16 liveType = 1;
+    qint16 closeButtonDoesMinimize = 0;
 
-    QString AvatarHead;
-    QString AvatarBody;
+    QString avatarHead;
+    QString avatarBody;
 
-    bool AutoReplyonBusyActive = false;
-    bool AutoReplyonAwayActive = false;
-    QString AutoReplyonBusyText = QStringLiteral("I'm busy, please do not disturb");
-    QString AutoReplyonawayText = QStringLiteral("At the moment I'm not at my PC");
+    bool autoReplyOnBusyActive = false;
+    bool autoReplyOnAwayActive = false;
+    QString autoReplyOnBusyText = QStringLiteral("I'm busy, please do not disturb");
+    QString autoReplyOnAwayText = QStringLiteral("At the moment I'm not at my PC");
 
-    qint16 StandardFontSize = 8;
-    QString StandardFontFace = QStringLiteral("MS Sans Serif");
-    QString StandardFontStyle;
+    qint16 standardFontSize = 8;
+    QString standardFontFace = QStringLiteral("MS Sans Serif");
+    QString standardFontStyle;
 
     // Our own: the address to bind and announce; empty means all interfaces.
-    QString BindAddress;
+    QString bindAddress;
 
     // What the load had to put right, one log line each.
     QStringList loadNotes;

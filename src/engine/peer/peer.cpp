@@ -18,16 +18,16 @@ const QString kCrLf = QStringLiteral("\r\n");
 Peer::Peer(SettingsStore &store, Clock &clock, DatagramTransport *transport, QObject *parent)
     : QObject(parent), m_store(store), m_clock(clock), m_transport(transport),
       m_dispatcher(
-          m_contacts, [this] { return MyIP; },
+          m_contacts, [this] { return ownIp; },
           [this](const QString &text, const QColor &color) { appendLog(text, color); }),
-      m_timer2(new QTimer(this)), m_bindRetry(new QTimer(this))
+      m_activityTimer(new QTimer(this)), m_bindRetry(new QTimer(this))
 {
     m_bindRetry->setObjectName(QStringLiteral("BindRetry"));
     m_bindRetry->setInterval(5000);
-    connect(m_bindRetry, &QTimer::timeout, this, &Peer::bindRetryTick);
-    m_timer2->setObjectName(QStringLiteral("Timer2"));
-    m_timer2->setInterval(2500);
-    connect(m_timer2, &QTimer::timeout, this, &Peer::timer2Tick);
+    connect(m_bindRetry, &QTimer::timeout, this, &Peer::retryBind);
+    m_activityTimer->setObjectName(QStringLiteral("Timer2"));
+    m_activityTimer->setInterval(2500);
+    connect(m_activityTimer, &QTimer::timeout, this, &Peer::clearActivity);
     if (m_transport)
         connect(m_transport, &DatagramTransport::datagramReceived, this, &Peer::handleDatagram);
     connect(&m_contacts, &ContactList::rowRefusedFull, this, [this] {
@@ -52,8 +52,8 @@ Peer::~Peer()
 
 void Peer::loadSettings()
 {
-    MyState = OwnStatus::stateNames().at(0);
-    MyStateText.clear();
+    ownState = OwnStatus::stateNames().at(0);
+    ownStateText.clear();
     m_ownStatus = OwnStatus();
     settings = zovi::loadAppSettings(m_store);
     m_ownStatus.loadFrom(m_store);
@@ -71,7 +71,7 @@ bool Peer::startNetwork()
 {
     if (!m_transport)
         return false;
-    const int port = settings.UDPPort;
+    const int port = settings.udpPort;
     const QString where = (bindAddress.isEmpty() ? QStringLiteral("*") : bindAddress) +
                           QLatin1Char(':') + QString::number(port);
     const bool retrying = m_bindRetry->isActive();
@@ -102,7 +102,7 @@ bool Peer::startNetwork()
     return true;
 }
 
-void Peer::bindRetryTick()
+void Peer::retryBind()
 {
     if (m_networkUp)
         m_bindRetry->stop();
@@ -184,14 +184,14 @@ bool Peer::storeOnShutdown(const std::optional<MainGeometry> &geometry)
 
 void Peer::setOwnState(const QString &state, const QString &text)
 {
-    MyState = state;
-    MyStateText = text;
+    ownState = state;
+    ownStateText = text;
     Q_EMIT statusTextChanged(statusText());
 }
 
 void Peer::setOwnState(const QString &state)
 {
-    MyState = state;
+    ownState = state;
     Q_EMIT statusTextChanged(statusText());
 }
 
@@ -205,13 +205,13 @@ void Peer::appendLog(const QString &text, const QColor &color)
 void Peer::showActivity(const QString &text)
 {
     Q_EMIT activityTextChanged(text);
-    m_timer2->start(); // a new notice gets its full 2.5 s
+    m_activityTimer->start(); // a new notice gets its full 2.5 s
 }
 
-void Peer::timer2Tick()
+void Peer::clearActivity()
 {
     Q_EMIT activityTextChanged(QString());
-    m_timer2->stop();
+    m_activityTimer->stop();
 }
 
 // ---------------------------------------------------------------- addresses
@@ -225,13 +225,13 @@ contactaddress::Verdict Peer::checkContactAddress(QStringView address) const
 
 QString Peer::ownBroadcast() const
 {
-    if (m_broadcastKnown && m_broadcastOf == MyIP)
+    if (m_broadcastKnown && m_broadcastOf == ownIp)
         return m_broadcast;
     m_broadcastKnown = true;
-    m_broadcastOf = MyIP;
+    m_broadcastOf = ownIp;
     m_broadcast.clear();
-    m_ownNumber = contactaddress::number(MyIP);
-    const QHostAddress own(MyIP);
+    m_ownNumber = contactaddress::number(ownIp);
+    const QHostAddress own(ownIp);
     if (!own.isNull())
         for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
             for (const QNetworkAddressEntry &entry : nic.addressEntries())
@@ -244,9 +244,9 @@ QString Peer::ownBroadcast() const
 void Peer::setOwnBroadcast(const QString &address)
 {
     m_broadcastKnown = true;
-    m_broadcastOf = MyIP;
+    m_broadcastOf = ownIp;
     m_broadcast = address;
-    m_ownNumber = contactaddress::number(MyIP);
+    m_ownNumber = contactaddress::number(ownIp);
     m_broadcastNumber = contactaddress::number(address);
 }
 
@@ -254,8 +254,8 @@ void Peer::setOwnBroadcast(const QString &address)
 
 QString Peer::presenceMessage(const QString &command) const
 {
-    return command + QLatin1Char(' ') + MyIP + QLatin1Char(' ') + MyHostName + QLatin1Char(' ') +
-           MyNickName;
+    return command + QLatin1Char(' ') + ownIp + QLatin1Char(' ') + ownHostName + QLatin1Char(' ') +
+           ownNickname;
 }
 
 void Peer::sendTo(const QString &host, const QString &text)

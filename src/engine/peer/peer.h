@@ -48,15 +48,15 @@ public:
     }
 
     static QString designTitle() { return QStringLiteral("ZOVI-Chat 1.2"); }
-    QString mainTitle() const { return designTitle() + QLatin1String(" - ") + MyNickName; }
+    QString mainTitle() const { return designTitle() + QLatin1String(" - ") + ownNickname; }
 
     // --- start and end
     // The settings load of the main window, engine side, with the status combo.
     void loadSettings();
-    // Binds the endpoint to BindAddress (empty: all interfaces) and UDPPort. When that
+    // Binds the endpoint to bindAddress (empty: all interfaces) and UDPPort. When that
     // fails, BindRetry tries again every few seconds until it works.
     bool startNetwork();
-    void bindRetryTick();
+    void retryBind();
     QTimer *bindRetryTimer() const { return m_bindRetry; }
     bool networkUp() const { return m_networkUp; }
     // "cannot listen on ADDRESS:PORT: reason" while the endpoint is not bound.
@@ -75,24 +75,24 @@ public:
     // --- own state
     void setOwnState(const QString &state, const QString &text);
     void setOwnState(const QString &state);
-    QString statusText() const { return QLatin1String("Status: ") + MyState; }
+    QString statusText() const { return QLatin1String("Status: ") + ownState; }
 
     // --- log pane and the activity panel of the status bar
     void appendLog(const QString &text, const QColor &color);
     void showActivity(const QString &text);
-    void timer2Tick();
-    QTimer *activityTimer() const { return m_timer2; }
+    void clearActivity();
+    QTimer *activityTimer() const { return m_activityTimer; }
 
     // --- addresses
     // Whether an address from the wire or the user may be a contact row (see
-    // contactaddress), measured against MyIP and its subnet's broadcast address.
+    // contactaddress), measured against ownIp and its subnet's broadcast address.
     contactaddress::Verdict checkContactAddress(QStringView address) const;
     bool isContactAddress(QStringView address) const
     {
         return checkContactAddress(address) == contactaddress::Verdict::Usable;
     }
-    // The broadcast address of the interface that holds MyIP, "" when there is none; found
-    // once per MyIP. Tests set it.
+    // The broadcast address of the interface that holds ownIp, "" when there is none; found
+    // once per ownIp. Tests set it.
     QString ownBroadcast() const;
     void setOwnBroadcast(const QString &address);
 
@@ -104,15 +104,15 @@ public:
     void pauseMs(int ms);
 
     // Identity for this run.
-    QString MyNickName;
-    QString MyHostName;
-    QString MyIP;
-    bool CanFlashWindow = true;
+    QString ownNickname;
+    QString ownHostName;
+    QString ownIp;
+    bool canFlashWindow = true;
     // The address bound, "" for all interfaces; from the option or "BindAddress".
     QString bindAddress;
 
-    QString MyState = QStringLiteral("Online");
-    QString MyStateText;
+    QString ownState = QStringLiteral("Online");
+    QString ownStateText;
 
     AppSettings settings;
 
@@ -133,14 +133,14 @@ private:
     ContactList m_contacts;
     OwnStatus m_ownStatus;
     Dispatcher m_dispatcher;
-    QTimer *m_timer2;
+    QTimer *m_activityTimer;
     QTimer *m_bindRetry;
     bool m_networkUp = false;
     QString m_networkProblem;
     QString m_storeProblem;
     bool m_headerWritten = false;
     bool m_fullSaid = false;
-    mutable QString m_broadcastOf; // the MyIP that m_broadcast belongs to
+    mutable QString m_broadcastOf; // the ownIp that m_broadcast belongs to
     mutable QString m_broadcast;
     mutable bool m_broadcastKnown = false;
     mutable quint32 m_ownNumber = 0;

@@ -18,7 +18,7 @@ StatusPanels OwnStatusChooser::selectStatus(int entryIndex)
         return p;
     m_selectedStatus = entryIndex;
     const StatusEntry entry = own.entries().at(entryIndex);
-    const bool wasInvisible = m_peer.MyState == QLatin1String("Invisible");
+    const bool wasInvisible = m_peer.ownState == QLatin1String("Invisible");
     const AppSettings &settings = m_peer.settings;
     using Show = StatusPanels::Show;
     auto busyOrAway = [&](int fixedIndex, const QString &word, bool active, const QString &text,
@@ -50,12 +50,12 @@ StatusPanels OwnStatusChooser::selectStatus(int entryIndex)
         p.autoReplyFrame = Show::Hide;
         break;
     case PresenceMark::Busy:
-        busyOrAway(1, wire::kStateBusy, settings.AutoReplyonBusyActive,
-                   settings.AutoReplyonBusyText, "AutoReply text (when Busy)", 8);
+        busyOrAway(1, wire::kStateBusy, settings.autoReplyOnBusyActive,
+                   settings.autoReplyOnBusyText, "AutoReply text (when Busy)", 8);
         break;
     case PresenceMark::Away:
-        busyOrAway(2, wire::kStateAway, settings.AutoReplyonAwayActive,
-                   settings.AutoReplyonawayText, "AutoReply text (when Away)", 8);
+        busyOrAway(2, wire::kStateAway, settings.autoReplyOnAwayActive,
+                   settings.autoReplyOnAwayText, "AutoReply text (when Away)", 8);
         break;
     case PresenceMark::Invisible:
         m_presence.goInvisible();
@@ -78,7 +78,7 @@ int OwnStatusChooser::confirmPersonalized(int persIndex, const QString &message,
                                             PresenceMark::Away};
     if (persIndex < 0 || persIndex > 2)
         persIndex = 0;
-    m_peer.MyStateText = message;
+    m_peer.ownStateText = message;
     const int idx = m_peer.ownStatus().addPersonalized(QLatin1String(words[persIndex]),
                                                        pictures[persIndex], message);
     StatusPanels p = selectStatus(idx);
@@ -88,18 +88,18 @@ int OwnStatusChooser::confirmPersonalized(int persIndex, const QString &message,
     return idx;
 }
 
-void OwnStatusChooser::autoReplyOnClicked(bool checked)
+void OwnStatusChooser::setAutoReply(bool checked)
 {
-    if (m_peer.MyState.toUpper() == wire::kStateBusy)
-        m_peer.settings.AutoReplyonBusyActive = checked;
+    if (m_peer.ownState.toUpper() == wire::kStateBusy)
+        m_peer.settings.autoReplyOnBusyActive = checked;
     else
-        m_peer.settings.AutoReplyonAwayActive = checked;
+        m_peer.settings.autoReplyOnAwayActive = checked;
 }
 
 void OwnStatusChooser::autoReplyTextLeft(const QString &text)
 {
-    if (m_peer.MyState.toUpper() == wire::kStateBusy)
-        m_peer.settings.AutoReplyonBusyText = text;
+    if (m_peer.ownState.toUpper() == wire::kStateBusy)
+        m_peer.settings.autoReplyOnBusyText = text;
     else
-        m_peer.settings.AutoReplyonawayText = text;
+        m_peer.settings.autoReplyOnAwayText = text;
 }

@@ -19,7 +19,7 @@ public:
     StatusPanels selectStatus(int entryIndex);
     // PersonalizedOkbtn with the ImageComboPers entry (0 Online, 1 Busy, 2 Away).
     int confirmPersonalized(int persIndex, const QString &message, StatusPanels *panels);
-    void autoReplyOnClicked(bool checked);
+    void setAutoReply(bool checked);
     void autoReplyTextLeft(const QString &text);
     int selectedStatus() const { return m_selectedStatus; }
 

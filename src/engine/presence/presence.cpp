@@ -28,11 +28,11 @@ bool onLine(PresenceMark m)
 } // namespace
 
 Presence::Presence(Peer &peer, QObject *parent)
-    : QObject(parent), m_peer(peer), m_timer1(new QTimer(this)), m_pace(new QTimer(this))
+    : QObject(parent), m_peer(peer), m_scanTimer(new QTimer(this)), m_pace(new QTimer(this))
 {
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(1000);
-    connect(m_timer1, &QTimer::timeout, this, &Presence::timer1Tick);
+    m_scanTimer->setObjectName(QStringLiteral("Timer1"));
+    m_scanTimer->setInterval(1000);
+    connect(m_scanTimer, &QTimer::timeout, this, &Presence::endScan);
     m_pace->setObjectName(QStringLiteral("PaceTimer"));
     m_pace->setInterval(3);
     m_pace->setTimerType(Qt::PreciseTimer);
@@ -42,7 +42,7 @@ Presence::Presence(Peer &peer, QObject *parent)
     // Deaf until now: the contacts have not heard of us, nor we of them.
     connect(&peer, &Peer::networkStateChanged, this, [this](bool up) {
         if (up && m_bindRecovery &&
-            m_peer.MyState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0)
+            m_peer.ownState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0)
             presenceScan();
         m_bindRecovery = !up;
     });
@@ -79,12 +79,12 @@ void Presence::setRescanEnabled(bool on)
 
 QString Presence::statusMessage() const
 {
-    if ((m_peer.MyState.toUpper() == wire::kStateOnline && m_peer.MyStateText.isEmpty()) ||
-        m_peer.MyState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) == 0)
+    if ((m_peer.ownState.toUpper() == wire::kStateOnline && m_peer.ownStateText.isEmpty()) ||
+        m_peer.ownState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) == 0)
         return QString();
-    QString msg = wire::kStatus + QLatin1Char(' ') + m_peer.MyState.toUpper();
-    if (!m_peer.MyStateText.isEmpty())
-        msg += QLatin1Char(' ') + m_peer.MyStateText;
+    QString msg = wire::kStatus + QLatin1Char(' ') + m_peer.ownState.toUpper();
+    if (!m_peer.ownStateText.isEmpty())
+        msg += QLatin1Char(' ') + m_peer.ownStateText;
     return msg;
 }
 
@@ -104,7 +104,7 @@ void Presence::sendStatusIfNotPlain(const QString &host)
 
 void Presence::presenceScan()
 {
-    ScanInProgress = true;
+    m_scanInProgress = true;
     setRescanEnabled(false);
     ContactList &contacts = m_peer.contacts();
     const QString ask = m_peer.presenceMessage(wire::kAskOnline);
@@ -118,13 +118,13 @@ void Presence::presenceScan()
         m_peer.sendTo(ip, ask);
         sendStatusIfNotPlain(ip);
     }
-    m_timer1->start();
+    m_scanTimer->start();
     contacts.resort();
 }
 
-void Presence::timer1Tick()
+void Presence::endScan()
 {
-    m_timer1->stop();
+    m_scanTimer->stop();
     ContactList &contacts = m_peer.contacts();
     for (int i = 0; i < contacts.count(); ++i) {
         const Contact &c = contacts.at(i);
@@ -134,10 +134,10 @@ void Presence::timer1Tick()
     Q_EMIT contactMenuUpdateWanted();
     contacts.resort();
     setRescanEnabled(true);
-    ScanInProgress = false;
+    m_scanInProgress = false;
 }
 
-void Presence::rescanClick()
+void Presence::rescan()
 {
     presenceScan();
     Q_EMIT contactMenuUpdateWanted();
@@ -157,7 +157,7 @@ void Presence::changeState(const QString &state, const QString &text, bool wasIn
         dropWaiting(); // goodbyes not sent yet would undo the new scan
         // Ask everybody again; our state follows the answers.
         setRescanEnabled(true);
-        rescanClick();
+        rescan();
         return;
     }
     QString msg = wire::kStatus + QLatin1Char(' ') + state;
@@ -225,7 +225,7 @@ void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ct
     const Contact *row = contacts.find(ctx.ip);
     const bool wasAway = !onLine(row->mark);
     contacts.setIdentity(ctx.ip, nick, ws, ctx.ip);
-    if (wasAway && !ScanInProgress)
+    if (wasAway && !scanInProgress())
         Q_EMIT notificationEntry(nick + QLatin1String(" is online"), PresenceMark::Online);
     contacts.setPresence(ctx.ip, PresenceMark::Online);
     contacts.resort();
@@ -235,7 +235,7 @@ void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ct
                      zovi::kGrey);
     Q_EMIT contactNotice(ctx, when, nick + QLatin1String(" is online"), zovi::kOnlineGreen);
     if (e.command == wire::kAskOnline &&
-        m_peer.MyState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0) {
+        m_peer.ownState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0) {
         m_peer.sendTo(ctx.ip, m_peer.presenceMessage(wire::kOnline));
         sendStatusIfNotPlain(ctx.ip);
     }
@@ -253,7 +253,7 @@ void Presence::onDeparture(const Envelope &, const SenderContext &ctx)
                          QLatin1String(" has gone offline ---") + kCrLf,
                      zovi::kGrey);
     Q_EMIT contactNotice(ctx, when, nick + QLatin1String(" has gone offline"), zovi::kOfflineRed);
-    if (!ScanInProgress)
+    if (!scanInProgress())
         Q_EMIT notificationEntry(nick + QLatin1String(" is offline"), PresenceMark::Offline);
 }
 

@@ -24,13 +24,14 @@ public:
     explicit Presence(Peer &peer, QObject *parent = nullptr);
 
     void presenceScan();
-    void timer1Tick();
-    void rescanClick();
+    // The scan timer ran out: the rows that did not answer are off line.
+    void endScan();
+    void rescan();
     void goInvisible();
     void changeState(const QString &state, const QString &text, bool wasInvisible);
 
     bool rescanEnabled() const { return m_rescanEnabled; }
-    QTimer *scanTimer() const { return m_timer1; }
+    QTimer *scanTimer() const { return m_scanTimer; }
     // Our state goes to the contacts one datagram per tick, 3 ms apart, so that the
     // program keeps answering while it tells thousands.
     QTimer *paceTimer() const { return m_pace; }
@@ -43,7 +44,8 @@ public:
     // The "date @ time" of presence lines; its text changes once a minute.
     QString stamp() const;
 
-    bool ScanInProgress = false;
+    // From the ask until the scan timer ends it: rows not answered by then go off line.
+    bool scanInProgress() const { return m_scanInProgress; }
 
 Q_SIGNALS:
     void rescanEnabledChanged(bool enabled);
@@ -66,7 +68,8 @@ private:
     void onStateChange(const Envelope &e, const SenderContext &ctx);
 
     Peer &m_peer;
-    QTimer *m_timer1;
+    QTimer *m_scanTimer;
+    bool m_scanInProgress = false;
     QTimer *m_pace;
     std::deque<std::pair<QString, QString>> m_outbox; // address, text
     std::deque<QString> m_statusDue; // addresses owed our state, each once

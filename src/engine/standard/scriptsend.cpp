@@ -143,7 +143,7 @@ ScriptResult scriptSend(SettingsStore &store, const CommandLine &cl, ScriptSocke
     const ScriptTarget target = resolveScriptTarget(peer.contacts(), cl.target);
     if (!target.error.isEmpty())
         return failed(2, target.error);
-    const quint16 port = quint16(loadAppSettings(store).UDPPort);
+    const quint16 port = quint16(loadAppSettings(store).udpPort);
 
     if (!socket.bind(bind))
         return failed(1, QStringLiteral("cannot bind %1: %2")
@@ -154,13 +154,13 @@ ScriptResult scriptSend(SettingsStore &store, const CommandLine &cl, ScriptSocke
     };
     if (!copyRunning) {
         const HostIdentity host = detectHostIdentity(bind);
-        peer.MyIP = host.ip;
-        peer.MyHostName = host.hostName;
-        peer.MyNickName = store.get(kSecSettings, QStringLiteral("MyNickName")).trimmed();
-        if (peer.MyNickName.isEmpty())
-            peer.MyNickName = loginName();
-        if (peer.MyNickName.isEmpty())
-            peer.MyNickName = host.hostName;
+        peer.ownIp = host.ip;
+        peer.ownHostName = host.hostName;
+        peer.ownNickname = store.get(kSecSettings, QStringLiteral("MyNickName")).trimmed();
+        if (peer.ownNickname.isEmpty())
+            peer.ownNickname = loginName();
+        if (peer.ownNickname.isEmpty())
+            peer.ownNickname = host.hostName;
         if (!sendOne(peer.presenceMessage(wire::kOffline)))
             return failed(
                 1, QStringLiteral("cannot send to %1: %2").arg(target.address, socket.errorText()));

@@ -141,7 +141,7 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
     m_useStandardText = new QRadioButton(frame);
     m_useStandardText->setObjectName(QStringLiteral("Option1"));
     m_standardText =
-        new QLabel(peer.MyNickName + QLatin1String(" wants you to join him in ZOVI-Chat"), frame);
+        new QLabel(peer.ownNickname + QLatin1String(" wants you to join him in ZOVI-Chat"), frame);
     m_standardText->setObjectName(QStringLiteral("stdtext"));
     m_standardText->setTextFormat(Qt::PlainText);
     m_useOwnText = new QRadioButton(frame);
@@ -288,7 +288,7 @@ AboutControls::AboutControls(Peer &peer, QObject *parent) : QObject(parent), m_p
 
 void AboutControls::attach(MainWindow &main)
 {
-    connect(main.mnuHelpAbout, &QAction::triggered, this, [this, &main] { showAbout(&main); });
+    connect(&main, &MainWindow::aboutRequested, this, [this, &main] { showAbout(&main); });
     connect(&main, &MainWindow::inviteRequested, this,
             [this, &main](const QString &ip) { showInvite(ip, &main); });
 }

@@ -13,7 +13,7 @@ void BuzzControls::attach(MainWindow &main)
 {
     connect(&main, &MainWindow::buzzRequested, this,
             [this](const QString &ip) { m_buzz.buzzContact(ip); });
-    connect(main.buzzmute, &QCheckBox::toggled, this, [this](bool on) { m_buzz.setMuted(on); });
+    connect(&main, &MainWindow::buzzMuteToggled, this, [this](bool on) { m_buzz.setMuted(on); });
 }
 
 void BuzzControls::attach(PrivateWindows &windows)

@@ -330,7 +330,7 @@ void PrivateWindow::onAnchorClicked(const QUrl &url)
 void PrivateWindow::onTranscriptChanged()
 {
     scrollToEnd();
-    if (!m_peer.CanFlashWindow || !isVisible())
+    if (!m_peer.canFlashWindow || !isVisible())
         return;
     if (isMinimized() || !(isActiveWindow() || m_activationAsked)) {
         QApplication::alert(this);
@@ -411,7 +411,7 @@ void PrivateWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_peer.settings.DontDestroyWindow != 1) {
+    if (m_peer.settings.dontDestroyWindow != 1) {
         // Everything stays, ready for the next message or the next open.
         hide();
         event->ignore();

@@ -351,7 +351,7 @@ void ConferenceWindow::onAnchorClicked(const QUrl &url)
 void ConferenceWindow::onTranscriptChanged()
 {
     m_transcript->scrollToEnd();
-    if (m_peer.CanFlashWindow && isVisible() && (isMinimized() || !isActiveWindow())) {
+    if (m_peer.canFlashWindow && isVisible() && (isMinimized() || !isActiveWindow())) {
         QApplication::alert(this);
         ++m_attentionCount;
     }

@@ -88,7 +88,7 @@ void ConferenceWindows::attach(MainWindow &main)
             [this](int n, const QString &ip) { m_conferences.invite(n, ip); });
     connect(&m_conferences, &Conferences::inviteEntryVisible, &main, [&main](int n, bool on) {
         if (n >= 1 && n <= 5)
-            main.mnuInvite2Conf[n - 1]->setVisible(on);
+            main.setConferenceInviteVisible(n, on);
     });
     // Conferences end before the goodbyes; the invitations window goes with the program.
     main.addUnloadStep([this] {

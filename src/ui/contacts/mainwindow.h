@@ -1,32 +1,28 @@
 #pragma once
 
-#include "contacts/ownstatus.h"
+#include "contacts/contactlistview.h"
+#include "contacts/logpane.h"
+#include "contacts/mainwindowgeometry.h"
+#include "contacts/startwarnings.h"
+#include "contacts/unloadsequence.h"
 #include "core/appsettings.h"
+#include "core/trayicon.h"
 
 #include <QColor>
 #include <QMainWindow>
+#include <QMenu>
 
-#include <functional>
 #include <optional>
-#include <vector>
 
 class ImageList;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QStatusBar;
-class QSystemTrayIcon;
-class QTabBar;
-class QTreeView;
-class LogPane;
 class OwnStatusChooser;
+class OwnStatusControls;
 class Peer;
 class Presence;
+class QAction;
+class QCheckBox;
+class QPushButton;
+class QSystemTrayIcon;
 
 // frmMain: the program's one permanent window; its unload is the orderly shutdown. It
 // hosts the contact list, the own status and the log; the windows of the features attach
@@ -43,31 +39,34 @@ public:
 
     // A step of the unload, run in the order of registration before the goodbyes and
     // the store. A step that returns false cancels the shutdown.
-    using UnloadStep = std::function<bool()>;
-    void addUnloadStep(UnloadStep step);
+    using UnloadStep = UnloadSequence::Step;
+    void addUnloadStep(UnloadStep step) { m_unload.add(std::move(step)); }
 
-    // Form_Load: settings, combos, geometry, title, endpoint, log header, contacts, scan.
-    void formLoad();
-    // Form_Unload. False when it was cancelled; once done it is not done again. When the
-    // settings cannot be written and the user is there to answer (askOnSaveFailure), the
-    // user may retry or quit without saving.
-    bool formUnload(bool askOnSaveFailure = false);
+    // Settings, combos, geometry, title, endpoint, log header, contacts, scan, tray icon.
+    void load();
+    // The orderly shutdown. False when it was cancelled; once done it is not done again.
+    // When the settings cannot be written and the user is there to answer
+    // (askOnSaveFailure), the user may retry or quit without saving.
+    bool unload(bool askOnSaveFailure = false);
     // The last unload could not write the settings (the file there is unchanged).
-    bool saveFailed() const { return m_saveFailed; }
+    bool saveFailed() const { return m_unload.saveFailed(); }
     // Asks "Retry" (true) or "Quit without saving" (false); tests answer it themselves.
-    using SaveFailurePrompt = std::function<bool(const QString &where)>;
-    void setSaveFailurePrompt(SaveFailurePrompt prompt) { m_saveFailurePrompt = std::move(prompt); }
-    bool isUnloaded() const { return m_unloaded; }
+    using SaveFailurePrompt = UnloadSequence::SaveFailurePrompt;
+    void setSaveFailurePrompt(SaveFailurePrompt prompt)
+    {
+        m_unload.setSaveFailurePrompt(std::move(prompt));
+    }
+    bool isUnloaded() const { return m_unload.done(); }
 
     // The orderly exit that the menu, a signal or the session end ask for.
-    void mnuFileExitClick();
-    // AddIcon: the notification-area icon with its tooltip; removed at the end of the unload.
-    void AddIcon(const QString &tooltip);
-    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    void exit();
+    // The notification-area icon with its tooltip; removed at the end of the unload.
+    void addTrayIcon(const QString &tooltip) { m_tray->show(tooltip); }
+    QSystemTrayIcon *trayIcon() const { return m_tray->icon(); }
     // Whether a notification area exists to bring a hidden window back; without one the
     // window is never hidden, only minimised. Tests decide it themselves.
-    bool trayAvailable() const;
-    void setTrayAvailable(std::optional<bool> available) { m_trayAvailable = available; }
+    bool trayAvailable() const { return m_tray->available(); }
+    void setTrayAvailable(std::optional<bool> available) { m_tray->setAvailable(available); }
     // The icon was clicked: the window comes back, normal, in front.
     void trayClicked();
     // Shows the window when its title is the one asked for (a second copy starting).
@@ -80,70 +79,25 @@ public:
     int fixedWidthTwips() const;
 
     // The log pane's one write: at the end, in that colour, as plain text.
-    void appendLog(const QString &text, const QColor &color);
+    void appendLog(const QString &text, const QColor &color) { m_log->appendLog(text, color); }
     // Puts lines that wait (a burst, or a hidden pane) into the pane now.
-    void flushLog();
+    void flushLog() { m_log->flushLog(); }
+    // "Clear": the pane starts again with its header.
+    void clearLog();
     // Adapts the contact menu to a row of the contact list.
-    void prepareContactMenu(int row);
-
+    void prepareContactMenu(int row) { m_contactList->prepareMenu(row); }
     // What the pointer last showed over the list, "" away from any row.
-    QString listToolTip() const { return m_listToolTip; }
-
-    // Handlers of the controls, callable as a click would call them.
-    void imageCombo1Click(int index);
-    void personalizedOkbtnClick();
-    void listDetailsClick();
-    void tabStrip1Click(int index);
-    void clearbtnClick();
-
-    QMenu *mnuFile = nullptr;
-    QAction *mnuFileExit = nullptr;
-    QMenu *mnuUsers = nullptr;
-    QAction *mnuNetworkscan = nullptr;
-    QAction *mnuAddUser = nullptr;
-    QMenu *mnuTools = nullptr;
-    QAction *mnuToolsOptions = nullptr;
-    QMenu *mnuConference = nullptr;
-    QAction *mnuCreateNewConf = nullptr;
-    QAction *mnushowinvitations = nullptr;
-    QMenu *mnuHelp = nullptr;
-    QAction *mnuHelpAbout = nullptr;
-    QAction *mnuTOTD = nullptr;
-    QAction *mnuLogWindow = nullptr;
-
-    QMenu *mnuPopUp = nullptr;
-    QAction *mnuPrivateChat = nullptr;
-    QAction *mnuBuzzUser = nullptr;
-    QAction *mnuInvite2Conf[5] = {};
-    QAction *mnusendcontacts = nullptr;
-    QAction *mnuRemoveUser = nullptr;
-    QAction *mnuinviteuser = nullptr;
-
-    QComboBox *ImageCombo1 = nullptr;
-    QGroupBox *PersonalizedStateFrame = nullptr;
-    QComboBox *ImageComboPers = nullptr;
-    QLineEdit *PersonalizedMessageText = nullptr;
-    QPushButton *PersonalizedOkbtn = nullptr;
-    QCheckBox *AutoReplyOn = nullptr;
-    QPushButton *Autoreplybtn = nullptr;
-    QGroupBox *AutoreplyFrame = nullptr;
-    QLineEdit *AutoReplyTxt = nullptr;
-    QPushButton *Autoreplypanelclosebtn = nullptr;
-
-    QTabBar *TabStrip1 = nullptr;
-    QTreeView *ListView1 = nullptr;
-    QCheckBox *ListDetails = nullptr;
-    LogPane *outtext = nullptr;
-    QPushButton *clearbtn = nullptr;
-    QCheckBox *buzzmute = nullptr;
-    QPushButton *RescanBtn = nullptr;
-    QStatusBar *StatusBar = nullptr;
-    QLabel *statusPanel = nullptr;   // keyed "status"
-    QLabel *activityPanel = nullptr; // keyed "activity"
-    ImageList *ImageListZovi = nullptr;
-
+    QString listToolTip() const { return m_contactList->toolTip(); }
     // The button last pressed on the list: 1 left, 2 right, 4 middle.
-    int ListMouseButton = 0;
+    int listMouseButton() const { return m_contactList->lastMouseButton(); }
+
+    // For the features' windows: an entry of the Tools menu, and the entries of the
+    // contact menu that invite to conference n (shown while it exists).
+    QAction *addToolsAction(const QString &caption) { return m_toolsMenu->addAction(caption); }
+    void setConferenceInviteVisible(int conference, bool visible)
+    {
+        m_contactList->setConferenceInviteVisible(conference, visible);
+    }
 
 Q_SIGNALS:
     void unloaded();
@@ -157,6 +111,11 @@ Q_SIGNALS:
     // Conference > "Create &new..." and "View &invitations...".
     void createConferenceRequested();
     void invitationsRequested();
+    // Help > "&About " and "&Tip of the day...".
+    void aboutRequested();
+    void tipOfTheDayRequested();
+    // "Mute Buzz" was switched.
+    void buzzMuteToggled(bool muted);
     // The contact commands; the address is the selected contact's.
     void privateChatRequested(const QString &ip);
     void buzzRequested(const QString &ip);
@@ -171,49 +130,31 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildMenus();
+    void buildBody();
     void bringBack();
-    void buildStatusControls();
-    void buildContactList();
-    void buildContactMenu();
-    void fillCombos();
-    void applyGeometry(const MainGeometry &g);
     void applyWidth();
     void layoutControls();
-    void applyPanels(const StatusPanels &p);
-    // The own state, or why nobody can reach us.
-    void updateStatusPanel();
-    bool askRetrySave(const QString &where);
-    void openWarning(const QString &name, const QString &text);
-    void setColumnTwips(int column, int twips);
-    void listClicked(int row, const QPoint &globalPos);
-    void listDoubleClicked();
-    void selectionChanged();
-    QStringList selectedOffline() const;
-    void emitForSelected(void (MainWindow::*signal)(const QString &));
-    int px(int twipsY) const;
-    int pxX(int twipsX) const;
 
     Peer &m_peer;
     Presence &m_presence;
     OwnStatusChooser &m_ownStatus;
-    std::vector<UnloadStep> m_unloadSteps;
+    ImageList *m_icons = nullptr;
+    MainWindowGeometry m_geometry;
+    UnloadSequence m_unload;
+    StartWarnings m_warnings;
     QWidget *m_body = nullptr;
-    MainGeometry m_loadedTwips;
-    QRect m_loadedPixels;
-    QString m_listToolTip;
-    int m_pressedRow = -1;
+    QMenu *m_toolsMenu = nullptr;
+    QAction *m_logWindow = nullptr;
+    ContactListView *m_contactList = nullptr;
+    OwnStatusControls *m_ownStatusControls = nullptr;
+    LogPane *m_log = nullptr;
+    QPushButton *m_clear = nullptr;
+    QCheckBox *m_buzzMute = nullptr;
+    QPushButton *m_rescan = nullptr;
+    TrayIcon *m_tray = nullptr;
     bool m_hiddenMinimized = false;
-    QSystemTrayIcon *m_tray = nullptr;
-    std::optional<bool> m_trayAvailable;
-    bool m_networkWarned = false;
-    bool m_saveFailed = false;
-    bool m_storeWarned = false;
-    SaveFailurePrompt m_saveFailurePrompt;
-    QString m_statusText = QStringLiteral("Status: ONLINE");
     bool m_exitRequested = false;
-    bool m_unloading = false;
-    bool m_unloaded = false;
 };

@@ -66,8 +66,8 @@ LoginWindow::LoginWindow(Peer &peer, const HostIdentity &host, QWidget *parent)
 void LoginWindow::takeIdentity(Peer &peer, const HostIdentity &host)
 {
     // What the socket facility reports about the machine.
-    peer.MyHostName = host.hostName;
-    peer.MyIP = host.ip;
+    peer.ownHostName = host.hostName;
+    peer.ownIp = host.ip;
 }
 
 void LoginWindow::bringForward()
@@ -82,8 +82,8 @@ void LoginWindow::bringForward()
 void LoginWindow::accept()
 {
     const QString text = m_nickName->text();
-    m_peer.MyNickName = text.isEmpty() ? m_peer.MyHostName : text;
-    m_peer.store().save(zovi::kSecSettings, QStringLiteral("MyNickName"), m_peer.MyNickName);
+    m_peer.ownNickname = text.isEmpty() ? m_peer.ownHostName : text;
+    m_peer.store().save(zovi::kSecSettings, QStringLiteral("MyNickName"), m_peer.ownNickname);
     m_peer.store().sync();
     QDialog::accept();
 }

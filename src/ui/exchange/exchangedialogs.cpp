@@ -26,6 +26,19 @@ void bringForward(QWidget *w)
     w->activateWindow();
 }
 
+// The frame above, the action and "Cancel" below it at the right.
+void layOut(QDialog *dialog, QWidget *frame, QPushButton *action, QPushButton *cancel)
+{
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(action);
+    buttons->addWidget(cancel);
+    auto *all = new QVBoxLayout(dialog);
+    all->addWidget(frame);
+    all->addLayout(buttons);
+}
+
 // The one picture of the send dialog's lists: a small person.
 QIcon personIcon()
 {
@@ -48,12 +61,13 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWid
 {
     setObjectName(QStringLiteral("frmNetworkscan"));
     setWindowTitle(QStringLiteral("ZOVI-Chat - Network Scan"));
-    auto *frame = new QGroupBox(QStringLiteral("Scan/search the network for new ZOVI-Chat users"), this);
+    auto *frame =
+        new QGroupBox(QStringLiteral("Scan/search the network for new ZOVI-Chat users"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     auto *label2 = new QLabel(QStringLiteral("Workstation name / IP Address:"), frame);
     label2->setObjectName(QStringLiteral("Label2"));
-    Text1 = new QLineEdit(frame);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    m_host = new QLineEdit(frame);
+    m_host->setObjectName(QStringLiteral("Text1"));
     auto *label3 = new QLabel(
         QStringLiteral("Note: you can use broadcast IP to scan a whole network (e.g. let's say "
                        "your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 "
@@ -63,35 +77,28 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWid
     label3->setWordWrap(true);
     auto *inner = new QVBoxLayout(frame);
     inner->addWidget(label2);
-    inner->addWidget(Text1);
+    inner->addWidget(m_host);
     inner->addWidget(label3);
-    Command1 = new QPushButton(QStringLiteral("Scan"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setDefault(true);
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    connect(Command1, &QPushButton::clicked, this, &NetworkScanDialog::command1Click);
-    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    auto *all = new QVBoxLayout(this);
-    all->addWidget(frame);
-    all->addLayout(buttons);
+    auto *scanButton = new QPushButton(QStringLiteral("Scan"), this);
+    scanButton->setObjectName(QStringLiteral("Command1"));
+    scanButton->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    connect(scanButton, &QPushButton::clicked, this, &NetworkScanDialog::scan);
+    layOut(this, frame, scanButton, cancel);
     resize(440, sizeHint().height());
     load();
 }
 
 void NetworkScanDialog::load()
 {
-    Text1->setText(m_peer.MyIP);
-    Text1->selectAll();
+    m_host->setText(m_peer.ownIp);
+    m_host->selectAll();
 }
 
-void NetworkScanDialog::command1Click()
+void NetworkScanDialog::scan()
 {
-    m_exchange.scan(Text1->text());
+    m_exchange.scan(m_host->text());
     accept();
 }
 
@@ -106,44 +113,37 @@ AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
         e = new QLineEdit(frame);
         e->setObjectName(QLatin1String(name));
     };
-    field(nicktxt, "nicktxt");
-    field(hostname, "hostname");
-    field(ipaddress, "ipaddress");
-    nicktxt->setMaxLength(zovi::kMaxNickname);
-    hostname->setMaxLength(zovi::kMaxWorkstation);
-    ipaddress->setMaxLength(15); // "255.255.255.255"
-    Resolvebtn = new QPushButton(QStringLiteral("Resolve"), frame);
-    Resolvebtn->setObjectName(QStringLiteral("Resolvebtn")); // it does nothing, as always
+    field(m_nickname, "nicktxt");
+    field(m_workstation, "hostname");
+    field(m_address, "ipaddress");
+    m_nickname->setMaxLength(zovi::kMaxNickname);
+    m_workstation->setMaxLength(zovi::kMaxWorkstation);
+    m_address->setMaxLength(15); // "255.255.255.255"
+    auto *resolve = new QPushButton(QStringLiteral("Resolve"), frame);
+    resolve->setObjectName(QStringLiteral("Resolvebtn")); // it does nothing, as always
     auto *form = new QGridLayout(frame);
     form->addWidget(new QLabel(QStringLiteral("Nickname"), frame), 0, 0);
-    form->addWidget(nicktxt, 0, 1);
+    form->addWidget(m_nickname, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("Workstation"), frame), 1, 0);
-    form->addWidget(hostname, 1, 1);
-    form->addWidget(Resolvebtn, 1, 2);
+    form->addWidget(m_workstation, 1, 1);
+    form->addWidget(resolve, 1, 2);
     form->addWidget(new QLabel(QStringLiteral("IP Address"), frame), 2, 0);
-    form->addWidget(ipaddress, 2, 1);
-    CmdOK = new QPushButton(QStringLiteral("OK"), this);
-    CmdOK->setObjectName(QStringLiteral("CmdOK"));
-    CmdOK->setDefault(true);
-    Command1 = new QPushButton(QStringLiteral("Cancel"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    connect(CmdOK, &QPushButton::clicked, this, &AddUserDialog::cmdOkClick);
-    connect(Command1, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(CmdOK);
-    buttons->addWidget(Command1);
-    auto *all = new QVBoxLayout(this);
-    all->addWidget(frame);
-    all->addLayout(buttons);
+    form->addWidget(m_address, 2, 1);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("CmdOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("Command1"));
+    connect(ok, &QPushButton::clicked, this, &AddUserDialog::addContact);
+    layOut(this, frame, ok, cancel);
     resize(380, sizeHint().height());
 }
 
 void AddUserDialog::clearFields()
 {
-    nicktxt->clear();
-    hostname->clear();
-    ipaddress->clear();
+    m_nickname->clear();
+    m_workstation->clear();
+    m_address->clear();
 }
 
 void AddUserDialog::refuse(const QString &text)
@@ -155,12 +155,12 @@ void AddUserDialog::refuse(const QString &text)
     box->open();
 }
 
-bool AddUserDialog::cmdOkClick()
+bool AddUserDialog::addContact()
 {
     // Blanks round a pasted value are not part of it.
-    const QString nick = nicktxt->text().trimmed();
-    const QString ws = hostname->text().trimmed();
-    const QString ip = ipaddress->text().trimmed();
+    const QString nick = m_nickname->text().trimmed();
+    const QString ws = m_workstation->text().trimmed();
+    const QString ip = m_address->text().trimmed();
     ContactList &contacts = m_peer.contacts();
     if (contacts.find(ip)) {
         refuse(QStringLiteral("IP Address already used by another user"));
@@ -171,7 +171,7 @@ bool AddUserDialog::cmdOkClick()
         return false;
     }
     const contactaddress::Verdict verdict = m_peer.checkContactAddress(ip);
-    if (ip == m_peer.MyIP || ws == m_peer.MyHostName || verdict == contactaddress::Verdict::Own) {
+    if (ip == m_peer.ownIp || ws == m_peer.ownHostName || verdict == contactaddress::Verdict::Own) {
         refuse(QStringLiteral("You can't add yourself..."));
         return false;
     }
@@ -199,7 +199,7 @@ bool AddUserDialog::cmdOkClick()
 
 SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
                                        const QString &targetIp, QWidget *parent)
-    : QDialog(parent), TargetIP(targetIp), m_exchange(exchange)
+    : QDialog(parent), m_targetIp(targetIp), m_exchange(exchange)
 {
     setObjectName(QStringLiteral("frmSendContact"));
     setWindowTitle(QStringLiteral("ZOVI-Chat - Send Contacts"));
@@ -213,44 +213,35 @@ SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
         l->setIndentation(0);
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
     };
-    list(ListView1, "ListView1");
-    list(ListView2, "ListView2");
-    auto button = [this, frame](QPushButton *&b, const char *name, const QString &caption) {
-        b = new QPushButton(caption, frame);
-        b->setObjectName(QLatin1String(name));
-    };
-    button(btnsendone, "btnsendone", QStringLiteral(">"));
-    button(btnsendall, "btnsendall", QStringLiteral(">>>"));
-    button(btnRemoveOne, "btnRemoveOne", QStringLiteral("<"));
-    button(btnremoveall, "btnremoveall", QStringLiteral("<<<"));
-    connect(btnsendone, &QPushButton::clicked, this, [this] { move(ListView1, ListView2, false); });
-    connect(btnsendall, &QPushButton::clicked, this, [this] { move(ListView1, ListView2, true); });
-    connect(btnRemoveOne, &QPushButton::clicked, this, [this] { move(ListView2, ListView1, false); });
-    connect(btnremoveall, &QPushButton::clicked, this, [this] { move(ListView2, ListView1, true); });
+    list(m_all, "ListView1");
+    list(m_chosen, "ListView2");
     auto *arrows = new QVBoxLayout;
     arrows->addStretch();
-    for (QPushButton *b : {btnsendone, btnsendall, btnRemoveOne, btnremoveall})
+    // Each arrow moves the selected rows, or all, from one list to the other.
+    auto arrow = [&](const char *name, const QString &caption, QTreeWidget *from, QTreeWidget *to,
+                     bool all) {
+        auto *b = new QPushButton(caption, frame);
+        b->setObjectName(QLatin1String(name));
+        connect(b, &QPushButton::clicked, this, [from, to, all] { move(from, to, all); });
         arrows->addWidget(b);
+    };
+    arrow("btnsendone", QStringLiteral(">"), m_all, m_chosen, false);
+    arrow("btnsendall", QStringLiteral(">>>"), m_all, m_chosen, true);
+    arrow("btnRemoveOne", QStringLiteral("<"), m_chosen, m_all, false);
+    arrow("btnremoveall", QStringLiteral("<<<"), m_chosen, m_all, true);
     arrows->addStretch();
     auto *grid = new QGridLayout(frame);
     grid->addWidget(new QLabel(QStringLiteral("All"), frame), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Selected"), frame), 0, 2);
-    grid->addWidget(ListView1, 1, 0);
+    grid->addWidget(m_all, 1, 0);
     grid->addLayout(arrows, 1, 1);
-    grid->addWidget(ListView2, 1, 2);
-    sendbtn = new QPushButton(QStringLiteral("Send"), this);
-    sendbtn->setObjectName(QStringLiteral("sendbtn"));
-    cancelbtn = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelbtn->setObjectName(QStringLiteral("cancelbtn"));
-    connect(sendbtn, &QPushButton::clicked, this, &SendContactsDialog::sendbtnClick);
-    connect(cancelbtn, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(sendbtn);
-    buttons->addWidget(cancelbtn);
-    auto *all = new QVBoxLayout(this);
-    all->addWidget(frame);
-    all->addLayout(buttons);
+    grid->addWidget(m_chosen, 1, 2);
+    auto *sendButton = new QPushButton(QStringLiteral("Send"), this);
+    sendButton->setObjectName(QStringLiteral("sendbtn"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelbtn"));
+    connect(sendButton, &QPushButton::clicked, this, &SendContactsDialog::send);
+    layOut(this, frame, sendButton, cancel);
     resize(460, 320);
 
     // Every other contact, in list order; the receiver is never offered to itself.
@@ -264,7 +255,7 @@ SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
         }
         if (!peer.isContactAddress(c.tag))
             continue; // nothing another copy could take
-        auto *item = new QTreeWidgetItem(ListView1, {c.nickname});
+        auto *item = new QTreeWidgetItem(m_all, {c.nickname});
         item->setIcon(0, personIcon());
         item->setData(0, Qt::UserRole, c.key);
     }
@@ -283,12 +274,12 @@ void SendContactsDialog::move(QTreeWidget *from, QTreeWidget *to, bool all)
     }
 }
 
-void SendContactsDialog::sendbtnClick()
+void SendContactsDialog::send()
 {
     QStringList keys;
-    for (int i = 0; i < ListView2->topLevelItemCount(); ++i)
-        keys << ListView2->topLevelItem(i)->data(0, Qt::UserRole).toString();
-    m_exchange.sendContacts(TargetIP, keys);
+    for (int i = 0; i < m_chosen->topLevelItemCount(); ++i)
+        keys << m_chosen->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    m_exchange.sendContacts(m_targetIp, keys);
     accept();
 }
 
@@ -388,9 +379,9 @@ void ExchangeWindows::removeUsers(const QStringList &ips, QWidget *parent)
         }
         if (asked.size() > kNamed)
             names << QStringLiteral("and %1 more").arg(asked.size() - kNamed);
-        text = QStringLiteral("Are you sure you want to remove these %1 users?\n")
-                   .arg(asked.size()) +
-               names.join(QLatin1Char('\n'));
+        text =
+            QStringLiteral("Are you sure you want to remove these %1 users?\n").arg(asked.size()) +
+            names.join(QLatin1Char('\n'));
     }
     const QString title = QStringLiteral("Please confirm user removal");
     // Only what is still off line when the answer comes: a contact may come back meanwhile.

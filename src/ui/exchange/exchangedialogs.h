@@ -21,15 +21,13 @@ public:
     NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWidget *parent = nullptr);
     // Every opening starts from the own address.
     void load();
-    void command1Click();
-
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
+    // "Scan": the ask goes to the host typed, and the dialog closes.
+    void scan();
 
 private:
     Peer &m_peer;
     ContactExchange &m_exchange;
+    QLineEdit *m_host = nullptr;
 };
 
 // frmAddUser: a contact added by hand, yellow until it is heard from.
@@ -39,19 +37,16 @@ class AddUserDialog : public QDialog
 public:
     explicit AddUserDialog(Peer &peer, QWidget *parent = nullptr);
     void clearFields();
-    // False when a check refused: the message says why and the fields stay.
-    bool cmdOkClick();
-
-    QLineEdit *nicktxt = nullptr;
-    QLineEdit *hostname = nullptr;
-    QLineEdit *ipaddress = nullptr;
-    QPushButton *Resolvebtn = nullptr;
-    QPushButton *CmdOK = nullptr;
-    QPushButton *Command1 = nullptr;
+    // "OK": the contact is added and the dialog closes. False when a check refused: the
+    // message says why and the fields stay.
+    bool addContact();
 
 private:
     void refuse(const QString &text);
     Peer &m_peer;
+    QLineEdit *m_nickname = nullptr;
+    QLineEdit *m_workstation = nullptr;
+    QLineEdit *m_address = nullptr;
 };
 
 // frmSendContact: the contacts chosen for one receiver, sent as "!USER" lines.
@@ -61,21 +56,15 @@ class SendContactsDialog : public QDialog
 public:
     SendContactsDialog(Peer &peer, ContactExchange &exchange, const QString &targetIp,
                        QWidget *parent = nullptr);
-    void sendbtnClick();
-
-    QString TargetIP;
-    QTreeWidget *ListView1 = nullptr;
-    QTreeWidget *ListView2 = nullptr;
-    QPushButton *btnsendone = nullptr;
-    QPushButton *btnsendall = nullptr;
-    QPushButton *btnRemoveOne = nullptr;
-    QPushButton *btnremoveall = nullptr;
-    QPushButton *sendbtn = nullptr;
-    QPushButton *cancelbtn = nullptr;
+    // "Send": the chosen contacts go to the receiver, and the dialog closes.
+    void send();
 
 private:
     static void move(QTreeWidget *from, QTreeWidget *to, bool all);
+    QString m_targetIp;
     ContactExchange &m_exchange;
+    QTreeWidget *m_all = nullptr;    // every contact that may be sent
+    QTreeWidget *m_chosen = nullptr; // those to send
 };
 
 // The Users menu, "Send contacts" and "Remove user" of the contact menu.

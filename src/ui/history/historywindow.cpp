@@ -497,7 +497,7 @@ HistoryControls::~HistoryControls()
 
 void HistoryControls::attach(MainWindow &main, PrivateWindows &windows)
 {
-    QAction *a = main.mnuTools->addAction(QStringLiteral("&History..."));
+    QAction *a = main.addToolsAction(QStringLiteral("&History..."));
     a->setObjectName(QStringLiteral("mnuHistory"));
     connect(a, &QAction::triggered, this, [this] { showHistory(); });
 

@@ -92,7 +92,7 @@ void NotifyWindow::addEvent(const QString &text, PresenceMark mark)
 
 void NotifyWindow::riseStep()
 {
-    if (m_peer.settings.NotifyWin != 1) {
+    if (m_peer.settings.notifyWindow != 1) {
         m_riseTimer->stop();
         m_lines->clear();
         return;

@@ -182,16 +182,16 @@ void OptionsDialog::buildControls()
 void OptionsDialog::loadFromVariables()
 {
     const AppSettings &s = m_peer.settings;
-    setInverted(m_silentLocalBuzz, s.BuzzLocal);
-    setInverted(m_silentRemoteBuzz, s.BuzzRemote);
-    setInverted(m_hideStatusChanges, s.ShowStatusOnPrivate);
-    setInverted(m_keepClosedConversations, s.DontDestroyWindow);
-    setInverted(m_disableNotify, s.NotifyWin);
-    setInverted(m_disableLiveType, s.LiveType);
-    m_closeMinimizes->setChecked(s.CloseButtonDoesMinimize == 1);
-    if (s.PrivateBehaviour == 1)
+    setInverted(m_silentLocalBuzz, s.buzzLocal);
+    setInverted(m_silentRemoteBuzz, s.buzzRemote);
+    setInverted(m_hideStatusChanges, s.showStatusOnPrivate);
+    setInverted(m_keepClosedConversations, s.dontDestroyWindow);
+    setInverted(m_disableNotify, s.notifyWindow);
+    setInverted(m_disableLiveType, s.liveType);
+    m_closeMinimizes->setChecked(s.closeButtonDoesMinimize == 1);
+    if (s.privateBehaviour == 1)
         m_openOnTop->setChecked(true);
-    else if (s.PrivateBehaviour == 0)
+    else if (s.privateBehaviour == 0)
         m_openMinimized->setChecked(true);
     else {
         // A value neither button stands for: neither is selected, and "OK" keeps it.
@@ -202,10 +202,10 @@ void OptionsDialog::loadFromVariables()
         m_openMinimized->setAutoExclusive(true);
         m_openOnTop->setAutoExclusive(true);
     }
-    m_port->setText(QString::number(s.UDPPort));
-    if (s.AvatarBody.size() == avatar::kBodyLength) {
+    m_port->setText(QString::number(s.udpPort));
+    if (s.avatarBody.size() == avatar::kBodyLength) {
         m_useAvatar->setChecked(true);
-        showPreview(s.AvatarBody);
+        showPreview(s.avatarBody);
     } else {
         m_noAvatar->setChecked(true);
         m_avatarPreview->clear();
@@ -225,19 +225,19 @@ void OptionsDialog::showPreview(const QString &body)
 void OptionsDialog::chooseFont()
 {
     AppSettings &s = m_peer.settings;
-    QFont initial(s.StandardFontFace);
-    initial.setPointSize(qBound(kMinFontSize, int(s.StandardFontSize), kMaxFontSize));
-    initial.setBold(s.StandardFontStyle.contains(QLatin1Char('b')));
-    initial.setItalic(s.StandardFontStyle.contains(QLatin1Char('i')));
+    QFont initial(s.standardFontFace);
+    initial.setPointSize(qBound(kMinFontSize, int(s.standardFontSize), kMaxFontSize));
+    initial.setBold(s.standardFontStyle.contains(QLatin1Char('b')));
+    initial.setItalic(s.standardFontStyle.contains(QLatin1Char('i')));
     const std::optional<QFont> chosen = m_fontChooser ? m_fontChooser(initial, this) : std::nullopt;
     if (!chosen)
         return;
     // At once, not on "OK": "Cancel" of the dialog does not undo it.
-    s.StandardFontFace = chosen->family();
+    s.standardFontFace = chosen->family();
     const int size = chosen->pointSize() > 0 ? chosen->pointSize()
                                              : int(std::lround(chosen->pointSizeF()));
-    s.StandardFontSize = qint16(qBound(kMinFontSize, size, kMaxFontSize));
-    s.StandardFontStyle = QString(chosen->bold() ? QStringLiteral("b") : QString()) +
+    s.standardFontSize = qint16(qBound(kMinFontSize, size, kMaxFontSize));
+    s.standardFontStyle = QString(chosen->bold() ? QStringLiteral("b") : QString()) +
                           (chosen->italic() ? QStringLiteral("i") : QString());
 }
 
@@ -282,7 +282,7 @@ QString OptionsDialog::newHead() const
     const QDateTime now = m_peer.clock().now();
     QString head = timetext::avatarStamp(now);
     // Twice within a second: still a new head, or the peers would keep the old picture.
-    if (head == m_peer.settings.AvatarHead)
+    if (head == m_peer.settings.avatarHead)
         head += QLatin1Char('.') + QString::number(now.time().msec());
     return head;
 }
@@ -296,7 +296,7 @@ bool OptionsDialog::confirm()
             QStringLiteral("\"%1\" is not a UDP port: enter a whole number from 1 to 65535. "
                            "The port stays %2.")
                 .arg(m_port->text().trimmed())
-                .arg(m_peer.settings.UDPPort),
+                .arg(m_peer.settings.udpPort),
             QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("PortWarning"));
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -306,25 +306,25 @@ bool OptionsDialog::confirm()
         return false;
     }
     AppSettings &s = m_peer.settings;
-    s.BuzzLocal = inverted(m_silentLocalBuzz);
-    s.BuzzRemote = inverted(m_silentRemoteBuzz);
-    s.ShowStatusOnPrivate = inverted(m_hideStatusChanges);
-    s.DontDestroyWindow = inverted(m_keepClosedConversations);
-    s.NotifyWin = inverted(m_disableNotify);
-    s.LiveType = inverted(m_disableLiveType);
+    s.buzzLocal = inverted(m_silentLocalBuzz);
+    s.buzzRemote = inverted(m_silentRemoteBuzz);
+    s.showStatusOnPrivate = inverted(m_hideStatusChanges);
+    s.dontDestroyWindow = inverted(m_keepClosedConversations);
+    s.notifyWindow = inverted(m_disableNotify);
+    s.liveType = inverted(m_disableLiveType);
     if (m_openMinimized->isChecked())
-        s.PrivateBehaviour = 0;
+        s.privateBehaviour = 0;
     else if (m_openOnTop->isChecked())
-        s.PrivateBehaviour = 1;
+        s.privateBehaviour = 1;
     if (m_noAvatar->isChecked()) {
-        s.AvatarHead.clear();
-        s.AvatarBody.clear();
+        s.avatarHead.clear();
+        s.avatarBody.clear();
     } else if (m_useAvatar->isChecked() && !m_newAvatarBody.isEmpty()) {
-        s.AvatarHead = newHead();
-        s.AvatarBody = m_newAvatarBody;
+        s.avatarHead = newHead();
+        s.avatarBody = m_newAvatarBody;
     }
-    s.CloseButtonDoesMinimize = m_closeMinimizes->isChecked() ? 1 : 0;
-    s.UDPPort = *port;
+    s.closeButtonDoesMinimize = m_closeMinimizes->isChecked() ? 1 : 0;
+    s.udpPort = *port;
     accept();
     return true;
 }

@@ -68,8 +68,8 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
                                          const PromptRunner &prompt)
 {
     // No version of this platform lacks task-bar attention.
-    m_peer.CanFlashWindow = true;
-    m_peer.MyNickName.clear();
+    m_peer.canFlashWindow = true;
+    m_peer.ownNickname.clear();
 
     std::unique_ptr<MainWindow> main;
     if (commandLineNickname.isEmpty()) {
@@ -79,9 +79,9 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
             prompt(login);
         else
             login.exec();
-        if (!m_peer.MyNickName.isEmpty()) {
+        if (!m_peer.ownNickname.isEmpty()) {
             main = zovi::buildMainWindow(m_peer, m_features, m_opener);
-            main->formLoad();
+            main->load();
         }
         login.close();
         if (main) {
@@ -93,10 +93,10 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
 
     // What loading the prompt would fill in, without building a window nobody sees.
     LoginWindow::takeIdentity(m_peer, m_host);
-    m_peer.MyNickName = commandLineNickname;
+    m_peer.ownNickname = commandLineNickname;
     main = zovi::buildMainWindow(m_peer, m_features, m_opener);
     zovi::startupStep("main window and feature windows built");
-    main->formLoad();
+    main->load();
     zovi::startupStep("main window loaded (contacts, network, first scan)");
     main->show();
     main->showMinimized();

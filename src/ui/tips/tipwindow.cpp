@@ -116,7 +116,7 @@ TipControls::~TipControls()
 
 void TipControls::attach(MainWindow &main)
 {
-    connect(main.mnuTOTD, &QAction::triggered, this, [this] { show(); });
+    connect(&main, &MainWindow::tipOfTheDayRequested, this, [this] { show(); });
     connect(&main, &MainWindow::startedUp, this, &TipControls::showAtStartup);
     // Closed before the settings are written, so that its two values are among them.
     main.addUnloadStep([this] {

@@ -1,0 +1,374 @@
+#include "contacts/contactlistview.h"
+
+#include "contacts/contactlist.h"
+#include "contacts/mainwindow.h"
+#include "contacts/mainwindowgeometry.h"
+#include "contacts/statusicons.h"
+#include "core/twips.h"
+#include "peer/peer.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+// Tabs as low as the list's own header, so the list starts near the top.
+class TabStrip : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override { return fit(QTabBar::tabSizeHint(index)); }
+    QSize minimumTabSizeHint(int index) const override
+    {
+        return fit(QTabBar::minimumTabSizeHint(index));
+    }
+
+private:
+    QSize fit(QSize s) const
+    {
+        s.setHeight(qMax(twips::toPixelsY(this, MainWindowGeometry::kTabHeightTwips),
+                         fontMetrics().height() + 4));
+        return s;
+    }
+};
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *body,
+                                 MainWindow &window)
+    : QObject(body), m_peer(peer), m_window(window)
+{
+    ContactList &model = m_peer.contacts();
+    model.setIconProvider([&icons](PresenceMark mark) -> QVariant {
+        const QIcon icon = icons.icon(mark);
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    });
+
+    m_tabs = new TabStrip(body);
+    m_tabs->setObjectName(QStringLiteral("TabStrip1"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->addTab(QStringLiteral("Nickname && status"));
+    m_tabs->setTabData(0, QStringLiteral("noinfo"));
+    m_tabs->addTab(QStringLiteral("User(s) full details"));
+    m_tabs->setTabData(1, QStringLiteral("fulldetail"));
+    connect(m_tabs, &QTabBar::currentChanged, this, &ContactListView::tabChosen);
+
+    m_view = new QTreeView(body);
+    m_view->setObjectName(QStringLiteral("ListView1"));
+    m_view->setModel(&model);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Many rows at once, so that many can be removed after one question.
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setIconSize(QSize(16, 16));
+    m_view->setSortingEnabled(false); // the list keeps its own order
+    m_view->header()->setStretchLastSection(false);
+    m_view->header()->setSectionsMovable(false);
+    m_view->header()->setSectionsClickable(false);
+    m_view->viewport()->setMouseTracking(true);
+    m_view->viewport()->installEventFilter(this);
+    static const int designWidths[ContactList::ColumnCount] = {2646, 2381, 2205, 0, 0, 0, 0};
+    for (int c = 0; c < ContactList::ColumnCount; ++c)
+        setColumnTwips(c, designWidths[c]);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ContactListView::selectionChanged);
+    // A row that leaves the list takes the selection with it.
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &ContactListView::selectionChanged);
+
+    m_details = new QCheckBox(QStringLiteral("Users &details"), body);
+    m_details->setObjectName(QStringLiteral("ListDetails"));
+    // The tabs are its face; a second switch beside them would only disagree with them.
+    m_details->hide();
+    connect(m_details, &QCheckBox::toggled, this, &ContactListView::applyColumns);
+
+    buildMenu();
+}
+
+ContactListView::~ContactListView()
+{
+    // The list outlives the window in tests; it must not call into a dead one.
+    m_peer.contacts().setIconProvider({});
+}
+
+void ContactListView::buildMenu()
+{
+    m_menu = new QMenu(&m_window);
+    m_menu->setObjectName(QStringLiteral("mnuPopUp"));
+    auto add = [this](const char *name, const QString &caption) {
+        QAction *a = m_menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    m_privateChat = add("mnuPrivateChat", QStringLiteral("&Private Chat"));
+    m_menu->setDefaultAction(m_privateChat);
+    m_buzz = add("mnuBuzzUser", QStringLiteral("&Buzz User"));
+    for (int n = 1; n <= 5; ++n) {
+        QAction *a = m_menu->addAction(QStringLiteral("Invite to Conference #&%1").arg(n));
+        a->setObjectName(QStringLiteral("mnuInvite2Conf%1").arg(n));
+        a->setVisible(false); // no conference exists yet
+        connect(a, &QAction::triggered, this, [this, n] {
+            const QString ip = m_peer.contacts().selectedAddress;
+            if (!ip.isEmpty())
+                Q_EMIT m_window.conferenceInviteRequested(n, ip);
+        });
+        m_conferenceInvites[n - 1] = a;
+    }
+    m_sendContacts = add("mnusendcontacts", QStringLiteral("Send &Contacts"));
+    m_remove = add("mnuRemoveUser", QStringLiteral("Re&move User"));
+    m_invite = add("mnuinviteuser", QStringLiteral("I&nvite user"));
+
+    connect(m_privateChat, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::privateChatRequested); });
+    connect(m_buzz, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::buzzRequested); });
+    connect(m_sendContacts, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::sendContactsRequested); });
+    connect(m_remove, &QAction::triggered, this, [this] {
+        const QStringList ips = selectedOffline();
+        if (!ips.isEmpty())
+            Q_EMIT m_window.removeRequested(ips);
+    });
+    connect(m_invite, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::inviteRequested); });
+}
+
+void ContactListView::emitForSelected(void (MainWindow::*signal)(const QString &))
+{
+    const QString ip = m_peer.contacts().selectedAddress;
+    if (!ip.isEmpty())
+        Q_EMIT(m_window.*signal)(ip);
+}
+
+void ContactListView::place(const QRect &tabs, const QRect &list)
+{
+    m_tabs->setGeometry(tabs);
+    m_view->setGeometry(list);
+}
+
+void ContactListView::showFullDetails()
+{
+    m_tabs->setCurrentIndex(1);
+    applyColumns(); // the view follows even when the tab was already the second
+}
+
+void ContactListView::setConferenceInviteVisible(int conference, bool visible)
+{
+    if (conference >= 1 && conference <= 5)
+        m_conferenceInvites[conference - 1]->setVisible(visible);
+}
+
+void ContactListView::setColumnTwips(int column, int twipsWidth)
+{
+    // A hidden section cannot be dragged open by the user, as a zero-width one could.
+    m_view->setColumnHidden(column, twipsWidth <= 0);
+    if (twipsWidth > 0)
+        m_view->setColumnWidth(column, twips::toPixelsX(m_view, twipsWidth));
+}
+
+void ContactListView::tabChosen(int index)
+{
+    m_details->setChecked(index == 1);
+}
+
+void ContactListView::applyColumns()
+{
+    if (m_details->isChecked()) {
+        setColumnTwips(ContactList::ColStateMessage, 0);
+        setColumnTwips(ContactList::ColWorkstation, 1350);
+        setColumnTwips(ContactList::ColIpAddress, 1250);
+    } else {
+        setColumnTwips(ContactList::ColWorkstation, 0);
+        setColumnTwips(ContactList::ColIpAddress, 0);
+        setColumnTwips(ContactList::ColStateMessage, 2600);
+    }
+    for (int c : {ContactList::ColState, ContactList::ColPrivateWin, ContactList::ColAvatarNum})
+        setColumnTwips(c, 0);
+    Q_EMIT columnsSwitched();
+}
+
+void ContactListView::selectionChanged()
+{
+    // The commands for one contact take the current row when it is selected.
+    const QItemSelectionModel *sel = m_view->selectionModel();
+    const QModelIndex current = sel->currentIndex();
+    int row = -1;
+    if (current.isValid() && sel->isRowSelected(current.row(), QModelIndex())) {
+        row = current.row();
+    } else {
+        const QModelIndexList rows = sel->selectedRows();
+        if (!rows.isEmpty())
+            row = rows.first().row();
+    }
+    m_peer.contacts().selectedAddress = row < 0 || row >= m_peer.contacts().count()
+                                            ? QString()
+                                            : m_peer.contacts().shownAt(row).tag;
+}
+
+QStringList ContactListView::selectedOffline() const
+{
+    QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    const ContactList &list = m_peer.contacts();
+    QStringList out;
+    for (const QModelIndex &i : rows)
+        if (i.row() < list.count() && list.shownAt(i.row()).mark == PresenceMark::Offline)
+            out << list.shownAt(i.row()).tag;
+    return out;
+}
+
+void ContactListView::followSelectedRow()
+{
+    const int row = m_peer.contacts().rowOfAddress(m_peer.contacts().selectedAddress);
+    if (row >= 0)
+        prepareMenu(row);
+}
+
+void ContactListView::prepareMenu(int row)
+{
+    const ContactList &list = m_peer.contacts();
+    if (row < 0 || row >= list.count())
+        return;
+    const Contact &c = list.shownAt(row); // the rows of the view and of the list agree
+    const QString &nick = c.nickname;
+    const bool offline = c.mark == PresenceMark::Offline;
+    // With several rows selected, removing takes the off-line ones among them.
+    const bool several = m_view->selectionModel()->selectedRows().size() > 1;
+    const QStringList gone = several ? selectedOffline() : QStringList();
+    m_remove->setEnabled(several ? !gone.isEmpty() : offline);
+    m_invite->setText(offline ? q("I&nvite user '") + nick + q("'")
+                              : q("&Net send message to '") + nick + q("'"));
+    m_privateChat->setText(q("Private chat with '") + nick + q("'"));
+    m_buzz->setText(q("Buzz '") + nick + q("'"));
+    if (gone.size() > 1)
+        m_remove->setText(q("Remove %1 off-line contacts from the list").arg(gone.size()));
+    else if (gone.size() == 1)
+        m_remove->setText(q("Remove '") + list.find(gone.first())->nickname + q("' from the list"));
+    else
+        m_remove->setText(q("Remove '") + nick + q("' from the list"));
+    m_sendContacts->setText(q("Send &contacts to '") + nick + q("'"));
+    for (QAction *a : m_conferenceInvites)
+        a->setEnabled(!offline);
+}
+
+void ContactListView::clicked(int row, const QPoint &globalPos)
+{
+    const QModelIndex index = m_peer.contacts().index(row, ContactList::ColNickname);
+    if (!m_view->selectionModel()->isRowSelected(row, QModelIndex()))
+        m_view->setCurrentIndex(index);
+    prepareMenu(row);
+    if (m_mouseButton == 2)
+        m_menu->popup(globalPos, m_privateChat);
+}
+
+void ContactListView::doubleClicked()
+{
+    const ContactList &list = m_peer.contacts();
+    const int row = list.rowOfAddress(list.selectedAddress);
+    if (m_mouseButton != 1 || row < 0 || list.at(row).mark == PresenceMark::Unknown)
+        return;
+    Q_EMIT m_window.privateChatRequested(list.at(row).tag);
+}
+
+void ContactListView::showToolTip(QEvent *event)
+{
+    // Nicknames and state messages come from the network: shown, never interpreted.
+    auto *he = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = m_view->indexAt(he->pos());
+    m_toolTip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+    if (m_toolTip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(he->globalPos(),
+                           Qt::convertFromPlainText(m_toolTip, Qt::WhiteSpaceNoWrap),
+                           m_view->viewport(), m_view->visualRect(index));
+}
+
+bool ContactListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view->viewport())
+        return QObject::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::Paint:
+        // Rows that wait to move do so by the end of the turn; a frame drawn before then
+        // (an expose, a grab) shows them in place too.
+        m_peer.contacts().settle();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        switch (me->button()) {
+        case Qt::LeftButton:
+            m_mouseButton = 1;
+            break;
+        case Qt::RightButton:
+            m_mouseButton = 2;
+            break;
+        case Qt::MiddleButton:
+            m_mouseButton = 4;
+            break;
+        default:
+            m_mouseButton = 0;
+            break;
+        }
+        m_pressedRow = m_view->indexAt(me->position().toPoint()).row();
+        // Only on a row: below the last one it would open the one selected before.
+        if (event->type() == QEvent::MouseButtonDblClick && m_pressedRow >= 0)
+            doubleClicked();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const int row = m_view->indexAt(me->position().toPoint()).row();
+        if (row >= 0 && row == m_pressedRow)
+            clicked(row, me->globalPosition().toPoint());
+        m_pressedRow = -1;
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = m_view->indexAt(me->position().toPoint());
+        m_toolTip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        break;
+    }
+    case QEvent::ToolTip:
+        showToolTip(event);
+        return true;
+    case QEvent::ContextMenu: {
+        // The mouse already had its say on release; this is the keyboard's menu key.
+        auto *ce = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex current = m_view->currentIndex();
+        if (ce->reason() != QContextMenuEvent::Mouse && current.isValid()) {
+            prepareMenu(current.row());
+            m_menu->popup(m_view->viewport()->mapToGlobal(m_view->visualRect(current).bottomLeft()),
+                          m_privateChat);
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

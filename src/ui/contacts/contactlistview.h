@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class ImageList;
+class MainWindow;
+class Peer;
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPoint;
+class QRect;
+class QTabBar;
+class QTreeView;
+class QWidget;
+
+// The contact list of the main window: its two tabs, the view with its columns, the
+// selection that the contact commands act on, and the pop-up menu of a row.
+class ContactListView : public QObject
+{
+    Q_OBJECT
+public:
+    // The widgets go into body; the pop-up menu belongs to the window, and the contact
+    // commands come as the window's signals.
+    ContactListView(Peer &peer, const ImageList &icons, QWidget *body, MainWindow &window);
+    ~ContactListView() override;
+
+    // The tabs above the list and the list below them.
+    void place(const QRect &tabs, const QRect &list);
+    // The second tab, "User(s) full details", as the load chooses it.
+    void showFullDetails();
+    // Adapts the contact menu to a row of the list.
+    void prepareMenu(int row);
+    // The menu follows the selected contact's row, wherever it went.
+    void followSelectedRow();
+    // "Invite to Conference #n", shown while conference n exists.
+    void setConferenceInviteVisible(int conference, bool visible);
+
+    // What the pointer last showed over the list, "" away from any row.
+    QString toolTip() const { return m_toolTip; }
+    // The button last pressed on the list: 1 left, 2 right, 4 middle.
+    int lastMouseButton() const { return m_mouseButton; }
+
+Q_SIGNALS:
+    // The columns were switched by the tabs.
+    void columnsSwitched();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenu();
+    void tabChosen(int index);
+    void applyColumns();
+    void setColumnTwips(int column, int twips);
+    void selectionChanged();
+    QStringList selectedOffline() const;
+    void emitForSelected(void (MainWindow::*signal)(const QString &));
+    void clicked(int row, const QPoint &globalPos);
+    void doubleClicked();
+    void showToolTip(QEvent *event);
+
+    Peer &m_peer;
+    MainWindow &m_window;
+    QTabBar *m_tabs = nullptr;
+    QTreeView *m_view = nullptr;
+    QCheckBox *m_details = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_privateChat = nullptr;
+    QAction *m_buzz = nullptr;
+    QAction *m_conferenceInvites[5] = {};
+    QAction *m_sendContacts = nullptr;
+    QAction *m_remove = nullptr;
+    QAction *m_invite = nullptr;
+    QString m_toolTip;
+    int m_pressedRow = -1;
+    int m_mouseButton = 0;
+};
