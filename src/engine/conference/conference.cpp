@@ -21,33 +21,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kGreen = QStringLiteral("green");
 const QString kBlue = QStringLiteral("blue");
-
-// An address as a peer writes its own: four decimal parts without leading zeros, and a
-// unicast one (not "this network", multicast, reserved or the limited broadcast). Anything
-// else in a list would be looked up as a name, or read in another base, and asked there.
-bool isDottedUnicast(const QString &s)
-{
-    const QStringList parts = s.split(QLatin1Char('.'));
-    if (s.size() > 15 || parts.size() != 4)
-        return false;
-    int first = -1;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3 ||
-            (part.size() > 1 && part.at(0) == QLatin1Char('0')))
-            return false;
-        int v = 0;
-        for (const QChar ch : part) {
-            if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-                return false;
-            v = v * 10 + (ch.unicode() - '0');
-        }
-        if (v > 255)
-            return false;
-        if (first < 0)
-            first = v;
-    }
-    return first != 0 && first < 224;
-}
 } // namespace
 
 namespace conf {
@@ -349,7 +322,9 @@ void Conference::listRequested(const QString &senderIp)
 
 void Conference::introduce(const QString &ip, const Contact *contact)
 {
-    if (!isDottedUnicast(ip) || (contact && !contact->avatarNum.isEmpty()))
+    // Only an address as a peer writes its own: anything else would be looked up as a name,
+    // read in another base, or reach a broadcast.
+    if (!m_peer.isContactAddress(ip) || (contact && !contact->avatarNum.isEmpty()))
         return;
     if (m_introduced.contains(ip) || m_introduced.size() >= conf::kMaxIntroductions)
         return;
