@@ -252,7 +252,7 @@ int main(int argc, char **argv)
             int drawn = 0;
             for (int i = 0; i < contacts; ++i)
                 if (PrivateSession *s = viewer.features.chats.sessionOf(addressOf(i)))
-                    drawn += !windows.window(s->slot())->Picture1->pixmap().isNull();
+                    drawn += !windows.window(s->slot())->findChild<QLabel *>(QStringLiteral("Picture1"))->pixmap().isNull();
             wire.log.clear();
             return drawn == contacts;
         };
@@ -266,8 +266,8 @@ int main(int argc, char **argv)
         t.start();
         for (int p = 1; p <= contacts; ++p) {
             PrivateWindow *w = windows.window(p);
-            w->Picture1->clear();
-            avatarview::draw(w->Picture1, w->Avatarframe, viewer.features.avatars.picture(p));
+            w->showAvatar(QString(), QImage());
+            w->showAvatar(QString(), viewer.features.avatars.picture(p));
         }
         QApplication::processEvents();
         drawMs.push_back(double(t.nsecsElapsed()) / 1e6);

@@ -182,7 +182,7 @@ int runGuest(int port)
     QObject::connect(&b.f.chats, &PrivateChats::sessionCreated, &b.peer, [&](PrivateSession *s) {
         onLine(s->transcript(), s, [s](const QString &line) {
             if (line.startsWith(QLatin1String("A> ping ")))
-                s->sendbtnClick(QLatin1String("pong ") + line.mid(8));
+                s->send(QLatin1String("pong ") + line.mid(8));
         });
     });
     QObject::connect(&b.f.conferences, &Conferences::conferenceCreated, &b.peer, [](Conference *c) {
@@ -249,7 +249,7 @@ int runParent(const QString &self, int port, int rounds)
         const QString n = QString::number(r);
         last.clear();
         t.start();
-        chat->sendbtnClick("ping " + n);
+        chat->send("ping " + n);
         if (!waitFor([&] { return last == "B> pong " + n; }, 2000))
             break;
         if (r >= 50)

@@ -180,7 +180,7 @@ RoundCost chatRound(int lines, bool keep, const QString &dir, int round)
     t.start();
     const double cpu0 = threadCpuUs();
     for (int i = 0; i < lines; ++i) {
-        out->sendbtnClick(texts.at(i));
+        out->send(texts.at(i));
         // Until the line stands in A's transcript and the turn after it has run.
         // A line's text ends in its number; the transcript keeps only its tail.
         const QString mark = QLatin1Char(' ') + QString::number(i);

@@ -190,10 +190,10 @@ int runChild(QApplication &app, int port, int barePort, bool withView)
         // Answer from the event loop, as a click would, not from inside the delivery or
         // the paint of the line.
         watch = std::make_unique<LineWatch>(
-            s->transcript(), view ? view->outtext : nullptr, QStringLiteral("A> ping "),
+            s->transcript(), view ? view->findChild<QTextBrowser *>(QStringLiteral("outtext")) : nullptr, QStringLiteral("A> ping "),
             [s](int n) {
                 QMetaObject::invokeMethod(
-                    s, [s, n] { s->sendbtnClick(QStringLiteral("pong %1").arg(n)); },
+                    s, [s, n] { s->send(QStringLiteral("pong %1").arg(n)); },
                     Qt::QueuedConnection);
             });
     });
@@ -368,8 +368,8 @@ int runParent(QApplication &app, int rounds, int warmup, int port, int barePort,
     std::vector<double> messageRtt;
     {
         Rounds r(warmup, rounds,
-                 [&](int n) { session->sendbtnClick(QStringLiteral("ping %1").arg(n)); });
-        LineWatch watch(session->transcript(), view ? view->outtext : nullptr,
+                 [&](int n) { session->send(QStringLiteral("ping %1").arg(n)); });
+        LineWatch watch(session->transcript(), view ? view->findChild<QTextBrowser *>(QStringLiteral("outtext")) : nullptr,
                         QStringLiteral("B> pong "), [&r](int n) { r.arrived(n); });
         messageRtt = r.run();
         if (r.lost())

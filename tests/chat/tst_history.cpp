@@ -58,7 +58,7 @@ struct Pair
         PrivateSession *s = from.chats.sessionOf(to);
         if (!s)
             s = from.chats.open(to);
-        QVERIFY(s->sendbtnClick(text));
+        QVERIFY(s->send(text));
         net.deliverAll();
     }
 };
@@ -327,7 +327,7 @@ void TestHistory::aLockedFileNeverHoldsUpTheChat()
         QVERIFY(raw.run("INSERT INTO lines(at, day, kind, sent, address, nickname, text) "
                         "VALUES (0, '', 0, 0, 'x', 'x', 'x')"));
         for (int i = 0; i < 50; ++i)
-            QVERIFY(s->sendbtnClick(QStringLiteral("line %1").arg(i)));
+            QVERIFY(s->send(QStringLiteral("line %1").arg(i)));
         // Every line is on screen while none can be written.
         QCOMPARE(dumpDocument(s->transcript()).count("ann> line "), 50);
         QCOMPARE(st->pending(), 50);
@@ -356,7 +356,7 @@ void TestHistory::aLockedFileHoldsUpNoReadAndEveryLineLandsAfter()
         QVERIFY(raw.run("INSERT INTO talk_days(kind, who, host, conference, day, lines) "
                         "VALUES (9, 'x', '', 0, '', 0)"));
         for (int i = 0; i < 100; ++i)
-            QVERIFY(s->sendbtnClick(QStringLiteral("held %1").arg(i)));
+            QVERIFY(s->send(QStringLiteral("held %1").arg(i)));
         // The writer meets the lock and says so once; the lines wait in memory.
         QTRY_COMPARE(log.filter("cannot be written for now").size(), 1);
         // Reads take what is on disk at once: they neither wait for the writer nor make
@@ -538,7 +538,7 @@ void TestHistory::aLongTranscriptKeepsItsTail()
     } else {
         PrivateSession *s = p.ann.chats.open(kBob);
         doc = s->transcript();
-        send = [s](const QString &t) { return s->sendbtnClick(t); };
+        send = [s](const QString &t) { return s->send(t); };
     }
     const int bound = transcript::kMaxTranscriptBlocks;
     const int chunk = transcript::kTranscriptDropChunk;
@@ -680,7 +680,7 @@ void TestHistory::previousLinesShownOnlyWhenAsked()
     c.movePosition(QTextCursor::NextCharacter);
     QCOMPARE(c.charFormat().foreground().color(), zovi::kGrey);
     // Clear empties the window without bringing them back.
-    again->preparewindow();
+    again->prepareWindow();
     QVERIFY(dumpDocument(again->transcript()).startsWith("\u00ab ZOVI-Chat"));
 }
 

@@ -75,10 +75,10 @@ void TestPrivateChat::firstMessageOpensMinimizedSlot()
     PrivateSession *annSide = p.ann.chats.session(1);
     QVERIFY(annSide);
     QCOMPARE(annSide->title(), QString("bob - ZOVI-Chat - Private Chat Window"));
-    QVERIFY(annSide->sendbtnClick("hello :)"));
+    QVERIFY(annSide->send("hello :)"));
     p.net.deliverAll();
 
-    QCOMPARE(p.bob.chats.PrivateWindowCount(), 1);
+    QCOMPARE(p.bob.chats.windowCount(), 1);
     QCOMPARE(p.bob.peer.contacts().find("127.0.0.2")->privateWin, QString("1"));
     QCOMPARE(shows.count(), 1);
     QCOMPARE(shows.at(0).at(1).value<PrivateChats::Show>(), PrivateChats::Show::NewMinimized);
@@ -86,12 +86,12 @@ void TestPrivateChat::firstMessageOpensMinimizedSlot()
     const QString text = dumpDocument(s->transcript());
     QVERIFY2(text.startsWith(QString::fromUtf8("« ZOVI-Chat [today:")), qPrintable(text));
     QVERIFY(text.contains("] Ready »\nann> hello [3]\n"));
-    QVERIFY(s->statusPanel1().startsWith("Last message: "));
-    QVERIFY(s->statusPanel1().contains(" @ "));
+    QVERIFY(s->lastMessageText().startsWith("Last message: "));
+    QVERIFY(s->lastMessageText().contains(" @ "));
     // A second message finds the same slot: shown again only if it was hidden.
-    p.ann.chats.session(1)->sendbtnClick("again");
+    p.ann.chats.session(1)->send("again");
     p.net.deliverAll();
-    QCOMPARE(p.bob.chats.PrivateWindowCount(), 1);
+    QCOMPARE(p.bob.chats.windowCount(), 1);
     QCOMPARE(shows.at(1).at(1).value<PrivateChats::Show>(),
              PrivateChats::Show::MinimizedIfHidden);
 }
@@ -101,9 +101,9 @@ void TestPrivateChat::onTopBehaviourOpensActive()
     Pair p;
     p.bob.peer.settings.privateBehaviour = 1;
     QSignalSpy shows(&p.bob.chats, &PrivateChats::showWanted);
-    p.ann.chats.open("127.0.0.3")->sendbtnClick("hi");
+    p.ann.chats.open("127.0.0.3")->send("hi");
     p.net.deliverAll();
-    p.ann.chats.session(1)->sendbtnClick("hi");
+    p.ann.chats.session(1)->send("hi");
     p.net.deliverAll();
     QCOMPARE(shows.at(0).at(1).value<PrivateChats::Show>(), PrivateChats::Show::NewNormalActive);
     QCOMPARE(shows.at(1).at(1).value<PrivateChats::Show>(), PrivateChats::Show::RestoreIfHidden);
@@ -112,17 +112,17 @@ void TestPrivateChat::onTopBehaviourOpensActive()
 void TestPrivateChat::destroyedWindowTakesNewSlot()
 {
     Pair p;
-    p.ann.chats.open("127.0.0.3")->sendbtnClick("one");
+    p.ann.chats.open("127.0.0.3")->send("one");
     p.net.deliverAll();
     PrivateChats &chats = p.bob.chats;
-    QCOMPARE(chats.PrivateWindowCount(), 1);
+    QCOMPARE(chats.windowCount(), 1);
     chats.destroy(1);
     QVERIFY(p.bob.peer.contacts().find("127.0.0.2")->privateWin.isEmpty());
     QVERIFY(!chats.session(1));
 
-    p.ann.chats.session(1)->sendbtnClick("two");
+    p.ann.chats.session(1)->send("two");
     p.net.deliverAll();
-    QCOMPARE(chats.PrivateWindowCount(), 2);
+    QCOMPARE(chats.windowCount(), 2);
     QCOMPARE(p.bob.peer.contacts().find("127.0.0.2")->privateWin, QString("2"));
     const QString text = dumpDocument(chats.session(2)->transcript());
     QVERIFY(text.endsWith("Ready »\nann> two\n"));
@@ -154,10 +154,10 @@ void TestPrivateChat::sendLine()
     Pair p;
     PrivateSession *s = p.ann.chats.open("127.0.0.3");
     p.net.clearLog();
-    QVERIFY(s->sendbtnClick(entry));
+    QVERIFY(s->send(entry));
     QCOMPARE(p.sentBy(p.ann), QStringList{wire});
     QVERIFY(dumpDocument(s->transcript()).endsWith("\n" + shown + "\n"));
-    QVERIFY(!s->sendbtnClick("")); // an empty box sends nothing
+    QVERIFY(!s->send("")); // an empty box sends nothing
     QCOMPARE(p.sentBy(p.ann).size(), 1);
 }
 
@@ -165,16 +165,16 @@ void TestPrivateChat::unsendableCharactersAreToldOnce()
 {
     Pair p;
     PrivateSession *s = p.ann.chats.open("127.0.0.3");
-    QSignalSpy panels(s, &PrivateSession::statusPanelChanged);
-    s->sendbtnClick("plain");
+    QSignalSpy panels(s, &PrivateSession::statusTextChanged);
+    s->send("plain");
     QVERIFY(panels.isEmpty());
-    s->sendbtnClick(QString::fromUtf8("\u20ac"));
+    s->send(QString::fromUtf8("\u20ac"));
     QCOMPARE(panels.size(), 1);
     QCOMPARE(panels.at(0).at(0).toInt(), 2);
-    QCOMPARE(panels.at(0).at(1).toString(), s->statusPanel2());
-    QCOMPARE(s->statusPanel2(),
+    QCOMPARE(panels.at(0).at(1).toString(), s->noticeText());
+    QCOMPARE(s->noticeText(),
              QString("Only Latin-1 characters can be sent: the others went as \"?\""));
-    s->sendbtnClick(QString::fromUtf8("\u20ac again"));
+    s->send(QString::fromUtf8("\u20ac again"));
     QCOMPARE(panels.size(), 1); // once per window
 }
 
@@ -219,7 +219,7 @@ void TestPrivateChat::longReceivedLineIsCut()
     QFETCH(QString, shown);
     Pair p;
     PrivateSession *s = p.ann.chats.open("127.0.0.3");
-    s->MessageReceived("bob", line);
+    s->messageReceived("bob", line);
     const QString text = dumpDocument(s->transcript());
     QCOMPARE(text.mid(text.indexOf("\nbob> ") + 6), shown + "\n");
 }
@@ -233,7 +233,7 @@ void TestPrivateChat::busyPeersExchangeTwoReplies()
     }
     p.net.deliverAll();
     p.net.clearLog();
-    p.ann.chats.open("127.0.0.3")->sendbtnClick("are you there?");
+    p.ann.chats.open("127.0.0.3")->send("are you there?");
     p.net.deliverAll();
     QStringList replies;
     for (const auto &d : p.net.log())
@@ -262,7 +262,7 @@ void TestPrivateChat::autoReplyOncePerSecond()
     p.net.post("127.0.0.3", "127.0.0.2", "-two");
     p.net.deliverAll();
     QCOMPARE(replies(), 1);
-    p.ann.chats.session(1)->autoReplyTimerTick(); // a second later
+    p.ann.chats.session(1)->autoReplyDue(); // a second later
     p.net.post("127.0.0.3", "127.0.0.2", "-three");
     p.net.deliverAll();
     QCOMPARE(replies(), 2);
@@ -305,30 +305,30 @@ void TestPrivateChat::liveTypePacing()
 {
     Pair p;
     PrivateSession *s = p.ann.chats.open("127.0.0.3");
-    QVERIFY(s->livetypeChecked); // the "LiveType" option defaults to 1
-    QCOMPARE(s->TimerLiveType->interval(), 750);
+    QVERIFY(s->liveTypeOn); // the "LiveType" option defaults to 1
+    QCOMPARE(s->liveTypeTimer->interval(), 750);
     p.net.clearLog();
     s->entryChanged("a");
     s->entryChanged("ab");
     s->entryChanged("abc");
-    s->timerLiveTypeTick();
-    s->timerLiveTypeTick(); // nothing changed since
+    s->sendLiveType();
+    s->sendLiveType(); // nothing changed since
     QCOMPARE(p.sentBy(p.ann), QStringList{"!LIVETYPE abc"});
 
     s->entryChanged("  " + QString(240, 'z') + "\r\nend  ");
-    s->timerLiveTypeTick();
+    s->sendLiveType();
     const QString sent = p.sentBy(p.ann).last();
     QCOMPARE(sent, "!LIVETYPE " + QString(194, 'z') + " end"); // the last 200, trimmed
 
     s->entryChanged("abc");
-    s->sendbtnClick("abc"); // sending clears the pending text
+    s->send("abc"); // sending clears the pending text
     p.net.clearLog();
-    s->timerLiveTypeTick();
+    s->sendLiveType();
     QVERIFY(p.sentBy(p.ann).filter("!LIVETYPE").isEmpty());
 
-    s->livetypeChecked = false;
+    s->liveTypeOn = false;
     s->entryChanged("xyz");
-    s->timerLiveTypeTick();
+    s->sendLiveType();
     QVERIFY(p.sentBy(p.ann).filter("!LIVETYPE").isEmpty());
 }
 
@@ -355,13 +355,13 @@ void TestPrivateChat::liveTypeReceived()
     p.net.post("127.0.0.3", "127.0.0.2", "!LIVETYPE earlier");
     p.net.post("127.0.0.3", "127.0.0.2", datagram);
     p.net.deliverAll();
-    QCOMPARE(s->futuretypeVisible(), visible);
+    QCOMPARE(s->liveTypeShown(), visible);
     if (visible)
-        QCOMPARE(s->futuretype(), shown);
+        QCOMPARE(s->liveTypeText(), shown);
     // A message hides the box.
     p.net.post("127.0.0.3", "127.0.0.2", "-done");
     p.net.deliverAll();
-    QVERIFY(!s->futuretypeVisible());
+    QVERIFY(!s->liveTypeShown());
 }
 
 void TestPrivateChat::buzz_data()
@@ -403,11 +403,11 @@ void TestPrivateChat::buzz()
     PrivateSession *b = p.bob.chats.session(1);
     QVERIFY(dumpDocument(b->transcript()).endsWith("BUZZ!\n"));
     QVERIFY(documentColours(b->transcript()).contains(QColor(192, 0, 0)));
-    QCOMPARE(b->statusPanel2(), QString("ann is buzzing you..."));
+    QCOMPARE(b->noticeText(), QString("ann is buzzing you..."));
     QCOMPARE(activity.count(), 1);
     QCOMPARE(activity.at(0).at(0).toString(), QString("ann is buzzing you..."));
-    b->timerTick();
-    QCOMPARE(b->statusPanel2(), QString());
+    b->clearNotice();
+    QCOMPARE(b->noticeText(), QString());
 }
 
 void TestPrivateChat::typingAndLiveTypeWithoutWindow()
@@ -418,7 +418,7 @@ void TestPrivateChat::typingAndLiveTypeWithoutWindow()
     p.net.post("127.0.0.3", "127.0.0.2", "!LIVETYPE hello");
     p.net.post("127.0.0.3", "127.0.0.2", "!BUZZ");
     p.net.deliverAll();
-    QCOMPARE(p.ann.chats.PrivateWindowCount(), 0); // nothing opens a window
+    QCOMPARE(p.ann.chats.windowCount(), 0); // nothing opens a window
     QCOMPARE(activity.count(), 2);
     QCOMPARE(activity.at(0).at(0).toString(), QString("bob is typing a message..."));
     p.ann.peer.clearActivity();

@@ -208,9 +208,9 @@ void TestTranscript::trims()
     QFETCH(QString, trailing);
     QFETCH(QString, both);
     QString s = in;
-    QCOMPARE(TrimTrailingBreaks(s), trailing);
+    QCOMPARE(trimTrailingBreaks(s), trailing);
     QCOMPARE(s, trailing); // changed in place too
-    QCOMPARE(TrimLeadingBreaks(s), both);
+    QCOMPARE(trimLeadingBreaks(s), both);
 }
 
 int main(int argc, char **argv)

@@ -168,7 +168,7 @@ void TestScriptSend::privateLine()
     net.clearLog();
     QString entry = text;
     entry.replace("\r\n", "\n").replace("\n", "\r\n");
-    QVERIFY(s->sendbtnClick(entry));
+    QVERIFY(s->send(entry));
     QCOMPARE(net.textsFrom(kSender), QStringList{line});
 }
 

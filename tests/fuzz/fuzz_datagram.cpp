@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 3: f.ownStatus.selectStatus(3); break; // Invisible
     case 4:
         if (PrivateSession *s = f.chats.session(1))
-            s->timerLiveTypeTick();
+            s->sendLiveType();
         break;
     case 5: f.presence.paceTick(); break;
     default: break;

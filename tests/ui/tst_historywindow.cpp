@@ -1,6 +1,7 @@
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "core/services.h"
 #include "history/history.h"
 #include "history/historywindow.h"
@@ -63,7 +64,7 @@ struct Desk
     void bobSays(const QString &text)
     {
         PrivateSession *s = bob.chats.sessionOf(kAnn);
-        QVERIFY((s ? s : bob.chats.open(kAnn))->sendbtnClick(text));
+        QVERIFY((s ? s : bob.chats.open(kAnn))->send(text));
         net.deliverAll();
     }
     // Lines are written in the writer's own time; the window reads what is written.
@@ -106,27 +107,27 @@ void TestHistoryWindow::browseShowsPlainTextAndSafeLinks()
     HistoryWindow *w = d.openFromMenu();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("ZOVI-Chat - History"));
-    QCOMPARE(w->Conversations->topLevelItemCount(), 1);
-    QTreeWidgetItem *bob = w->Conversations->topLevelItem(0);
+    QCOMPARE(control<QTreeWidget>(w, "Conversations")->topLevelItemCount(), 1);
+    QTreeWidgetItem *bob = control<QTreeWidget>(w, "Conversations")->topLevelItem(0);
     QCOMPARE(bob->text(0), QStringLiteral("bob (127.0.0.3)"));
     QCOMPARE(bob->text(1), QStringLiteral("2"));
     QCOMPARE(bob->childCount(), 2); // newest day first
     QCOMPARE(bob->child(0)->text(0), QStringLiteral("Saturday, 19 December 2026"));
 
-    w->Conversations->setCurrentItem(bob->child(1));
-    const QString shown = w->HistoryText->toPlainText();
+    control<QTreeWidget>(w, "Conversations")->setCurrentItem(bob->child(1));
+    const QString shown = control<QTextBrowser>(w, "HistoryText")->toPlainText();
     QVERIFY2(shown.contains("[10:00:00] bob> <b>bold</b> see www.example.org "), qPrintable(shown));
     QVERIFY(!shown.contains("next day"));
     // The link is underlined and opens through the safe opener only.
     QString href;
-    for (QTextBlock b = w->HistoryText->document()->begin(); b.isValid(); b = b.next())
+    for (QTextBlock b = control<QTextBrowser>(w, "HistoryText")->document()->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isAnchor())
                 href = it.fragment().charFormat().anchorHref();
     QVERIFY(!href.isEmpty());
-    Q_EMIT w->HistoryText->anchorClicked(QUrl(href));
+    Q_EMIT control<QTextBrowser>(w, "HistoryText")->anchorClicked(QUrl(href));
     QCOMPARE(d.opener.opened, QStringList{"http://www.example.org"});
-    Q_EMIT w->HistoryText->anchorClicked(QUrl("file:///etc/passwd"));
+    Q_EMIT control<QTextBrowser>(w, "HistoryText")->anchorClicked(QUrl("file:///etc/passwd"));
     QCOMPARE(d.opener.opened.size(), 1);
 
     // The menu again brings the same window forward.
@@ -139,15 +140,15 @@ void TestHistoryWindow::searchAndDelete()
     d.bobSays("lunch at noon?");
     d.bobSays("coffee later");
     PrivateSession *mine = d.ann.chats.sessionOf(kBob);
-    QVERIFY(mine->sendbtnClick("lunch is fine"));
+    QVERIFY(mine->send("lunch is fine"));
     HistoryWindow *w = d.openFromMenu();
-    w->SearchText->setText("LUNCH");
-    w->Searchbtn->click();
-    const QStringList found = w->HistoryText->toPlainText().split('\n', Qt::SkipEmptyParts);
+    control<QLineEdit>(w, "SearchText")->setText("LUNCH");
+    control<QPushButton>(w, "Searchbtn")->click();
+    const QStringList found = control<QTextBrowser>(w, "HistoryText")->toPlainText().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(found.size(), 2);
     QVERIFY2(found[0].endsWith("with 127.0.0.3] bob> lunch at noon?"), qPrintable(found[0]));
     QVERIFY(found[1].endsWith("ann> lunch is fine"));
-    QCOMPARE(w->StatusLabel->text(), QStringLiteral("2 lines hold \u201cLUNCH\u201d."));
+    QCOMPARE(control<QLabel>(w, "StatusLabel")->text(), QStringLiteral("2 lines hold \u201cLUNCH\u201d."));
 
     QStringList asked;
     bool answer = false;
@@ -155,24 +156,24 @@ void TestHistoryWindow::searchAndDelete()
         asked << q;
         return answer;
     };
-    w->Conversations->setCurrentItem(w->Conversations->topLevelItem(0));
-    w->DeleteContactbtn->click();
+    control<QTreeWidget>(w, "Conversations")->setCurrentItem(control<QTreeWidget>(w, "Conversations")->topLevelItem(0));
+    control<QPushButton>(w, "DeleteContactbtn")->click();
     QCOMPARE(asked, QStringList{"Delete every private line with bob (127.0.0.3)?"});
-    QCOMPARE(w->Conversations->topLevelItemCount(), 1); // "No" keeps it
+    QCOMPARE(control<QTreeWidget>(w, "Conversations")->topLevelItemCount(), 1); // "No" keeps it
     answer = true;
-    w->DeleteContactbtn->click();
-    QTRY_COMPARE(w->Conversations->topLevelItemCount(), 0);
-    w->Searchbtn->click();
-    QCOMPARE(w->HistoryText->toPlainText(), QString());
+    control<QPushButton>(w, "DeleteContactbtn")->click();
+    QTRY_COMPARE(control<QTreeWidget>(w, "Conversations")->topLevelItemCount(), 0);
+    control<QPushButton>(w, "Searchbtn")->click();
+    QCOMPARE(control<QTextBrowser>(w, "HistoryText")->toPlainText(), QString());
 
     d.bobSays("again");
     d.settle();
     w->reload();
-    QCOMPARE(w->Conversations->topLevelItemCount(), 1);
-    w->DeleteAllbtn->click();
+    QCOMPARE(control<QTreeWidget>(w, "Conversations")->topLevelItemCount(), 1);
+    control<QPushButton>(w, "DeleteAllbtn")->click();
     QCOMPARE(asked.last(), QStringLiteral("Delete the whole history of every conversation?"));
-    QCOMPARE(w->Conversations->topLevelItemCount(), 0);
-    QCOMPARE(w->StatusLabel->text(), QStringLiteral("The whole history was deleted."));
+    QCOMPARE(control<QTreeWidget>(w, "Conversations")->topLevelItemCount(), 0);
+    QCOMPARE(control<QLabel>(w, "StatusLabel")->text(), QStringLiteral("The whole history was deleted."));
 }
 
 void TestHistoryWindow::privateWindowOpensItsContact()
@@ -184,27 +185,27 @@ void TestHistoryWindow::privateWindowOpensItsContact()
     QAction *a = pw->findChild<QAction *>("mnuHistory");
     QVERIFY(a);
     QCOMPARE(a->shortcut(), QKeySequence("Ctrl+H"));
-    QVERIFY(pw->outtext->contextMenuPolicy() == Qt::CustomContextMenu);
+    QVERIFY(control<QTextBrowser>(pw, "outtext")->contextMenuPolicy() == Qt::CustomContextMenu);
     d.settle();
     a->trigger();
     HistoryWindow *w = d.main->findChild<HistoryControls *>()->window();
     QVERIFY(w && w->isVisible());
-    QTreeWidgetItem *current = w->Conversations->currentItem();
+    QTreeWidgetItem *current = control<QTreeWidget>(w, "Conversations")->currentItem();
     QVERIFY(current && current->parent());
     QCOMPARE(current->parent()->text(0), QStringLiteral("bob (127.0.0.3)"));
-    QVERIFY(w->HistoryText->toPlainText().contains("bob> hello"));
+    QVERIFY(control<QTextBrowser>(w, "HistoryText")->toPlainText().contains("bob> hello"));
 }
 
 void TestHistoryWindow::settingsBoxesStoreTheirKeys()
 {
     Desk d;
     HistoryWindow *w = d.openFromMenu();
-    QVERIFY(w->KeepHistory->isChecked());
-    QCOMPARE(w->KeepDays->value(), 0);
-    QVERIFY(!w->ShowPrevious->isChecked());
-    w->KeepDays->setValue(14);
-    w->ShowPrevious->setChecked(true);
-    w->KeepHistory->setChecked(false);
+    QVERIFY(control<QCheckBox>(w, "KeepHistory")->isChecked());
+    QCOMPARE(control<QSpinBox>(w, "KeepDays")->value(), 0);
+    QVERIFY(!control<QCheckBox>(w, "ShowPrevious")->isChecked());
+    control<QSpinBox>(w, "KeepDays")->setValue(14);
+    control<QCheckBox>(w, "ShowPrevious")->setChecked(true);
+    control<QCheckBox>(w, "KeepHistory")->setChecked(false);
     QCOMPARE(d.ann.store.get(zovi::kSecHistory, "KeepDays"), QStringLiteral("14"));
     QCOMPARE(d.ann.store.get(zovi::kSecHistory, "ShowPrevious"), QStringLiteral("1"));
     QCOMPARE(d.ann.store.get(zovi::kSecHistory, "Enabled"), QStringLiteral("0"));
@@ -233,19 +234,19 @@ void TestHistoryWindow::aLongDayIsReadAPageAtATime()
     auto *earlier = w->findChild<QPushButton *>("Earlierbtn");
     auto *later = w->findChild<QPushButton *>("Laterbtn");
     QVERIFY(earlier && later);
-    QTreeWidgetItem *bob = w->Conversations->topLevelItem(0);
+    QTreeWidgetItem *bob = control<QTreeWidget>(w, "Conversations")->topLevelItem(0);
     QVERIFY(bob);
     QCOMPARE(bob->text(1), QString::number(total));
-    w->Conversations->setCurrentItem(bob->child(0));
+    control<QTreeWidget>(w, "Conversations")->setCurrentItem(bob->child(0));
     // One page, the day's last; then back a page at a time to its first line.
-    auto shown = [w] { return w->HistoryText->toPlainText().split('\n', Qt::SkipEmptyParts); };
+    auto shown = [w] { return control<QTextBrowser>(w, "HistoryText")->toPlainText().split('\n', Qt::SkipEmptyParts); };
     auto number = [](const QString &line) { return line.section(QLatin1Char(' '), -1).toInt(); };
     const int page = HistoryStore::kPageLines;
     QStringList lines = shown();
     QCOMPARE(lines.size(), page);
     QCOMPARE(number(lines.first()), total - page);
     QCOMPARE(number(lines.last()), total - 1);
-    QVERIFY(w->StatusLabel->text().endsWith(QStringLiteral("%1 of %2 lines").arg(page).arg(total)));
+    QVERIFY(control<QLabel>(w, "StatusLabel")->text().endsWith(QStringLiteral("%1 of %2 lines").arg(page).arg(total)));
     QVERIFY(earlier->isEnabled());
     QVERIFY(!later->isEnabled());
     earlier->click();
@@ -289,9 +290,9 @@ void TestHistoryWindow::aLockedFileNeverHoldsUpTheWindow()
         d.main->findChild<QAction *>("mnuHistory")->trigger();
         HistoryWindow *w = d.main->findChild<HistoryControls *>()->window();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->Conversations->topLevelItemCount(), 1);
-        w->Conversations->setCurrentItem(w->Conversations->topLevelItem(0)->child(0));
-        QVERIFY(w->HistoryText->toPlainText().contains("bob> before the lock"));
+        QCOMPARE(control<QTreeWidget>(w, "Conversations")->topLevelItemCount(), 1);
+        control<QTreeWidget>(w, "Conversations")->setCurrentItem(control<QTreeWidget>(w, "Conversations")->topLevelItem(0)->child(0));
+        QVERIFY(control<QTextBrowser>(w, "HistoryText")->toPlainText().contains("bob> before the lock"));
         QVERIFY(d.ann.history.problem().isEmpty());
         QCOMPARE(d.ann.history.store()->pending(), 20);
         QVERIFY(q.exec("ROLLBACK"));
@@ -301,8 +302,8 @@ void TestHistoryWindow::aLockedFileNeverHoldsUpTheWindow()
     QTRY_COMPARE_WITH_TIMEOUT(log.filter("history is back").size(), 1, 15000);
     // Told that the history is back, the window reads again and shows every line.
     HistoryWindow *w = d.main->findChild<HistoryControls *>()->window();
-    w->Conversations->setCurrentItem(w->Conversations->topLevelItem(0)->child(0));
-    QCOMPARE(w->HistoryText->toPlainText().count("while locked"), 20);
+    control<QTreeWidget>(w, "Conversations")->setCurrentItem(control<QTreeWidget>(w, "Conversations")->topLevelItem(0)->child(0));
+    QCOMPARE(control<QTextBrowser>(w, "HistoryText")->toPlainText().count("while locked"), 20);
 }
 
 QTEST_MAIN(TestHistoryWindow)

@@ -994,14 +994,14 @@ void TestMainWindow::contactMenuOpensAndBuzzes()
     control<QCheckBox>(&w, "buzzmute")->setChecked(true);
     control<QAction>(&w, "mnuBuzzUser")->trigger();
     QCOMPARE(player.plays, 1); // muted
-    QCOMPARE(d.me.chats.PrivateWindowCount(), 0); // no window for a buzz
+    QCOMPARE(d.me.chats.windowCount(), 0); // no window for a buzz
 
     d.me.presence.presenceScan(); // bob is unconfirmed again
     control<QAction>(&w, "mnuPrivateChat")->trigger();
-    QCOMPARE(d.me.chats.PrivateWindowCount(), 0);
+    QCOMPARE(d.me.chats.windowCount(), 0);
     d.net.deliverAll();
     control<QAction>(&w, "mnuPrivateChat")->trigger();
-    QCOMPARE(d.me.chats.PrivateWindowCount(), 1);
+    QCOMPARE(d.me.chats.windowCount(), 1);
     QPointer<PrivateWindow> pw = w.findChild<PrivateWindows *>()->window(1);
     QVERIFY(pw && pw->isVisible());
     QCOMPARE(pw->windowTitle(), QString("bob - ZOVI-Chat - Private Chat Window"));

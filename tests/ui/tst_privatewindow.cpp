@@ -2,6 +2,7 @@
 #include "avatar/avatars.h"
 #include "avatar/avatarviews.h"
 #include "buzz/buzzcontrols.h"
+#include "chat/emoticonpicker.h"
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "chat/privatewindow.h"
@@ -9,6 +10,7 @@
 #include "core/services.h"
 #include "core/sound.h"
 #include "core/timetext.h"
+#include "controls.h"
 #include "core/twips.h"
 #include "memorynetwork.h"
 #include "mood/moods.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,13 +103,13 @@ struct Chat
     PrivateWindow *annOpens()
     {
         PrivateSession *s = ann.chats.open("127.0.0.3");
-        s->TimerLiveType->stop();
+        s->liveTypeTimer->stop();
         return annWindows->window(s->slot());
     }
     // Ann sends text; bob's side receives it.
     void annSays(const QString &text)
     {
-        ann.chats.sessionOf("127.0.0.3")->sendbtnClick(text);
+        ann.chats.sessionOf("127.0.0.3")->send(text);
         net.deliverAll();
     }
     int countFrom(NetPeer &p, const QString &text) const
@@ -257,7 +260,7 @@ void TestPrivateWindow::controlsOfANewWindow()
     QCOMPARE(child<QLabel>(w, "hismoodpct")->size(), QSize(11, 64));
     QCOMPARE(child<QLabel>(w, "hismoodpct")->toolTip(), QString("His/her mood (unspecified)"));
     QCOMPARE(child<QLabel>(w, "mymoodpct")->toolTip(), QString("Your mood (unspecified)"));
-    QCOMPARE(w->ImageList1.size(), 9);
+    QCOMPARE(emoticonpicker::icons().size(), 9);
     QTimer *webcam = c.ann.avatars.shown(w->slot())->webCamTimer;
     QCOMPARE(webcam->interval(), 1100);
     QVERIFY(!webcam->isActive());
@@ -265,9 +268,9 @@ void TestPrivateWindow::controlsOfANewWindow()
     QVERIFY(!child<QTextBrowser>(w, "outtext")->openLinks());
 
     // The avatar frame toggles; the window was opened by the user, so it is shown normal.
-    w->AvatarBtnClick();
+    w->toggleAvatar();
     QVERIFY(!child<QWidget>(w, "Avatarframe")->isHidden());
-    w->AvatarBtnClick();
+    w->toggleAvatar();
     QVERIFY(child<QWidget>(w, "Avatarframe")->isHidden());
     QVERIFY(w->isVisible());
     QVERIFY(!w->isMinimized());
@@ -329,7 +332,7 @@ void TestPrivateWindow::hiddenWindowComesBackWithItsTranscript()
     QCOMPARE(c.bobWindows->window(1), w);
     QVERIFY(w->isVisible());
     QVERIFY(w->isMinimized());
-    QCOMPARE(c.bob.chats.PrivateWindowCount(), 1);
+    QCOMPARE(c.bob.chats.windowCount(), 1);
     const QString text = outText(w);
     QVERIFY2(text.contains("ann> first\nann> second"), qPrintable(text));
     QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(), QString("half typed"));
@@ -351,7 +354,7 @@ void TestPrivateWindow::destroyingCloseTakesANewSlot()
 
     c.annSays("two");
     PrivateChats &chats = c.bob.chats;
-    QCOMPARE(chats.PrivateWindowCount(), 2);
+    QCOMPARE(chats.windowCount(), 2);
     // A second window opened by a sender in the same turn comes in the next one.
     QTRY_VERIFY(c.bobWindows->window(2));
     PrivateWindow *second = c.bobWindows->window(2);
@@ -416,7 +419,7 @@ void TestPrivateWindow::entrySends()
     sent.removeAll("!TYPING");
     QCOMPARE(sent, QStringList{wire});
     QVERIFY(intext->toPlainText().isEmpty());
-    QVERIFY(!w->session()->LiveTypePending);
+    QVERIFY(!w->session()->liveTypePending);
     const QString shown = wire.mid(1).replace("\r\n", "\n");
     QVERIFY2(outText(w).contains("\nann> " + shown.section(':', 0, 0)), qPrintable(outText(w)));
 }
@@ -430,7 +433,7 @@ void TestPrivateWindow::entryIsCutAt2000()
     QCOMPARE(intext->toPlainText().size(), 2000);
     QCOMPARE(intext->textCursor().position(), 2000);
     QCOMPARE(c.countFrom(c.ann, "!TYPING"), 1);
-    w->sendbtnClick();
+    w->send();
     QCOMPARE(c.net.textsFrom("127.0.0.2").last(), "-" + QString(2000, 'x'));
 
     // A cut through a line break leaves no half of it behind.
@@ -513,8 +516,8 @@ void TestPrivateWindow::liveTypeBothWays()
     c.net.clearLog();
 
     QTest::keyClicks(child<QPlainTextEdit>(annWin, "intext"), "abc");
-    annWin->session()->timerLiveTypeTick();
-    annWin->session()->timerLiveTypeTick(); // nothing changed since: nothing sent
+    annWin->session()->sendLiveType();
+    annWin->session()->sendLiveType(); // nothing changed since: nothing sent
     QCOMPARE(c.net.textsFrom("127.0.0.2"), QStringList{"!LIVETYPE abc"});
     c.net.deliverAll();
     QVERIFY(!future->isHidden());
@@ -534,7 +537,7 @@ void TestPrivateWindow::liveTypeBothWays()
     QVERIFY(future->x() > out->x());
 
     // The message itself hides the preview.
-    annWin->sendbtnClick();
+    annWin->send();
     c.net.deliverAll();
     QVERIFY(future->isHidden());
     QVERIFY(outText(bobWin).endsWith("ann> abc\n"));
@@ -567,7 +570,7 @@ void TestPrivateWindow::transcriptStaysAtItsEndAndPaintsWhatMoved()
     PrivateWindow *w = c.bobWindows->window(1);
     w->showActive();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTextBrowser *out = w->outtext;
+    QTextBrowser *out = control<QTextBrowser>(w, "outtext");
     QScrollBar *bar = out->verticalScrollBar();
     PaintLog text(out->viewport(), bar);
     PaintLog handle(bar);
@@ -709,7 +712,7 @@ void TestPrivateWindow::activationPutsTheFocusInTheEntry()
     w->showNormal();
     w->activateWindow();
     QTRY_VERIFY(w->isActiveWindow());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->intext));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(control<QPlainTextEdit>(w, "intext")));
 }
 
 void TestPrivateWindow::linkClicks_data()
@@ -792,7 +795,7 @@ void TestPrivateWindow::pickerAndEntryTools()
     QCOMPARE(intext->toPlainText(), QString("hey :D:D;);)"));
     QVERIFY(picker->isVisible());
     QCOMPARE(intext->textCursor().position(), 12);
-    w->EmoticbtnClick();
+    w->toggleEmoticons();
     QVERIFY(picker->isHidden());
 
     // Date and time replace the selection.
@@ -838,7 +841,7 @@ void TestPrivateWindow::layoutInTwips()
     // The mood strip narrows the transcript by 300 twips and shows both scales beside it.
     const int before = out->width();
     QTest::mouseClick(child<QPushButton>(w, "moodbtn"), Qt::LeftButton);
-    QVERIFY(w->MoodShown());
+    QVERIFY(w->moodShown());
     QVERIFY(qAbs(twips::fromPixelsX(w, before - out->width()) - 300) <= 15);
     auto *his = child<QLabel>(w, "hismoodpct");
     auto *mine = child<QLabel>(w, "mymoodpct");
@@ -938,13 +941,13 @@ void TestPrivateWindow::avatarIsDrawnInTheWindow()
     c.bob.peer.settings.avatarHead = "18/12/2026 10:00:00";
     c.bob.peer.settings.avatarBody = avatar::bodyFromImage(quarters());
     PrivateWindow *w = c.annOpens();
-    QVERIFY(w->Avatarframe->isHidden());
-    QVERIFY(w->Picture1->pixmap().isNull());
+    QVERIFY(control<QFrame>(w, "Avatarframe")->isHidden());
+    QVERIFY(control<QLabel>(w, "Picture1")->pixmap().isNull());
     c.net.deliverAll();
     // One exchange: the frame appears with the picture, pixel for pixel.
-    QVERIFY(!w->Avatarframe->isHidden());
-    QCOMPARE(w->AvatarCh->text(), QString("18/12/2026 10:00:00"));
-    QCOMPARE(w->Picture1->pixmap().toImage().convertToFormat(QImage::Format_RGB32), quarters());
+    QVERIFY(!control<QFrame>(w, "Avatarframe")->isHidden());
+    QCOMPARE(control<QLineEdit>(w, "AvatarCh")->text(), QString("18/12/2026 10:00:00"));
+    QCOMPARE(control<QLabel>(w, "Picture1")->pixmap().toImage().convertToFormat(QImage::Format_RGB32), quarters());
 
     // A window made again later draws the cached picture before any answer.
     w->close();
@@ -953,24 +956,24 @@ void TestPrivateWindow::avatarIsDrawnInTheWindow()
     c.net.clearLog();
     PrivateWindow *again = c.annOpens();
     QVERIFY(again != nullptr && again->slot() == 2);
-    QVERIFY(!again->Avatarframe->isHidden());
-    QCOMPARE(again->Picture1->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+    QVERIFY(!control<QFrame>(again, "Avatarframe")->isHidden());
+    QCOMPARE(control<QLabel>(again, "Picture1")->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
              quarters());
     c.net.deliverAll();
     QCOMPARE(c.net.textsFrom("127.0.0.2"), QStringList{"?AVATARHEAD"});
 
     // The button hides the frame; showing it again asks again; the owner's picture is
     // gone by then: the box is emptied.
-    again->AvatarBtnClick();
-    QVERIFY(again->Avatarframe->isHidden());
+    again->toggleAvatar();
+    QVERIFY(control<QFrame>(again, "Avatarframe")->isHidden());
     QVERIFY(c.net.textsFrom("127.0.0.2").size() == 1);
     c.bob.peer.settings.avatarHead.clear();
-    QTest::mouseClick(again->AvatarBtn, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(again, "AvatarBtn"), Qt::LeftButton);
     c.net.deliverAll();
     QCOMPARE(c.net.textsFrom("127.0.0.2").last(), QString("?AVATARHEAD"));
     QCOMPARE(c.net.textsFrom("127.0.0.3").last(), QString("!AVATAROFF"));
-    QVERIFY(again->Picture1->pixmap().isNull());
-    QCOMPARE(again->AvatarCh->text(), QString());
+    QVERIFY(control<QLabel>(again, "Picture1")->pixmap().isNull());
+    QCOMPARE(control<QLineEdit>(again, "AvatarCh")->text(), QString());
 }
 
 void TestPrivateWindow::moodScalesTakeClicksAndShowMarks()
@@ -981,33 +984,33 @@ void TestPrivateWindow::moodScalesTakeClicksAndShowMarks()
     PrivateWindow *b = c.bobWindows->window(1);
     c.net.deliverAll();
     c.net.clearLog();
-    QTest::mouseClick(a->moodbtn, Qt::LeftButton);
-    QVERIFY(a->mymoodpct->isVisible());
-    QVERIFY(a->hismoodpct->isVisible());
+    QTest::mouseClick(control<QPushButton>(a, "moodbtn"), Qt::LeftButton);
+    QVERIFY(control<QLabel>(a, "mymoodpct")->isVisible());
+    QVERIFY(control<QLabel>(a, "hismoodpct")->isVisible());
     auto pixel = [](QLabel *l, int x, int y) {
         return QColor(l->pixmap().toImage().pixel(x, y));
     };
     // Unmarked: the ramp alone.
-    QCOMPARE(pixel(a->mymoodpct, 5, 41), mood::rampColor(41));
+    QCOMPARE(pixel(control<QLabel>(a, "mymoodpct"), 5, 41), mood::rampColor(41));
 
     for (int row : {40, 41}) {
         const QColor marker = row == 40 ? Qt::black : Qt::white;
-        QTest::mouseClick(a->mymoodpct, Qt::LeftButton, {}, QPoint(5, row));
+        QTest::mouseClick(control<QLabel>(a, "mymoodpct"), Qt::LeftButton, {}, QPoint(5, row));
         QCOMPARE(c.net.textsFrom("127.0.0.2").last(), "!MOOD " + QString::number(row));
-        QCOMPARE(a->mymoodpct->toolTip(), QString("Your mood (Mainly Yellow)"));
-        QCOMPARE(pixel(a->mymoodpct, 5, row - 2), marker); // the ring's top
-        QCOMPARE(pixel(a->mymoodpct, 5, row), mood::rampColor(row)); // its hollow centre
+        QCOMPARE(control<QLabel>(a, "mymoodpct")->toolTip(), QString("Your mood (Mainly Yellow)"));
+        QCOMPARE(pixel(control<QLabel>(a, "mymoodpct"), 5, row - 2), marker); // the ring's top
+        QCOMPARE(pixel(control<QLabel>(a, "mymoodpct"), 5, row), mood::rampColor(row)); // its hollow centre
         c.net.deliverAll();
-        QCOMPARE(b->hismoodpct->toolTip(), QString("His/her mood (Mainly Yellow)"));
-        QCOMPARE(pixel(b->hismoodpct, 5, row - 2), marker);
+        QCOMPARE(control<QLabel>(b, "hismoodpct")->toolTip(), QString("His/her mood (Mainly Yellow)"));
+        QCOMPARE(pixel(control<QLabel>(b, "hismoodpct"), 5, row - 2), marker);
     }
     // The earlier mark is erased.
-    QCOMPARE(pixel(a->mymoodpct, 5, 38), mood::rampColor(38));
+    QCOMPARE(pixel(control<QLabel>(a, "mymoodpct"), 5, 38), mood::rampColor(38));
     // Other buttons do nothing.
     const int sent = c.net.textsFrom("127.0.0.2").size();
-    QTest::mouseClick(a->mymoodpct, Qt::RightButton, {}, QPoint(5, 10));
+    QTest::mouseClick(control<QLabel>(a, "mymoodpct"), Qt::RightButton, {}, QPoint(5, 10));
     QCOMPARE(c.net.textsFrom("127.0.0.2").size(), sent);
-    QVERIFY(a->intext->hasFocus() || !QApplication::activeWindow());
+    QVERIFY(control<QPlainTextEdit>(a, "intext")->hasFocus() || !QApplication::activeWindow());
 }
 
 void TestPrivateWindow::screenshots()
@@ -1021,34 +1024,34 @@ void TestPrivateWindow::screenshots()
     PrivateWindow *annWin = c.annOpens();
     c.annSays("Hi there :-)) how are you? ;-P");
     PrivateWindow *bobWin = c.bobWindows->window(1);
-    bobWin->session()->TimerLiveType->stop();
+    bobWin->session()->liveTypeTimer->stop();
     bobWin->move(620, 40);
     auto *bobEntry = child<QPlainTextEdit>(bobWin, "intext");
     QTest::keyClicks(bobEntry, "Fine :D see www.example.org and http://example.org/page");
-    bobWin->sendbtnClick();
+    bobWin->send();
     c.net.deliverAll();
-    annWin->BuzzBtnClick();
+    annWin->buzz();
     c.net.deliverAll();
-    bobWin->BuzzBtnClick();
+    bobWin->buzz();
     c.net.deliverAll();
     QTest::keyClicks(child<QPlainTextEdit>(annWin, "intext"), "I am typing this right now");
-    annWin->session()->timerLiveTypeTick();
+    annWin->session()->sendLiveType();
     c.net.deliverAll();
     QTest::keyClicks(bobEntry, "unsent draft :)");
-    bobWin->EmoticbtnClick();
+    bobWin->toggleEmoticons();
     QTest::qWait(300);
     QVERIFY(annWin->grab().save(dir + "/private-ann.png"));
     QVERIFY(bobWin->grab().save(dir + "/private-bob.png"));
 
-    bobWin->moodbtnClick();
-    bobWin->AvatarBtnClick();
+    bobWin->toggleMood();
+    bobWin->toggleAvatar();
     c.ann.peer.settings.avatarHead = "18/12/2026 10:00:00";
     c.ann.peer.settings.avatarBody = avatar::bodyFromImage(quarters());
     c.net.deliverAll();
     c.bob.moods.ownMoodChosen(1, 20);
     c.ann.moods.ownMoodChosen(1, 50);
     c.net.deliverAll();
-    bobWin->EmoticbtnClick();
+    bobWin->toggleEmoticons();
     bobWin->resize(10, 10);
     QTest::qWait(300);
     QVERIFY(bobWin->grab().save(dir + "/private-bob-minimum-mood.png"));

@@ -5,6 +5,7 @@
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
 #include "contacts/mainwindow.h"
+#include "controls.h"
 #include "standard/standardwindows.h"
 #include "memorynetwork.h"
 
@@ -48,7 +49,7 @@ struct Chat
         PrivateSession *s = ann.chats.sessionOf("127.0.0.3");
         if (!s)
             s = ann.chats.open("127.0.0.3");
-        s->sendbtnClick(text);
+        s->send(text);
         net.deliverAll();
     }
     PrivateWindow *window() { return bobWindows->window(1); }
@@ -174,7 +175,7 @@ void TestWindowManager::restoringGivesTheEntryTheKeyboard()
     QTRY_VERIFY(w && w->isMinimized());
     restoreFromTaskBar(w);
     QTRY_VERIFY(w->isActiveWindow());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->intext));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(control<QPlainTextEdit>(w, "intext")));
 }
 
 void TestWindowManager::everyLineWhileAwayAsksForAttention()

@@ -77,13 +77,13 @@ void Avatars::askAgain(int p, bool frameHidden)
     if (!frameHidden)
         return;
     if (PrivateSession *s = m_chats.session(p))
-        askHead(s->rIP());
+        askHead(s->remoteAddress());
 }
 
 void Avatars::refreshWebCam(int p)
 {
     if (PrivateSession *s = m_chats.session(p))
-        askHead(s->rIP());
+        askHead(s->remoteAddress());
 }
 
 void Avatars::onSessionCreated(PrivateSession *s)
@@ -97,8 +97,8 @@ void Avatars::onSessionCreated(PrivateSession *s)
     m_shown[p] = std::move(state);
 
     // The new window asks at once, and shows what is cached meanwhile.
-    askHead(s->rIP());
-    if (const int k = slotOf(s->rIP(), false); k > 0) {
+    askHead(s->remoteAddress());
+    if (const int k = slotOf(s->remoteAddress(), false); k > 0) {
         m_shown[p]->body = m_slots[k].body;
         setShownHead(p, m_slots[k].head);
     }

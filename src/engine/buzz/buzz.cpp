@@ -40,7 +40,7 @@ void Buzz::buzzContact(const QString &ip)
 
 void Buzz::buzzFrom(PrivateSession &session)
 {
-    send(session.rIP());
+    send(session.remoteAddress());
     session.appendLine(QStringLiteral("BUZZ!\r\n"), zovi::kBuzzSentGrey);
 }
 

@@ -65,7 +65,7 @@ PrivateChats::~PrivateChats() = default;
 
 PrivateSession *PrivateChats::session(int p) const
 {
-    if (p < 1 || p > PrivateWindowCount())
+    if (p < 1 || p > windowCount())
         return nullptr;
     return m_slots[size_t(p - 1)].get();
 }
@@ -81,12 +81,12 @@ PrivateSession *PrivateChats::create(const QString &ip)
     const Contact *row = m_peer.contacts().find(ip);
     if (!row)
         return nullptr;
-    const int p = PrivateWindowCount() + 1;
+    const int p = windowCount() + 1;
     m_peer.contacts().setPrivateWin(ip, QString::number(p));
     auto s = std::make_unique<PrivateSession>(
         m_peer, p, row->tag, row->nickname + QLatin1String(" - ZOVI-Chat - Private Chat Window"));
     Q_EMIT sessionMade(s.get());
-    s->preparewindow();
+    s->prepareWindow();
     m_slots.push_back(std::move(s));
     m_origins.push_back(Origin::User);
     PrivateSession *session = m_slots.back().get();
@@ -143,7 +143,7 @@ void PrivateChats::incoming(const QString &ip, const QString &payload)
     if (!row)
         return;
     QString msg = payload.mid(1);
-    s->MessageReceived(row->nickname, msg);
+    s->messageReceived(row->nickname, msg);
 }
 
 bool PrivateChats::isHeldBack(int p) const
@@ -167,7 +167,7 @@ void PrivateChats::destroy(int p)
     if (!s)
         return;
     acknowledge(p);
-    const QString ip = s->rIP();
+    const QString ip = s->remoteAddress();
     if (const Contact *row = m_peer.contacts().find(ip);
         row && row->privateWindowIndex() == p)
         m_peer.contacts().setPrivateWin(ip, QString());
@@ -179,7 +179,7 @@ void PrivateChats::destroy(int p)
 
 void PrivateChats::closeAll()
 {
-    for (int p = 1; p <= PrivateWindowCount(); ++p)
+    for (int p = 1; p <= windowCount(); ++p)
         if (session(p))
             Q_EMIT sessionDestroyed(p);
 }

@@ -38,7 +38,7 @@ public:
     // hidden until the user opens it, so that a crowd cannot bury the desktop.
     static constexpr int kMaxOpenedBySenders = 50;
 
-    int PrivateWindowCount() const { return int(m_slots.size()); }
+    int windowCount() const { return int(m_slots.size()); }
     // The session of slot p (1-based), or null when the slot is empty or out of range.
     PrivateSession *session(int p) const;
     PrivateSession *sessionOf(const QString &ip) const;

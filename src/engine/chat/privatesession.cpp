@@ -15,7 +15,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
-QString &TrimTrailingBreaks(QString &s)
+QString &trimTrailingBreaks(QString &s)
 {
     for (;;) {
         const qsizetype before = s.size();
@@ -28,7 +28,7 @@ QString &TrimTrailingBreaks(QString &s)
     }
 }
 
-QString &TrimLeadingBreaks(QString &s)
+QString &trimLeadingBreaks(QString &s)
 {
     for (;;) {
         const qsizetype before = s.size();
@@ -60,21 +60,21 @@ PrivateSession::PrivateSession(Peer &peer, int slot, const QString &ip, const QS
       m_doc(new QTextDocument(this))
 {
     m_doc->setUndoRedoEnabled(false); // an undo stack would keep every line twice
-    AutoReplyTimer = new QTimer(this);
-    AutoReplyTimer->setObjectName(QStringLiteral("AutoReplyTimer"));
-    AutoReplyTimer->setInterval(1000);
-    connect(AutoReplyTimer, &QTimer::timeout, this, &PrivateSession::autoReplyTimerTick);
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(2500);
-    connect(Timer, &QTimer::timeout, this, &PrivateSession::timerTick);
-    TimerLiveType = new QTimer(this);
-    TimerLiveType->setObjectName(QStringLiteral("TimerLiveType"));
-    TimerLiveType->setInterval(750);
-    connect(TimerLiveType, &QTimer::timeout, this, &PrivateSession::timerLiveTypeTick);
-    TimerLiveType->start();
+    autoReplyTimer = new QTimer(this);
+    autoReplyTimer->setObjectName(QStringLiteral("AutoReplyTimer"));
+    autoReplyTimer->setInterval(1000);
+    connect(autoReplyTimer, &QTimer::timeout, this, &PrivateSession::autoReplyDue);
+    noticeTimer = new QTimer(this);
+    noticeTimer->setObjectName(QStringLiteral("Timer"));
+    noticeTimer->setInterval(2500);
+    connect(noticeTimer, &QTimer::timeout, this, &PrivateSession::clearNotice);
+    liveTypeTimer = new QTimer(this);
+    liveTypeTimer->setObjectName(QStringLiteral("TimerLiveType"));
+    liveTypeTimer->setInterval(750);
+    connect(liveTypeTimer, &QTimer::timeout, this, &PrivateSession::sendLiveType);
+    liveTypeTimer->start();
 
-    livetypeChecked = peer.settings.liveType == 1;
+    liveTypeOn = peer.settings.liveType == 1;
     m_doc->setDefaultFont(standardFont());
 }
 
@@ -95,7 +95,7 @@ QFont chatFont(const AppSettings &s)
     return f;
 }
 
-void PrivateSession::preparewindow()
+void PrivateSession::prepareWindow()
 {
     m_doc->setDefaultFont(standardFont());
     m_doc->clear();
@@ -113,28 +113,28 @@ QString PrivateSession::entryChanged(const QString &text)
 {
     m_entry = text.left(zovi::kMaxMessage);
     if (m_entry.isEmpty())
-        TypedAtLastNotice = 0;
-    if (m_entry.size() > TypedAtLastNotice + 12) {
-        TypedAtLastNotice = int(m_entry.size());
+        typedAtLastNotice = 0;
+    if (m_entry.size() > typedAtLastNotice + 12) {
+        typedAtLastNotice = int(m_entry.size());
         m_peer.sendTo(m_ip, wire::kTyping);
     }
-    if (livetypeChecked)
-        LiveTypePending = true;
+    if (liveTypeOn)
+        liveTypePending = true;
     return m_entry;
 }
 
-bool PrivateSession::sendbtnClick(const QString &entry)
+bool PrivateSession::send(const QString &entry)
 {
     if (entry.isEmpty())
         return false;
     QString t = entry.left(zovi::kMaxMessage);
-    TrimTrailingBreaks(t);
-    TrimLeadingBreaks(t);
+    trimTrailingBreaks(t);
+    trimLeadingBreaks(t);
     // The wire carries Latin-1: the own line shows what the other side will read.
     const QString sent = QString::fromLatin1(t.toLatin1());
     if (sent != t && !m_toldUnsendable) {
         m_toldUnsendable = true;
-        setPanel2(QStringLiteral("Only Latin-1 characters can be sent: the others went as \"?\""));
+        setNotice(QStringLiteral("Only Latin-1 characters can be sent: the others went as \"?\""));
     }
     t = sent;
     m_peer.sendTo(m_ip, wire::kPrivateLine + t);
@@ -148,14 +148,14 @@ bool PrivateSession::sendbtnClick(const QString &entry)
     Q_EMIT lineShown(true, m_peer.ownNickname, t);
     Q_EMIT clearEntryWanted(); // the window empties its box, which runs entryChanged("")
     m_entry.clear();
-    TypedAtLastNotice = 0;
-    LiveTypePending = false;
+    typedAtLastNotice = 0;
+    liveTypePending = false;
     return true;
 }
 
-void PrivateSession::timerLiveTypeTick()
+void PrivateSession::sendLiveType()
 {
-    if (!livetypeChecked || !LiveTypePending)
+    if (!liveTypeOn || !liveTypePending)
         return;
     QString t = m_entry;
     t.replace(kCrLf, QLatin1String(" "));
@@ -168,16 +168,16 @@ void PrivateSession::timerLiveTypeTick()
     while (b > a && t.at(b - 1) == QLatin1Char(' '))
         --b;
     m_peer.sendTo(m_ip, wire::kLiveType + QLatin1Char(' ') + t.mid(a, b - a));
-    LiveTypePending = false;
+    liveTypePending = false;
 }
 
-void PrivateSession::MessageReceived(const QString &nik, QString &msg)
+void PrivateSession::messageReceived(const QString &nik, QString &msg)
 {
     QTextCursor block(m_doc);
     block.beginEditBlock(); // one layout pass per line, not per piece
     transcript::appendText(m_doc, nik + QLatin1String("> "), zovi::kReceivedBlue);
-    TrimTrailingBreaks(msg);
-    TrimLeadingBreaks(msg);
+    trimTrailingBreaks(msg);
+    trimLeadingBreaks(msg);
     const QString shown = zovi::shownLine(msg);
     transcript::appendWithEmoticons(m_doc, shown, zovi::kReceivedBlue);
     transcript::appendText(m_doc, kCrLf, zovi::kReceivedBlue);
@@ -185,18 +185,18 @@ void PrivateSession::MessageReceived(const QString &nik, QString &msg)
     transcript::keepTail(m_doc);
     Q_EMIT lineShown(false, nik, shown);
     m_panel1 = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
-    Q_EMIT statusPanelChanged(1, m_panel1);
-    setFuture(m_future, false);
+    Q_EMIT statusTextChanged(1, m_panel1);
+    setLiveTypeText(m_future, false);
 
     const QString state = m_peer.ownState.toUpper();
     const AppSettings &s = m_peer.settings;
-    if (state == QLatin1String("BUSY") && s.autoReplyOnBusyActive && !AutoReplyTimer->isActive()) {
+    if (state == QLatin1String("BUSY") && s.autoReplyOnBusyActive && !autoReplyTimer->isActive()) {
         m_peer.sendTo(m_ip, wire::kAutoReply + s.autoReplyOnBusyText);
-        AutoReplyTimer->start();
+        autoReplyTimer->start();
     }
-    if (state == QLatin1String("AWAY") && s.autoReplyOnAwayActive && !AutoReplyTimer->isActive()) {
+    if (state == QLatin1String("AWAY") && s.autoReplyOnAwayActive && !autoReplyTimer->isActive()) {
         m_peer.sendTo(m_ip, wire::kAutoReply + s.autoReplyOnAwayText);
-        AutoReplyTimer->start();
+        autoReplyTimer->start();
     }
 }
 
@@ -204,50 +204,50 @@ void PrivateSession::buzzReceived(const QString &nick)
 {
     transcript::appendText(m_doc, QStringLiteral("BUZZ!") + kCrLf, zovi::kBuzzReceivedRed);
     transcript::keepTail(m_doc);
-    setPanel2(nick + QLatin1String(" is buzzing you..."));
-    Timer->start();
+    setNotice(nick + QLatin1String(" is buzzing you..."));
+    noticeTimer->start();
 }
 
 void PrivateSession::typingReceived(const QString &nick)
 {
-    setPanel2(nick + QLatin1String(" is typing a message..."));
-    Timer->start();
+    setNotice(nick + QLatin1String(" is typing a message..."));
+    noticeTimer->start();
 }
 
 void PrivateSession::liveTypeReceived(const QString &text)
 {
     if (text.isEmpty()) {
-        setFuture(QString(), false);
+        setLiveTypeText(QString(), false);
         return;
     }
     QString t = text;
     t.replace(kCrLf, QLatin1String(" "));
     t.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    setFuture(zovi::shownLine(t), true);
+    setLiveTypeText(zovi::shownLine(t), true);
 }
 
-void PrivateSession::autoReplyTimerTick()
+void PrivateSession::autoReplyDue()
 {
-    AutoReplyTimer->stop();
+    autoReplyTimer->stop();
 }
 
-void PrivateSession::timerTick()
+void PrivateSession::clearNotice()
 {
-    setPanel2(QString());
-    Timer->stop();
+    setNotice(QString());
+    noticeTimer->stop();
 }
 
-void PrivateSession::setPanel2(const QString &text)
+void PrivateSession::setNotice(const QString &text)
 {
     m_panel2 = text;
-    Q_EMIT statusPanelChanged(2, text);
+    Q_EMIT statusTextChanged(2, text);
 }
 
-void PrivateSession::setFuture(const QString &text, bool visible)
+void PrivateSession::setLiveTypeText(const QString &text, bool visible)
 {
     if (m_future == text && m_futureVisible == visible)
         return;
     m_future = text;
     m_futureVisible = visible;
-    Q_EMIT futuretypeChanged(text, visible);
+    Q_EMIT liveTypeTextChanged(text, visible);
 }

@@ -39,8 +39,8 @@ QFont chatFont(const AppSettings &s);
 
 // Runs of blanks and CR LF pairs at one end are removed in any mix; a lone CR or LF and
 // tabs stay. The argument is changed as well as returned.
-QString &TrimTrailingBreaks(QString &s);
-QString &TrimLeadingBreaks(QString &s);
+QString &trimTrailingBreaks(QString &s);
+QString &trimLeadingBreaks(QString &s);
 
 // One private conversation: the state behind a frmPrivate, its transcript and timers.
 // It lives in a slot of the private windows table and sends through the peer.
@@ -53,50 +53,56 @@ public:
     ~PrivateSession() override;
 
     int slot() const { return m_slot; }
-    QString rIP() const { return m_ip; }
+    QString remoteAddress() const { return m_ip; }
     QString title() const { return m_title; }
     QTextDocument *transcript() const { return m_doc; }
 
     // The transcript font from the settings; clears the transcript and writes its header.
-    void preparewindow();
+    void prepareWindow();
     QFont standardFont() const;
 
     // --- sending side
     // The entry box changed: returns the text as the box must hold it (cut to 2000),
     // sends the typing notice when due and marks LiveType pending.
     QString entryChanged(const QString &text);
-    // sendbtn: false when the entry was empty (nothing sent).
-    bool sendbtnClick(const QString &entry);
-    void timerLiveTypeTick();
+    // The send button: false when the entry was empty (nothing sent).
+    bool send(const QString &entry);
+    // Every 750 ms: the entry as it stands goes to the contact when it changed.
+    void sendLiveType();
 
     // --- receiving side
-    void MessageReceived(const QString &nik, QString &msg);
+    void messageReceived(const QString &nik, QString &msg);
     void buzzReceived(const QString &nick);
     void typingReceived(const QString &nick);
     void liveTypeReceived(const QString &text);
     void appendLine(const QString &text, const QColor &color);
 
-    void autoReplyTimerTick();
-    void timerTick();
+    // A second after a line came while busy or away: the auto-reply goes out.
+    void autoReplyDue();
+    // The buzzing or typing notice is taken off the status bar.
+    void clearNotice();
 
-    QString statusPanel1() const { return m_panel1; }
-    QString statusPanel2() const { return m_panel2; }
-    QString futuretype() const { return m_future; }
-    bool futuretypeVisible() const { return m_futureVisible; }
+    // The status bar's two panels: "Last message: ..." and the notice beside it.
+    QString lastMessageText() const { return m_panel1; }
+    QString noticeText() const { return m_panel2; }
+    // What the contact is typing, shown over the transcript while LiveType is on.
+    QString liveTypeText() const { return m_future; }
+    bool liveTypeShown() const { return m_futureVisible; }
 
-    bool livetypeChecked = false;
-    int TypedAtLastNotice = 0;
-    bool LiveTypePending = false;
+    bool liveTypeOn = false;
+    int typedAtLastNotice = 0;
+    bool liveTypePending = false;
     // The system's window-text colour, for the own lines; the window sets it.
     QColor ownTextColor = Qt::black;
 
-    QTimer *AutoReplyTimer = nullptr;
-    QTimer *Timer = nullptr;
-    QTimer *TimerLiveType = nullptr;
+    QTimer *autoReplyTimer = nullptr; // object "AutoReplyTimer"
+    QTimer *noticeTimer = nullptr;    // object "Timer"
+    QTimer *liveTypeTimer = nullptr;  // object "TimerLiveType"
 
 Q_SIGNALS:
-    void statusPanelChanged(int panel, const QString &text);
-    void futuretypeChanged(const QString &text, bool visible);
+    // panel 1: the last message's time; panel 2: the notice.
+    void statusTextChanged(int panel, const QString &text);
+    void liveTypeTextChanged(const QString &text, bool visible);
     void clearEntryWanted();
     // A private line went into the transcript: the own one (sent) or the contact's.
     void lineShown(bool sent, const QString &nickname, const QString &text);
@@ -104,8 +110,8 @@ Q_SIGNALS:
     void transcriptCleared();
 
 private:
-    void setPanel2(const QString &text);
-    void setFuture(const QString &text, bool visible);
+    void setNotice(const QString &text);
+    void setLiveTypeText(const QString &text, bool visible);
 
     Peer &m_peer;
     int m_slot;

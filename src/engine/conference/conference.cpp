@@ -148,8 +148,8 @@ void Conference::messageReceived(const QString &ip, QString msg)
     // sent on. A terminated window takes nothing, not even a later conference's lines.
     if (!p || p->icon != kGreen || m_terminated)
         return;
-    TrimTrailingBreaks(msg);
-    TrimLeadingBreaks(msg);
+    trimTrailingBreaks(msg);
+    trimLeadingBreaks(msg);
     msg = msg.left(conf::kMaxLine); // what any entry box can send
     // On its way before it is shown here: the others need not wait for our layout.
     if (m_hostedHere)
@@ -179,7 +179,7 @@ bool Conference::send(const QString &entry)
     if (entry.isEmpty() || m_terminated)
         return false;
     QString line = entry.left(conf::kMaxLine).trimmed();
-    TrimTrailingBreaks(line);
+    trimTrailingBreaks(line);
     distribute(line, m_peer.ownIp);
     {
         QTextCursor block(m_doc);

@@ -228,7 +228,7 @@ void History::attach(PrivateSession *session)
                 HistoryLine l;
                 l.kind = HistoryLine::Kind::Private;
                 l.sent = sent;
-                l.address = session->rIP();
+                l.address = session->remoteAddress();
                 l.nickname = nickname;
                 l.text = text;
                 record(std::move(l));
@@ -295,7 +295,7 @@ void History::showPrevious(PrivateSession *session)
         return;
     }
     const QVector<HistoryLine> earlier =
-        st->lastPrivateLines(session->rIP(), HistorySettings::kPreviousLines);
+        st->lastPrivateLines(session->remoteAddress(), HistorySettings::kPreviousLines);
     QTextDocument *doc = session->transcript();
     QTextCursor block(doc);
     block.beginEditBlock();

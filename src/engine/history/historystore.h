@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDate>
+#include "history/historyline.h"
+#include "history/historyschema.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -9,46 +11,13 @@
 #include <memory>
 #include <vector>
 
+class HistoryReader;
 class HistoryWriter;
-class QSqlError;
 class QThread;
 
-// One line of a conversation as it was shown.
-struct HistoryLine
-{
-    enum class Kind
-    {
-        Private = 0,
-        Conference = 1
-    };
-    qint64 id = 0;
-    qint64 at = 0; // milliseconds since the epoch, UTC
-    Kind kind = Kind::Private;
-    bool sent = false;
-    QString address;  // private: the contact; conference: who spoke
-    QString nickname; // as it was at the time
-    QString host;     // conference: the host's address
-    int conference = 0;
-    QString text;
-};
-
-// A conversation and the days it has lines on, newest day first.
-struct HistoryConversation
-{
-    HistoryLine::Kind kind = HistoryLine::Kind::Private;
-    QString address; // private
-    QString host;    // conference
-    int conference = 0;
-    QString nickname; // the contact's, in its latest line; "" when it never wrote
-    struct Day
-    {
-        QDate date;
-        int lines = 0;
-    };
-    QVector<Day> days;
-};
-
-// The conversation history in one SQLite file (WAL mode). Lines are handed to a writer
+// The conversation history in one SQLite file (WAL mode): opening, closing and the writer's
+// thread; the tables are historyschema's, the writing HistoryWriter's, the reading and the
+// search HistoryReader's. Lines are handed to a writer
 // thread as they are shown and written there, what has gathered in one transaction, so
 // that the windows never wait for the disk. Reading runs here on a connection of its own
 // that never waits for a lock: what the writer has not written yet is not seen, and a
@@ -63,7 +32,7 @@ class HistoryStore : public QObject
     Q_OBJECT
 public:
     // The version written by this build; older files are brought up to it when opened.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = historyschema::kVersion;
     static constexpr int kDeleteChunk = 2000;
     // Lines kept while the file cannot be written: hours of busy chat, 20 MB at most.
     static constexpr int kMaxPendingLines = 5000;
@@ -127,7 +96,7 @@ public:
     // The words as the full-text index is asked for them; empty when there are none.
     static QString matchExpression(const QString &words);
     // The last read found the file held by another program (or not checked yet).
-    bool readBusy() const { return m_readBusy; }
+    bool readBusy() const;
 
     // Deletions run in the writer in chunks, with new lines written between them;
     // deletionsDone() follows.
@@ -161,11 +130,6 @@ private:
     bool startWriter();
     // Runs call in the writer's thread and waits for it; false (and closed) when it failed.
     bool callWriter(const QString &what, const std::function<bool(HistoryWriter *)> &call);
-    QVector<HistoryLine> readLines(const QString &sql, const QVariantList &values, bool reversed);
-    // Starts a read; false with readBusy() set when it cannot be done now.
-    bool canRead();
-    // A read error: busy for a while, or the end of the store.
-    void readFailed(const QSqlError &error);
     // what completes "PATH cannot be ...": "opened", "read", "written" and so on.
     bool fail(const QString &what, const QString &why);
     void close();
@@ -174,8 +138,8 @@ private:
     QString m_connection;
     QString m_problem;
     bool m_open = false;
-    bool m_readBusy = false;
     bool m_problemPasses = false;
     std::unique_ptr<QThread> m_thread;
-    HistoryWriter *m_writer = nullptr; // lives in m_thread
+    HistoryWriter *m_writer = nullptr;       // lives in m_thread
+    std::unique_ptr<HistoryReader> m_reader; // here, on a connection that never waits
 };

@@ -132,7 +132,7 @@ void Moods::ownMoodChosen(int p, int y)
     m.mine = y;
     m.myTip = QLatin1String("Your mood (") + mood::label(y) + QLatin1Char(')');
     Q_EMIT marksChanged(p);
-    m_peer.sendTo(s->rIP(), wire::kMood + QLatin1Char(' ') + QString::number(y));
+    m_peer.sendTo(s->remoteAddress(), wire::kMood + QLatin1Char(' ') + QString::number(y));
 }
 
 void Moods::setPeerMood(int p, qint16 m)

@@ -105,8 +105,8 @@ QString scriptPrivateLine(const QString &text)
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     t = t.left(kMaxMessage);
-    TrimTrailingBreaks(t);
-    TrimLeadingBreaks(t);
+    trimTrailingBreaks(t);
+    trimLeadingBreaks(t);
     if (t.isEmpty())
         return QString();
     return wire::kPrivateLine + QString::fromLatin1(t.toLatin1());

@@ -4,26 +4,6 @@
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
 
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPixmap>
-
-namespace avatarview {
-void draw(QLabel *box, QFrame *frame, const QImage &picture)
-{
-    if (picture.isNull()) {
-        box->clear();
-        return;
-    }
-    box->setPixmap(QPixmap::fromImage(picture));
-    if (frame) {
-        frame->show();
-        frame->raise();
-    }
-}
-} // namespace avatarview
-
 AvatarViews::AvatarViews(Avatars &avatars, QObject *parent) : QObject(parent), m_avatars(avatars)
 {
 }
@@ -46,6 +26,5 @@ void AvatarViews::attach(PrivateWindows &windows)
 void AvatarViews::redraw(PrivateWindow *w)
 {
     const ShownAvatar *s = m_avatars.shown(w->slot());
-    w->AvatarCh->setText(s ? s->head : QString());
-    avatarview::draw(w->Picture1, w->Avatarframe, m_avatars.picture(w->slot()));
+    w->showAvatar(s ? s->head : QString(), m_avatars.picture(w->slot()));
 }

@@ -7,14 +7,6 @@
 class Avatars;
 class PrivateWindow;
 class PrivateWindows;
-class QFrame;
-class QLabel;
-
-namespace avatarview {
-// The drawing step of a picture box: the picture, or an empty box when there is none.
-// The frame is shown only when a picture was drawn.
-void draw(QLabel *box, QFrame *frame, const QImage &picture);
-} // namespace avatarview
 
 // The avatar in every private window: its button asks for it, its picture box shows it.
 class AvatarViews : public QObject

@@ -11,6 +11,7 @@
 #include "core/twips.h"
 #include "peer/peer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -57,30 +59,29 @@ int textButtonWidth(const QWidget *w, const QString &caption, int extraPx)
 PrivateWindow::PrivateWindow(Peer &peer, PrivateChats &chats, PrivateSession *session,
                              UrlOpener *opener, QWidget *parent)
     : QWidget(parent, Qt::Window), m_peer(peer), m_chats(chats), m_session(session),
-      m_opener(opener),
-      m_slot(session->slot())
+      m_opener(opener), m_slot(session->slot())
 {
     setObjectName(QStringLiteral("frmPrivate"));
     setWindowTitle(QStringLiteral("ZOVI-Chat - Private Chat"));
     buildControls();
     setWindowTitle(session->title());
-    rIP->setText(session->rIP());
+    m_remoteAddress->setText(session->remoteAddress());
 
     session->ownTextColor = palette().color(QPalette::WindowText);
-    livetypebtn->setChecked(session->livetypeChecked);
-    outtext->setDocument(session->transcript());
+    m_liveType->setChecked(session->liveTypeOn);
+    m_transcript->setDocument(session->transcript());
     applyStandardFont();
-    StatusPanel1->setText(session->statusPanel1());
-    StatusPanel2->setText(session->statusPanel2());
-    setFuturetype(session->futuretype(), session->futuretypeVisible());
+    m_lastMessage->setText(session->lastMessageText());
+    m_notice->setText(session->noticeText());
+    setLiveType(session->liveTypeText(), session->liveTypeShown());
 
     connect(session, &QObject::destroyed, this, &PrivateWindow::detachSession);
-    connect(session, &PrivateSession::statusPanelChanged, this,
+    connect(session, &PrivateSession::statusTextChanged, this,
             [this](int panel, const QString &text) {
-                (panel == 1 ? StatusPanel1 : StatusPanel2)->setText(text);
+                (panel == 1 ? m_lastMessage : m_notice)->setText(text);
             });
-    connect(session, &PrivateSession::futuretypeChanged, this, &PrivateWindow::setFuturetype);
-    connect(session, &PrivateSession::clearEntryWanted, intext, &QPlainTextEdit::clear);
+    connect(session, &PrivateSession::liveTypeTextChanged, this, &PrivateWindow::setLiveType);
+    connect(session, &PrivateSession::clearEntryWanted, m_entry, &QPlainTextEdit::clear);
     connect(session->transcript(), &QTextDocument::contentsChanged, this,
             &PrivateWindow::onTranscriptChanged);
 
@@ -99,7 +100,7 @@ PrivateWindow::PrivateWindow(Peer &peer, PrivateChats &chats, PrivateSession *se
 PrivateWindow::~PrivateWindow()
 {
     // The transcript outlives this window: it must not keep our viewport as its device.
-    outtext->setDocument(nullptr);
+    m_transcript->setDocument(nullptr);
 }
 
 void PrivateWindow::buildControls()
@@ -110,74 +111,73 @@ void PrivateWindow::buildControls()
         b->setFocusPolicy(Qt::TabFocus);
     };
 
-    outtext = new TranscriptView(this);
-    connect(outtext, &QTextBrowser::anchorClicked, this, &PrivateWindow::onAnchorClicked);
+    m_transcript = new TranscriptView(this);
+    connect(m_transcript, &QTextBrowser::anchorClicked, this, &PrivateWindow::onAnchorClicked);
 
-    intext = new QPlainTextEdit(this);
-    intext->setObjectName(QStringLiteral("intext"));
-    intext->setTabChangesFocus(true);
-    connect(intext, &QPlainTextEdit::textChanged, this, &PrivateWindow::onEntryChanged);
+    m_entry = new QPlainTextEdit(this);
+    m_entry->setObjectName(QStringLiteral("intext"));
+    m_entry->setTabChangesFocus(true);
+    connect(m_entry, &QPlainTextEdit::textChanged, this, &PrivateWindow::onEntryChanged);
 
-    button(sendbtn, "sendbtn", QStringLiteral("Send"));
-    connect(sendbtn, &QPushButton::clicked, this, &PrivateWindow::sendbtnClick);
-    button(clearbtn, "clearbtn", QStringLiteral("Clear"));
-    connect(clearbtn, &QPushButton::clicked, this, &PrivateWindow::clearbtnClick);
-    button(datetimebtn, "datetimebtn", QStringLiteral("Date&&Time"));
-    connect(datetimebtn, &QPushButton::clicked, this, &PrivateWindow::datetimebtnClick);
-    button(Emoticbtn, "Emoticbtn", QStringLiteral("Emoticons"));
-    connect(Emoticbtn, &QPushButton::clicked, this, &PrivateWindow::EmoticbtnClick);
-    button(BuzzBtn, "BuzzBtn", QStringLiteral("Buzz!"));
-    BuzzBtn->setToolTip(QStringLiteral("(CTRL+G)"));
-    connect(BuzzBtn, &QPushButton::clicked, this, &PrivateWindow::BuzzBtnClick);
+    button(m_send, "sendbtn", QStringLiteral("Send"));
+    connect(m_send, &QPushButton::clicked, this, &PrivateWindow::send);
+    button(m_clear, "clearbtn", QStringLiteral("Clear"));
+    connect(m_clear, &QPushButton::clicked, this, &PrivateWindow::clearTranscript);
+    button(m_dateTime, "datetimebtn", QStringLiteral("Date&&Time"));
+    connect(m_dateTime, &QPushButton::clicked, this, &PrivateWindow::insertDateTime);
+    button(m_emoticons, "Emoticbtn", QStringLiteral("Emoticons"));
+    connect(m_emoticons, &QPushButton::clicked, this, &PrivateWindow::toggleEmoticons);
+    button(m_buzz, "BuzzBtn", QStringLiteral("Buzz!"));
+    m_buzz->setToolTip(QStringLiteral("(CTRL+G)"));
+    connect(m_buzz, &QPushButton::clicked, this, &PrivateWindow::buzz);
 
-    livetypebtn = new QCheckBox(QStringLiteral("LiveType!"), this);
-    livetypebtn->setObjectName(QStringLiteral("livetypebtn"));
-    livetypebtn->setFocusPolicy(Qt::TabFocus);
-    connect(livetypebtn, &QCheckBox::toggled, this, [this](bool on) {
+    m_liveType = new QCheckBox(QStringLiteral("LiveType!"), this);
+    m_liveType->setObjectName(QStringLiteral("livetypebtn"));
+    m_liveType->setFocusPolicy(Qt::TabFocus);
+    connect(m_liveType, &QCheckBox::toggled, this, [this](bool on) {
         if (m_session)
-            m_session->livetypeChecked = on;
+            m_session->liveTypeOn = on;
     });
-    connect(livetypebtn, &QCheckBox::clicked, this, [this] {
+    connect(m_liveType, &QCheckBox::clicked, this, [this] {
         if (isVisible())
-            intext->setFocus();
+            m_entry->setFocus();
     });
 
-    button(AvatarBtn, "AvatarBtn", QStringLiteral("Avatar"));
-    connect(AvatarBtn, &QPushButton::clicked, this, &PrivateWindow::AvatarBtnClick);
-    button(moodbtn, "moodbtn", QStringLiteral("Mood"));
-    connect(moodbtn, &QPushButton::clicked, this, &PrivateWindow::moodbtnClick);
+    button(m_avatar, "AvatarBtn", QStringLiteral("Avatar"));
+    connect(m_avatar, &QPushButton::clicked, this, &PrivateWindow::toggleAvatar);
+    button(m_mood, "moodbtn", QStringLiteral("Mood"));
+    connect(m_mood, &QPushButton::clicked, this, &PrivateWindow::toggleMood);
 
-    ImageList1 = emoticonpicker::icons();
-    ListViewEmot = emoticonpicker::make(this);
-    connect(ListViewEmot, &QListWidget::itemClicked, this, &PrivateWindow::onPickerItemClicked);
+    m_emoticonPicker = emoticonpicker::make(this);
+    connect(m_emoticonPicker, &QListWidget::itemClicked, this, &PrivateWindow::onPickerItemClicked);
     // The second click of a double click comes as a double click, not as a click.
-    connect(ListViewEmot, &QListWidget::itemDoubleClicked, this,
+    connect(m_emoticonPicker, &QListWidget::itemDoubleClicked, this,
             &PrivateWindow::onPickerItemClicked);
 
-    futuretype = new QLineEdit(this);
-    futuretype->setObjectName(QStringLiteral("futuretype"));
-    futuretype->setReadOnly(true);
-    futuretype->setFocusPolicy(Qt::NoFocus);
-    futuretype->hide();
+    m_liveTypeText = new QLineEdit(this);
+    m_liveTypeText->setObjectName(QStringLiteral("futuretype"));
+    m_liveTypeText->setReadOnly(true);
+    m_liveTypeText->setFocusPolicy(Qt::NoFocus);
+    m_liveTypeText->hide();
 
-    Avatarframe = new QFrame(this);
-    Avatarframe->setObjectName(QStringLiteral("Avatarframe"));
-    Avatarframe->setFrameShape(QFrame::Box);
-    Avatarframe->setFrameShadow(QFrame::Sunken);
-    Avatarframe->setAutoFillBackground(true);
-    Picture1 = new QLabel(Avatarframe);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setFixedSize(50, 50);
-    Picture1->move(3, 3);
-    Avatarframe->resize(56, 56);
-    Avatarframe->hide();
+    m_avatarFrame = new QFrame(this);
+    m_avatarFrame->setObjectName(QStringLiteral("Avatarframe"));
+    m_avatarFrame->setFrameShape(QFrame::Box);
+    m_avatarFrame->setFrameShadow(QFrame::Sunken);
+    m_avatarFrame->setAutoFillBackground(true);
+    m_avatarPicture = new QLabel(m_avatarFrame);
+    m_avatarPicture->setObjectName(QStringLiteral("Picture1"));
+    m_avatarPicture->setFixedSize(50, 50);
+    m_avatarPicture->move(3, 3);
+    m_avatarFrame->resize(56, 56);
+    m_avatarFrame->hide();
 
-    AvatarCh = new QLineEdit(this);
-    AvatarCh->setObjectName(QStringLiteral("AvatarCh"));
-    AvatarCh->hide();
-    rIP = new QLineEdit(this);
-    rIP->setObjectName(QStringLiteral("rIP"));
-    rIP->hide();
+    m_avatarHead = new QLineEdit(this);
+    m_avatarHead->setObjectName(QStringLiteral("AvatarCh"));
+    m_avatarHead->hide();
+    m_remoteAddress = new QLineEdit(this);
+    m_remoteAddress->setObjectName(QStringLiteral("rIP"));
+    m_remoteAddress->hide();
 
     auto scale = [this](QLabel *&l, const char *name, const QString &tip) {
         l = new QLabel(this);
@@ -186,26 +186,26 @@ void PrivateWindow::buildControls()
         l->setToolTip(tip);
         l->hide();
     };
-    scale(hismoodpct, "hismoodpct", QStringLiteral("His/her mood (unspecified)"));
-    scale(mymoodpct, "mymoodpct", QStringLiteral("Your mood (unspecified)"));
+    scale(m_theirMood, "hismoodpct", QStringLiteral("His/her mood (unspecified)"));
+    scale(m_ownMood, "mymoodpct", QStringLiteral("Your mood (unspecified)"));
 
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-    StatusPanel1 = new QLabel(StatusBar);
-    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel2 = new QLabel(StatusBar);
-    StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
-    for (QLabel *panel : {StatusPanel1, StatusPanel2}) {
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_lastMessage = new QLabel(m_statusBar);
+    m_lastMessage->setObjectName(QStringLiteral("StatusPanel1"));
+    m_notice = new QLabel(m_statusBar);
+    m_notice->setObjectName(QStringLiteral("StatusPanel2"));
+    for (QLabel *panel : {m_lastMessage, m_notice}) {
         panel->setTextFormat(Qt::PlainText); // nicknames come from the network
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
     }
-    StatusPanel1->setMinimumWidth(twips::toPixelsX(this, 2400));
-    StatusBar->addWidget(StatusPanel1);
-    StatusBar->addWidget(StatusPanel2, 1);
+    m_lastMessage->setMinimumWidth(twips::toPixelsX(this, 2400));
+    m_statusBar->addWidget(m_lastMessage);
+    m_statusBar->addWidget(m_notice, 1);
 
-    setTabOrder(intext, sendbtn);
+    setTabOrder(m_entry, m_send);
 }
 
 void PrivateWindow::applyStandardFont()
@@ -213,14 +213,14 @@ void PrivateWindow::applyStandardFont()
     if (!m_session)
         return;
     const QFont f = m_session->standardFont();
-    intext->setFont(f);
-    outtext->setFont(f);
-    futuretype->setFont(f);
+    m_entry->setFont(f);
+    m_transcript->setFont(f);
+    m_liveTypeText->setFont(f);
 }
 
 QString PrivateWindow::entryText() const
 {
-    QString t = intext->toPlainText();
+    QString t = m_entry->toPlainText();
     t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return t;
 }
@@ -237,38 +237,38 @@ void PrivateWindow::onEntryChanged()
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (shown.endsWith(QLatin1Char('\r'))) // the cut fell inside a line break
         shown.chop(1);
-    intext->setPlainText(shown); // comes back here once more, within the limit
-    intext->moveCursor(QTextCursor::End);
+    m_entry->setPlainText(shown); // comes back here once more, within the limit
+    m_entry->moveCursor(QTextCursor::End);
 }
 
-void PrivateWindow::sendbtnClick()
+void PrivateWindow::send()
 {
     if (m_session)
-        m_session->sendbtnClick(entryText());
-    intext->setFocus();
+        m_session->send(entryText());
+    m_entry->setFocus();
 }
 
-void PrivateWindow::clearbtnClick()
+void PrivateWindow::clearTranscript()
 {
     if (m_session)
-        m_session->preparewindow();
+        m_session->prepareWindow();
     applyStandardFont();
-    intext->setFocus();
+    m_entry->setFocus();
 }
 
-void PrivateWindow::datetimebtnClick()
+void PrivateWindow::insertDateTime()
 {
     const QDateTime now = m_peer.clock().now();
-    intext->insertPlainText(timetext::shortDate(now.date()) + QLatin1Char(' ') +
-                            timetext::timeNoSeconds(now.time()));
-    intext->setFocus();
+    m_entry->insertPlainText(timetext::shortDate(now.date()) + QLatin1Char(' ') +
+                             timetext::timeNoSeconds(now.time()));
+    m_entry->setFocus();
 }
 
-void PrivateWindow::EmoticbtnClick()
+void PrivateWindow::toggleEmoticons()
 {
-    ListViewEmot->setVisible(ListViewEmot->isHidden());
-    if (!ListViewEmot->isHidden())
-        ListViewEmot->raise();
+    m_emoticonPicker->setVisible(m_emoticonPicker->isHidden());
+    if (!m_emoticonPicker->isHidden())
+        m_emoticonPicker->raise();
     focusEntryAtEnd();
 }
 
@@ -276,48 +276,82 @@ void PrivateWindow::onPickerItemClicked(QListWidgetItem *item)
 {
     if (!item)
         return;
-    intext->moveCursor(QTextCursor::End);
-    intext->insertPlainText(item->text());
+    m_entry->moveCursor(QTextCursor::End);
+    m_entry->insertPlainText(item->text());
     focusEntryAtEnd();
 }
 
-void PrivateWindow::BuzzBtnClick()
+void PrivateWindow::buzz()
 {
     if (m_session)
         Q_EMIT buzzWanted(m_session);
     focusEntryAtEnd();
 }
 
-void PrivateWindow::AvatarBtnClick()
+void PrivateWindow::toggleAvatar()
 {
-    if (Avatarframe->isHidden() && m_session)
+    if (m_avatarFrame->isHidden() && m_session)
         Q_EMIT avatarAsked(m_session);
-    Avatarframe->setVisible(Avatarframe->isHidden());
-    if (!Avatarframe->isHidden())
-        Avatarframe->raise();
+    m_avatarFrame->setVisible(m_avatarFrame->isHidden());
+    if (!m_avatarFrame->isHidden())
+        m_avatarFrame->raise();
     focusEntryAtEnd();
 }
 
-void PrivateWindow::moodbtnClick()
+void PrivateWindow::toggleMood()
 {
     m_moodShown = !m_moodShown;
     layoutControls();
     focusEntryAtEnd();
 }
 
-void PrivateWindow::focusEntryAtEnd()
+void PrivateWindow::showAvatar(const QString &head, const QImage &picture)
 {
-    intext->setFocus();
-    intext->moveCursor(QTextCursor::End);
+    m_avatarHead->setText(head);
+    if (picture.isNull()) {
+        m_avatarPicture->clear();
+        return;
+    }
+    m_avatarPicture->setPixmap(QPixmap::fromImage(picture));
+    m_avatarFrame->show();
+    m_avatarFrame->raise();
 }
 
-void PrivateWindow::setFuturetype(const QString &text, bool visible)
+void PrivateWindow::showMoods(const QPixmap &mine, const QString &myTip, const QPixmap &his,
+                              const QString &hisTip)
 {
-    futuretype->setText(text);
-    placeFuturetype();
-    futuretype->setVisible(visible);
+    m_ownMood->setPixmap(mine);
+    m_ownMood->setToolTip(myTip);
+    m_theirMood->setPixmap(his);
+    m_theirMood->setToolTip(hisTip);
+}
+
+void PrivateWindow::addTranscriptMenuAction(QAction *action)
+{
+    m_transcript->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_transcript, &QWidget::customContextMenuRequested, this,
+            [this, action](const QPoint &pos) {
+                QMenu *menu = m_transcript->createStandardContextMenu(pos);
+                menu->addSeparator();
+                menu->addAction(action);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(m_transcript->viewport()->mapToGlobal(pos));
+            });
+}
+
+void PrivateWindow::focusEntryAtEnd()
+{
+    m_entry->setFocus();
+    m_entry->moveCursor(QTextCursor::End);
+}
+
+void PrivateWindow::setLiveType(const QString &text, bool visible)
+{
+    m_liveTypeText->setText(text);
+    placeLiveType();
+    m_liveTypeText->setVisible(visible);
     if (visible)
-        futuretype->raise();
+        m_liveTypeText->raise();
 }
 
 void PrivateWindow::onAnchorClicked(const QUrl &url)
@@ -340,7 +374,7 @@ void PrivateWindow::onTranscriptChanged()
 
 void PrivateWindow::scrollToEnd()
 {
-    outtext->scrollToEnd();
+    m_transcript->scrollToEnd();
 }
 
 void PrivateWindow::setShowQuietly(bool quiet)
@@ -367,7 +401,7 @@ void PrivateWindow::showActive()
     if (wasVisible) // a window being mapped comes up on top anyway
         raise();
     activateWindow();
-    intext->setFocus(Qt::ActiveWindowFocusReason); // ready to type at once
+    m_entry->setFocus(Qt::ActiveWindowFocusReason); // ready to type at once
     // The window system answers later; until then a new line needs no alert. Should it
     // refuse, stop assuming after a while.
     m_activationAsked = true;
@@ -402,7 +436,7 @@ void PrivateWindow::detachSession()
         disconnect(m_session->transcript(), nullptr, this, nullptr);
     }
     m_session = nullptr;
-    outtext->setDocument(nullptr);
+    m_transcript->setDocument(nullptr);
 }
 
 void PrivateWindow::closeEvent(QCloseEvent *event)
@@ -435,8 +469,8 @@ void PrivateWindow::changeEvent(QEvent *event)
         m_activationAsked = false;
         // Whatever brought the window up, typing goes into the entry, never into the
         // read-only transcript where it would be lost.
-        if (isActiveWindow() && !intext->hasFocus())
-            intext->setFocus(Qt::ActiveWindowFocusReason);
+        if (isActiveWindow() && !m_entry->hasFocus())
+            m_entry->setFocus(Qt::ActiveWindowFocusReason);
         break;
     case QEvent::WindowStateChange:
         if (isMinimized())
@@ -456,7 +490,7 @@ void PrivateWindow::changeEvent(QEvent *event)
 
 bool PrivateWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == mymoodpct && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_ownMood && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::LeftButton && m_session)
             Q_EMIT moodClicked(m_session, int(press->position().y()));
@@ -469,17 +503,17 @@ bool PrivateWindow::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_G && key->modifiers() == Qt::ControlModifier) {
-        BuzzBtnClick();
+        buzz();
         return true;
     }
-    if (target == intext && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (target == m_entry && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         if (mods & (Qt::ShiftModifier | Qt::ControlModifier)) {
-            intext->insertPlainText(QStringLiteral("\n"));
+            m_entry->insertPlainText(QStringLiteral("\n"));
             return true;
         }
         if (mods == Qt::NoModifier) {
-            sendbtnClick();
+            send();
             return true;
         }
     }
@@ -517,18 +551,17 @@ void PrivateWindow::layoutControls()
     m_outTop = kTranscriptTop;
     m_outWidth = W - 100 - (m_moodShown ? kMoodStrip : 0);
     m_outHeight = H - 1900;
-    place(outtext, m_outLeft, m_outTop, m_outWidth, m_outHeight);
+    place(m_transcript, m_outLeft, m_outTop, m_outWidth, m_outHeight);
     const int outRight = m_outLeft + m_outWidth;
     const int outBottom = m_outTop + m_outHeight;
 
     const int entryTop = outBottom + 60;
-    place(intext, m_outLeft, entryTop, W - kSendWidth - 240, kEntryHeight);
-    place(sendbtn, W - 1200, entryTop, kSendWidth, kEntryHeight);
+    place(m_entry, m_outLeft, entryTop, W - kSendWidth - 240, kEntryHeight);
+    place(m_send, W - 1200, entryTop, kSendWidth, kEntryHeight);
 
     // The button row: the entry tools from the left, avatar and mood at the transcript's
     // right end, the mood button ending where the transcript's width ends.
-    QWidget *const row[] = {clearbtn,    datetimebtn, Emoticbtn, BuzzBtn,
-                            livetypebtn, AvatarBtn,   moodbtn};
+    QWidget *const row[] = {m_clear, m_dateTime, m_emoticons, m_buzz, m_liveType, m_avatar, m_mood};
     constexpr int kLeftTools = 5;
     constexpr int kRowCount = int(std::size(row));
     int widths[kRowCount];
@@ -555,46 +588,46 @@ void PrivateWindow::layoutControls()
     const int avatarWidth = widths[kLeftTools];
     const int moodWidth = widths[kLeftTools + 1];
     const int avatarLeft = m_outWidth - avatarWidth - 60 - moodWidth;
-    place(AvatarBtn, avatarLeft, kMargin, avatarWidth, kRowHeight);
-    place(moodbtn, avatarLeft + avatarWidth + 60, kMargin, moodWidth, kRowHeight);
-    Avatarframe->move(twips::toPixelsX(this, avatarLeft), twips::toPixelsY(this, m_outTop + 60));
+    place(m_avatar, avatarLeft, kMargin, avatarWidth, kRowHeight);
+    place(m_mood, avatarLeft + avatarWidth + 60, kMargin, moodWidth, kRowHeight);
+    m_avatarFrame->move(twips::toPixelsX(this, avatarLeft), twips::toPixelsY(this, m_outTop + 60));
 
     // The picker floats over the top of the transcript, under its button, kept inside.
-    const int pickerPx = ListViewEmot->width();
-    const int pickerX = std::clamp(Emoticbtn->x(), twips::toPixelsX(this, m_outLeft + 60),
+    const int pickerPx = m_emoticonPicker->width();
+    const int pickerX = std::clamp(m_emoticons->x(), twips::toPixelsX(this, m_outLeft + 60),
                                    std::max(0, twips::toPixelsX(this, outRight - 60) - pickerPx));
-    ListViewEmot->move(pickerX, twips::toPixelsY(this, m_outTop + 60));
+    m_emoticonPicker->move(pickerX, twips::toPixelsY(this, m_outTop + 60));
 
-    const int scaleHeight = twips::fromPixelsY(this, mymoodpct->height());
-    hismoodpct->move(twips::toPixelsX(this, outRight + 60), twips::toPixelsY(this, m_outTop));
-    mymoodpct->move(twips::toPixelsX(this, outRight + 60),
+    const int scaleHeight = twips::fromPixelsY(this, m_ownMood->height());
+    m_theirMood->move(twips::toPixelsX(this, outRight + 60), twips::toPixelsY(this, m_outTop));
+    m_ownMood->move(twips::toPixelsX(this, outRight + 60),
                     twips::toPixelsY(this, outBottom - scaleHeight - 60));
-    hismoodpct->setVisible(m_moodShown);
-    mymoodpct->setVisible(m_moodShown);
+    m_theirMood->setVisible(m_moodShown);
+    m_ownMood->setVisible(m_moodShown);
 
-    const int statusHeight = StatusBar->sizeHint().height();
-    StatusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    const int statusHeight = m_statusBar->sizeHint().height();
+    m_statusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
 
-    placeFuturetype();
+    placeLiveType();
     for (QWidget *floating :
-         {static_cast<QWidget *>(ListViewEmot), static_cast<QWidget *>(Avatarframe),
-          static_cast<QWidget *>(futuretype)})
+         {static_cast<QWidget *>(m_emoticonPicker), static_cast<QWidget *>(m_avatarFrame),
+          static_cast<QWidget *>(m_liveTypeText)})
         floating->raise();
     scrollToEnd();
 }
 
-void PrivateWindow::placeFuturetype()
+void PrivateWindow::placeLiveType()
 {
     const int outRight = m_outLeft + m_outWidth;
     // The width the text's length asks for, or more where this font is wider.
-    const int textPx = futuretype->fontMetrics().horizontalAdvance(futuretype->text()) + 12;
+    const int textPx = m_liveTypeText->fontMetrics().horizontalAdvance(m_liveTypeText->text()) + 12;
     int width = std::max(
-        {1000, 75 * int(futuretype->text().size()) + 150, twips::fromPixelsX(this, textPx)});
+        {1000, 75 * int(m_liveTypeText->text().size()) + 150, twips::fromPixelsX(this, textPx)});
     int left = outRight - width - 340;
     // A long text would push the box out of the transcript: keep it inside.
     if (left < m_outLeft + 60) {
         left = m_outLeft + 60;
         width = std::max(0, outRight - 340 - left);
     }
-    place(futuretype, left, m_outTop + m_outHeight - 380, width, kFutureHeight);
+    place(m_liveTypeText, left, m_outTop + m_outHeight - 380, width, kFutureHeight);
 }

@@ -3,19 +3,20 @@
 #include "chat/privatesession.h"
 #include "chat/transcriptview.h"
 
-#include <QIcon>
 #include <QPointer>
-#include <QVector>
 #include <QWidget>
 
 class Peer;
 class PrivateChats;
+class QAction;
 class QCheckBox;
 class QFrame;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QPixmap;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -48,46 +49,32 @@ public:
 
     // Taskbar alerts raised so far.
     int attentionCount() const { return m_attentionCount; }
-    bool MoodShown() const { return m_moodShown; }
+    bool moodShown() const { return m_moodShown; }
     // The entry text as it travels: line breaks as CR LF.
     QString entryText() const;
 
-    // Handlers of the controls, callable as a click would call them.
-    void sendbtnClick();
-    void clearbtnClick();
-    void datetimebtnClick();
-    void EmoticbtnClick();
-    void BuzzBtnClick();
-    void AvatarBtnClick();
-    void moodbtnClick();
+    // The contact's avatar: its head (when it was taken) and its picture; a null picture
+    // empties the box, a drawn one brings the avatar frame up.
+    void showAvatar(const QString &head, const QImage &picture);
+    // The mood scales: the own and the contact's, each with its tip.
+    void showMoods(const QPixmap &mine, const QString &myTip, const QPixmap &his,
+                   const QString &hisTip);
+    // An entry of the transcript's context menu, after the standard ones.
+    void addTranscriptMenuAction(QAction *action);
 
-    TranscriptView *outtext = nullptr;
-    QPlainTextEdit *intext = nullptr;
-    QPushButton *sendbtn = nullptr;
-    QPushButton *clearbtn = nullptr;
-    QPushButton *datetimebtn = nullptr;
-    QPushButton *Emoticbtn = nullptr;
-    QListWidget *ListViewEmot = nullptr;
-    QVector<QIcon> ImageList1;
-    QPushButton *BuzzBtn = nullptr;
-    QCheckBox *livetypebtn = nullptr;
-    QLineEdit *futuretype = nullptr;
-    QPushButton *AvatarBtn = nullptr;
-    QFrame *Avatarframe = nullptr;
-    QLabel *Picture1 = nullptr;
-    QLineEdit *AvatarCh = nullptr;
-    QLineEdit *rIP = nullptr;
-    QPushButton *moodbtn = nullptr;
-    QLabel *hismoodpct = nullptr;
-    QLabel *mymoodpct = nullptr;
-    QStatusBar *StatusBar = nullptr;
-    QLabel *StatusPanel1 = nullptr;
-    QLabel *StatusPanel2 = nullptr;
+    // What the controls do, callable as a click would call them.
+    void send();
+    void clearTranscript();
+    void insertDateTime();
+    void toggleEmoticons();
+    void buzz();
+    void toggleAvatar();
+    void toggleMood();
 
 Q_SIGNALS:
-    // BuzzBtn or Ctrl+G: whoever handles buzz sends it.
+    // The buzz button or Ctrl+G: whoever handles buzz sends it.
     void buzzWanted(PrivateSession *session);
-    // AvatarBtn while the frame was hidden: the picture is asked for again.
+    // The avatar button while the frame was hidden: the picture is asked for again.
     void avatarAsked(PrivateSession *session);
     // The left button pressed on row y of the own mood scale.
     void moodClicked(PrivateSession *session, int y);
@@ -104,8 +91,8 @@ private:
     void setShowQuietly(bool quiet);
     void applyStandardFont();
     void layoutControls();
-    void placeFuturetype();
-    void setFuturetype(const QString &text, bool visible);
+    void placeLiveType();
+    void setLiveType(const QString &text, bool visible);
     void onEntryChanged();
     void onTranscriptChanged();
     void onAnchorClicked(const QUrl &url);
@@ -113,6 +100,28 @@ private:
     void scrollToEnd();
     void focusEntryAtEnd();
     void place(QWidget *w, int left, int top, int width, int height);
+
+    TranscriptView *m_transcript = nullptr;
+    QPlainTextEdit *m_entry = nullptr;
+    QPushButton *m_send = nullptr;
+    QPushButton *m_clear = nullptr;
+    QPushButton *m_dateTime = nullptr;
+    QPushButton *m_emoticons = nullptr;
+    QListWidget *m_emoticonPicker = nullptr;
+    QPushButton *m_buzz = nullptr;
+    QCheckBox *m_liveType = nullptr;
+    QLineEdit *m_liveTypeText = nullptr; // what the contact is typing, over the transcript
+    QPushButton *m_avatar = nullptr;
+    QFrame *m_avatarFrame = nullptr;
+    QLabel *m_avatarPicture = nullptr;
+    QLineEdit *m_avatarHead = nullptr;    // hidden: the head of the avatar shown
+    QLineEdit *m_remoteAddress = nullptr; // hidden: the contact's address
+    QPushButton *m_mood = nullptr;
+    QLabel *m_theirMood = nullptr;
+    QLabel *m_ownMood = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_lastMessage = nullptr;
+    QLabel *m_notice = nullptr;
 
     Peer &m_peer;
     PrivateChats &m_chats;

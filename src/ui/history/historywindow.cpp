@@ -21,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -131,106 +130,106 @@ void HistoryWindow::buildControls()
     auto *top = new QVBoxLayout(this);
     auto *searchRow = new QHBoxLayout;
     auto *searchLabel = new QLabel(QStringLiteral("&Search:"), this);
-    SearchText = new QLineEdit(this);
-    SearchText->setObjectName(QStringLiteral("SearchText"));
-    SearchText->setPlaceholderText(QStringLiteral("words in any conversation (a* finds "
-                                                  "words that start with a)"));
-    searchLabel->setBuddy(SearchText);
-    Searchbtn = new QPushButton(QStringLiteral("Find"), this);
-    Searchbtn->setObjectName(QStringLiteral("Searchbtn"));
+    m_searchText = new QLineEdit(this);
+    m_searchText->setObjectName(QStringLiteral("SearchText"));
+    m_searchText->setPlaceholderText(QStringLiteral("words in any conversation (a* finds "
+                                                    "words that start with a)"));
+    searchLabel->setBuddy(m_searchText);
+    m_search = new QPushButton(QStringLiteral("Find"), this);
+    m_search->setObjectName(QStringLiteral("Searchbtn"));
     searchRow->addWidget(searchLabel);
-    searchRow->addWidget(SearchText, 1);
-    searchRow->addWidget(Searchbtn);
+    searchRow->addWidget(m_searchText, 1);
+    searchRow->addWidget(m_search);
     top->addLayout(searchRow);
-    connect(SearchText, &QLineEdit::returnPressed, this, &HistoryWindow::searchbtnClick);
-    connect(Searchbtn, &QPushButton::clicked, this, &HistoryWindow::searchbtnClick);
+    connect(m_searchText, &QLineEdit::returnPressed, this, &HistoryWindow::search);
+    connect(m_search, &QPushButton::clicked, this, &HistoryWindow::search);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
-    Conversations = new QTreeWidget(split);
-    Conversations->setObjectName(QStringLiteral("Conversations"));
-    Conversations->setHeaderLabels({QStringLiteral("Conversation"), QStringLiteral("Lines")});
-    Conversations->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    Conversations->header()->setStretchLastSection(false);
-    Conversations->setRootIsDecorated(true);
-    HistoryText = new QTextBrowser(split);
-    HistoryText->setObjectName(QStringLiteral("HistoryText"));
-    HistoryText->setOpenLinks(false);
-    HistoryText->setOpenExternalLinks(false);
-    split->addWidget(Conversations);
-    split->addWidget(HistoryText);
+    m_conversationTree = new QTreeWidget(split);
+    m_conversationTree->setObjectName(QStringLiteral("Conversations"));
+    m_conversationTree->setHeaderLabels({QStringLiteral("Conversation"), QStringLiteral("Lines")});
+    m_conversationTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_conversationTree->header()->setStretchLastSection(false);
+    m_conversationTree->setRootIsDecorated(true);
+    m_lines = new QTextBrowser(split);
+    m_lines->setObjectName(QStringLiteral("HistoryText"));
+    m_lines->setOpenLinks(false);
+    m_lines->setOpenExternalLinks(false);
+    split->addWidget(m_conversationTree);
+    split->addWidget(m_lines);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({250, 510});
     top->addWidget(split, 1);
     auto *pages = new QHBoxLayout;
-    Earlierbtn = new QPushButton(QStringLiteral("< &Earlier lines"), this);
-    Earlierbtn->setObjectName(QStringLiteral("Earlierbtn"));
-    Laterbtn = new QPushButton(QStringLiteral("&Later lines >"), this);
-    Laterbtn->setObjectName(QStringLiteral("Laterbtn"));
-    Earlierbtn->setEnabled(false);
-    Laterbtn->setEnabled(false);
+    m_earlier = new QPushButton(QStringLiteral("< &Earlier lines"), this);
+    m_earlier->setObjectName(QStringLiteral("Earlierbtn"));
+    m_later = new QPushButton(QStringLiteral("&Later lines >"), this);
+    m_later->setObjectName(QStringLiteral("Laterbtn"));
+    m_earlier->setEnabled(false);
+    m_later->setEnabled(false);
     pages->addStretch(1);
-    pages->addWidget(Earlierbtn);
-    pages->addWidget(Laterbtn);
+    pages->addWidget(m_earlier);
+    pages->addWidget(m_later);
     top->addLayout(pages);
-    connect(Earlierbtn, &QPushButton::clicked, this, &HistoryWindow::earlierClick);
-    connect(Laterbtn, &QPushButton::clicked, this, &HistoryWindow::laterClick);
-    connect(Conversations, &QTreeWidget::itemSelectionChanged, this,
+    connect(m_earlier, &QPushButton::clicked, this, &HistoryWindow::showEarlier);
+    connect(m_later, &QPushButton::clicked, this, &HistoryWindow::showLater);
+    connect(m_conversationTree, &QTreeWidget::itemSelectionChanged, this,
             &HistoryWindow::onSelectionChanged);
-    connect(HistoryText, &QTextBrowser::anchorClicked, this, &HistoryWindow::onAnchorClicked);
+    connect(m_lines, &QTextBrowser::anchorClicked, this, &HistoryWindow::onAnchorClicked);
 
     auto *box = new QGroupBox(QStringLiteral("Settings and privacy"), this);
     auto *boxLayout = new QVBoxLayout(box);
     auto *keepRow = new QHBoxLayout;
-    KeepHistory = new QCheckBox(QStringLiteral("&Keep a history of the conversations"), box);
-    KeepHistory->setObjectName(QStringLiteral("KeepHistory"));
+    m_keepHistory = new QCheckBox(QStringLiteral("&Keep a history of the conversations"), box);
+    m_keepHistory->setObjectName(QStringLiteral("KeepHistory"));
     auto *daysLabel = new QLabel(QStringLiteral("&Days to keep (0 = for ever):"), box);
-    KeepDays = new QSpinBox(box);
-    KeepDays->setObjectName(QStringLiteral("KeepDays"));
-    KeepDays->setRange(0, HistorySettings::kMaxKeepDays);
-    daysLabel->setBuddy(KeepDays);
-    keepRow->addWidget(KeepHistory);
+    m_keepDays = new QSpinBox(box);
+    m_keepDays->setObjectName(QStringLiteral("KeepDays"));
+    m_keepDays->setRange(0, HistorySettings::kMaxKeepDays);
+    daysLabel->setBuddy(m_keepDays);
+    keepRow->addWidget(m_keepHistory);
     keepRow->addStretch(1);
     keepRow->addWidget(daysLabel);
-    keepRow->addWidget(KeepDays);
+    keepRow->addWidget(m_keepDays);
     boxLayout->addLayout(keepRow);
-    ShowPrevious = new QCheckBox(
+    m_showPrevious = new QCheckBox(
         QStringLiteral("Show the last %1 lines of the previous conversation in a new chat "
                        "window")
             .arg(HistorySettings::kPreviousLines),
         box);
-    ShowPrevious->setObjectName(QStringLiteral("ShowPrevious"));
-    boxLayout->addWidget(ShowPrevious);
+    m_showPrevious->setObjectName(QStringLiteral("ShowPrevious"));
+    boxLayout->addWidget(m_showPrevious);
     auto *buttons = new QHBoxLayout;
-    DeleteContactbtn = new QPushButton(QStringLiteral("Delete history of this contact"), box);
-    DeleteContactbtn->setObjectName(QStringLiteral("DeleteContactbtn"));
-    DeleteAllbtn = new QPushButton(QStringLiteral("Delete all history"), box);
-    DeleteAllbtn->setObjectName(QStringLiteral("DeleteAllbtn"));
-    buttons->addWidget(DeleteContactbtn);
-    buttons->addWidget(DeleteAllbtn);
+    m_deleteContact = new QPushButton(QStringLiteral("Delete history of this contact"), box);
+    m_deleteContact->setObjectName(QStringLiteral("DeleteContactbtn"));
+    m_deleteAll = new QPushButton(QStringLiteral("Delete all history"), box);
+    m_deleteAll->setObjectName(QStringLiteral("DeleteAllbtn"));
+    buttons->addWidget(m_deleteContact);
+    buttons->addWidget(m_deleteAll);
     buttons->addStretch(1);
     boxLayout->addLayout(buttons);
     top->addWidget(box);
-    StatusLabel = new QLabel(this);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    StatusLabel->setTextFormat(Qt::PlainText);
-    StatusLabel->setWordWrap(true);
-    top->addWidget(StatusLabel);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("StatusLabel"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    top->addWidget(m_status);
 
-    connect(KeepHistory, &QCheckBox::toggled, this, &HistoryWindow::settingsChanged);
-    connect(KeepDays, &QSpinBox::valueChanged, this, &HistoryWindow::settingsChanged);
-    connect(ShowPrevious, &QCheckBox::toggled, this, &HistoryWindow::settingsChanged);
-    connect(DeleteContactbtn, &QPushButton::clicked, this, &HistoryWindow::deleteContactbtnClick);
-    connect(DeleteAllbtn, &QPushButton::clicked, this, &HistoryWindow::deleteAllbtnClick);
+    connect(m_keepHistory, &QCheckBox::toggled, this, &HistoryWindow::settingsChanged);
+    connect(m_keepDays, &QSpinBox::valueChanged, this, &HistoryWindow::settingsChanged);
+    connect(m_showPrevious, &QCheckBox::toggled, this, &HistoryWindow::settingsChanged);
+    connect(m_deleteContact, &QPushButton::clicked, this, &HistoryWindow::deleteContact);
+    connect(m_deleteAll, &QPushButton::clicked, this, &HistoryWindow::deleteAll);
 }
 
 void HistoryWindow::loadSettings()
 {
     m_loading = true;
     const HistorySettings &s = m_history.settings();
-    KeepHistory->setChecked(s.enabled);
-    KeepDays->setValue(s.keepDays);
-    ShowPrevious->setChecked(s.showPrevious);
+    m_keepHistory->setChecked(s.enabled);
+    m_keepDays->setValue(s.keepDays);
+    m_showPrevious->setChecked(s.showPrevious);
     m_loading = false;
 }
 
@@ -239,9 +238,9 @@ void HistoryWindow::settingsChanged()
     if (m_loading)
         return;
     HistorySettings s = m_history.settings();
-    s.enabled = KeepHistory->isChecked();
-    s.keepDays = KeepDays->value();
-    s.showPrevious = ShowPrevious->isChecked();
+    s.enabled = m_keepHistory->isChecked();
+    s.keepDays = m_keepDays->value();
+    s.showPrevious = m_showPrevious->isChecked();
     m_history.apply(s);
     if (!s.enabled)
         say(QStringLiteral("Nothing is written from now on; what is kept stays until you "
@@ -252,7 +251,7 @@ void HistoryWindow::settingsChanged()
 
 void HistoryWindow::say(const QString &text)
 {
-    StatusLabel->setText(text);
+    m_status->setText(text);
 }
 
 void HistoryWindow::reload()
@@ -268,10 +267,10 @@ void HistoryWindow::reload()
         keepConference = c->conference;
     }
     m_conversations = st ? st->conversations() : QVector<HistoryConversation>();
-    const QSignalBlocker quiet(Conversations);
-    Conversations->clear();
+    const QSignalBlocker quiet(m_conversationTree);
+    m_conversationTree->clear();
     if (busyRetry(st)) {
-        HistoryText->clear();
+        m_lines->clear();
         return;
     }
     QTreeWidgetItem *select = nullptr;
@@ -281,7 +280,7 @@ void HistoryWindow::reload()
         for (const auto &d : c.days)
             total += d.lines;
         auto *item = new QTreeWidgetItem(
-            Conversations, {historyview::conversationName(c), QString::number(total)});
+            m_conversationTree, {historyview::conversationName(c), QString::number(total)});
         item->setData(0, kConversationRole, i);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         const bool same =
@@ -299,7 +298,7 @@ void HistoryWindow::reload()
             select = item;
     }
     if (select) {
-        Conversations->setCurrentItem(select);
+        m_conversationTree->setCurrentItem(select);
         if (select->parent())
             select->parent()->setExpanded(true);
     }
@@ -312,7 +311,7 @@ void HistoryWindow::reload()
 
 const HistoryConversation *HistoryWindow::selectedConversation(QDate *day) const
 {
-    const QTreeWidgetItem *item = Conversations ? Conversations->currentItem() : nullptr;
+    const QTreeWidgetItem *item = m_conversationTree ? m_conversationTree->currentItem() : nullptr;
     if (!item || !item->isSelected())
         return nullptr;
     const int i = item->data(0, kConversationRole).toInt();
@@ -337,19 +336,19 @@ bool HistoryWindow::busyRetry(HistoryStore *st)
 
 void HistoryWindow::onSelectionChanged()
 {
-    DeleteContactbtn->setEnabled(false);
+    m_deleteContact->setEnabled(false);
     if (const HistoryConversation *c = selectedConversation())
-        DeleteContactbtn->setEnabled(c->kind == HistoryLine::Kind::Private);
+        m_deleteContact->setEnabled(c->kind == HistoryLine::Kind::Private);
     showPage(HistoryStore::PageWay::Last);
 }
 
-void HistoryWindow::earlierClick()
+void HistoryWindow::showEarlier()
 {
     if (m_pageFirst.id > 0)
         showPage(HistoryStore::PageWay::Before);
 }
 
-void HistoryWindow::laterClick()
+void HistoryWindow::showLater()
 {
     if (m_pageLast.id > 0)
         showPage(HistoryStore::PageWay::After);
@@ -363,10 +362,10 @@ void HistoryWindow::showPage(HistoryStore::PageWay way)
     HistoryStore *st = m_history.store();
     const HistoryLine edge = way == Way::Before ? m_pageFirst : m_pageLast;
     m_pageFirst = m_pageLast = HistoryLine();
-    Earlierbtn->setEnabled(false);
-    Laterbtn->setEnabled(false);
+    m_earlier->setEnabled(false);
+    m_later->setEnabled(false);
     if (!c || !st) {
-        HistoryText->clear();
+        m_lines->clear();
         return;
     }
     // A conversation shows its latest day; each day is a child of it.
@@ -382,15 +381,15 @@ void HistoryWindow::showPage(HistoryStore::PageWay way)
     // Past the end of the day: its last page.
     if (way != Way::Last && lines.isEmpty())
         lines = st->page(*c, day);
-    historyview::render(HistoryText, lines, false, palette().color(QPalette::WindowText));
-    HistoryText->moveCursor(way == Way::After ? QTextCursor::Start : QTextCursor::End);
+    historyview::render(m_lines, lines, false, palette().color(QPalette::WindowText));
+    m_lines->moveCursor(way == Way::After ? QTextCursor::Start : QTextCursor::End);
     if (!lines.isEmpty()) {
         m_pageFirst = lines.first();
         m_pageLast = lines.last();
         // The day's count may have grown since it was read: whether more lie either way
         // is asked.
-        Earlierbtn->setEnabled(!st->page(*c, day, Way::Before, m_pageFirst, 1).isEmpty());
-        Laterbtn->setEnabled(!st->page(*c, day, Way::After, m_pageLast, 1).isEmpty());
+        m_earlier->setEnabled(!st->page(*c, day, Way::Before, m_pageFirst, 1).isEmpty());
+        m_later->setEnabled(!st->page(*c, day, Way::After, m_pageLast, 1).isEmpty());
     }
     const QString where = historyview::conversationName(*c) + QLatin1String(", ") +
                           QLocale().toString(day, QLocale::LongFormat);
@@ -402,32 +401,32 @@ void HistoryWindow::showPage(HistoryStore::PageWay way)
 
 void HistoryWindow::showContact(const QString &address)
 {
-    for (int i = 0; i < Conversations->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = Conversations->topLevelItem(i);
+    for (int i = 0; i < m_conversationTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_conversationTree->topLevelItem(i);
         const HistoryConversation &c = m_conversations.at(item->data(0, kConversationRole).toInt());
         if (c.kind == HistoryLine::Kind::Private && c.address == address) {
             item->setExpanded(true);
-            Conversations->setCurrentItem(item->childCount() ? item->child(0) : item);
+            m_conversationTree->setCurrentItem(item->childCount() ? item->child(0) : item);
             return;
         }
     }
     say(QStringLiteral("Nothing is kept of the conversation with %1.").arg(address));
 }
 
-void HistoryWindow::searchbtnClick()
+void HistoryWindow::search()
 {
     HistoryStore *st = m_history.store();
-    const QString words = SearchText->text();
+    const QString words = m_searchText->text();
     if (!st || HistoryStore::matchExpression(words).isEmpty())
         return;
     {
-        const QSignalBlocker quiet(Conversations);
-        Conversations->clearSelection();
+        const QSignalBlocker quiet(m_conversationTree);
+        m_conversationTree->clearSelection();
     }
-    DeleteContactbtn->setEnabled(false);
+    m_deleteContact->setEnabled(false);
     // Found lines are no page of a day.
-    Earlierbtn->setEnabled(false);
-    Laterbtn->setEnabled(false);
+    m_earlier->setEnabled(false);
+    m_later->setEnabled(false);
     const QVector<HistoryLine> found = st->search(words, kSearchLimit);
     if (st->readBusy()) {
         say(QStringLiteral("The history file is held by another program; search again in a "
@@ -439,8 +438,8 @@ void HistoryWindow::searchbtnClick()
     ordered.reserve(found.size());
     for (qsizetype i = found.size() - 1; i >= 0; --i)
         ordered.push_back(found.at(i));
-    historyview::render(HistoryText, ordered, true, palette().color(QPalette::WindowText));
-    HistoryText->moveCursor(QTextCursor::End);
+    historyview::render(m_lines, ordered, true, palette().color(QPalette::WindowText));
+    m_lines->moveCursor(QTextCursor::End);
     if (found.isEmpty())
         say(QStringLiteral("No line holds \u201c%1\u201d.").arg(words.trimmed()));
     else if (found.size() >= kSearchLimit)
@@ -453,7 +452,7 @@ void HistoryWindow::searchbtnClick()
         say(QStringLiteral("%1 lines hold \u201c%2\u201d.").arg(found.size()).arg(words.trimmed()));
 }
 
-void HistoryWindow::deleteContactbtnClick()
+void HistoryWindow::deleteContact()
 {
     const HistoryConversation *c = selectedConversation();
     if (!c || c->kind != HistoryLine::Kind::Private)
@@ -463,11 +462,11 @@ void HistoryWindow::deleteContactbtnClick()
     if (confirm && !confirm(QStringLiteral("Delete every private line with %1?").arg(name)))
         return;
     m_history.deleteContact(address);
-    HistoryText->clear();
+    m_lines->clear();
     say(QStringLiteral("The history with %1 is being deleted.").arg(name));
 }
 
-void HistoryWindow::deleteAllbtnClick()
+void HistoryWindow::deleteAll()
 {
     if (confirm && !confirm(QStringLiteral("Delete the whole history of every conversation?")))
         return;
@@ -509,16 +508,9 @@ void HistoryControls::attach(MainWindow &main, PrivateWindows &windows)
         w->addAction(open);
         connect(open, &QAction::triggered, this, [this, w] {
             if (PrivateSession *s = w->session())
-                showHistory(s->rIP());
+                showHistory(s->remoteAddress());
         });
-        w->outtext->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w->outtext, &QWidget::customContextMenuRequested, w, [w, open](const QPoint &pos) {
-            QMenu *menu = w->outtext->createStandardContextMenu(pos);
-            menu->addSeparator();
-            menu->addAction(open);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(w->outtext->viewport()->mapToGlobal(pos));
-        });
+        w->addTranscriptMenuAction(open);
     });
 
     // Named once the first window is up; the file itself opens at its first use.

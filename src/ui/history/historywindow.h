@@ -46,31 +46,18 @@ public:
     void reload();
     // Selects the contact's conversation and shows its latest day.
     void showContact(const QString &address);
-    void searchbtnClick();
-    void deleteContactbtnClick();
-    void deleteAllbtnClick();
+    void search();
+    void deleteContact();
+    void deleteAll();
     // The settings boxes changed.
     void settingsChanged();
 
     // Asked before anything is deleted; tests answer it.
     std::function<bool(const QString &question)> confirm;
 
-    QLineEdit *SearchText = nullptr;
-    QPushButton *Searchbtn = nullptr;
-    QTreeWidget *Conversations = nullptr;
-    QTextBrowser *HistoryText = nullptr;
-    QCheckBox *KeepHistory = nullptr;
-    QSpinBox *KeepDays = nullptr;
-    QCheckBox *ShowPrevious = nullptr;
-    QPushButton *DeleteContactbtn = nullptr;
-    QPushButton *DeleteAllbtn = nullptr;
-    QPushButton *Earlierbtn = nullptr;
-    QPushButton *Laterbtn = nullptr;
-    QLabel *StatusLabel = nullptr;
-
     // The page of the day shown: a day is read a page at a time, its last page first.
-    void earlierClick();
-    void laterClick();
+    void showEarlier();
+    void showLater();
 
 private:
     void buildControls();
@@ -83,6 +70,19 @@ private:
     void showPage(HistoryStore::PageWay way);
     // A read found the file held elsewhere: said, and read again a moment later.
     bool busyRetry(HistoryStore *st);
+
+    QLineEdit *m_searchText = nullptr;
+    QPushButton *m_search = nullptr;
+    QTreeWidget *m_conversationTree = nullptr;
+    QTextBrowser *m_lines = nullptr;
+    QCheckBox *m_keepHistory = nullptr;
+    QSpinBox *m_keepDays = nullptr;
+    QCheckBox *m_showPrevious = nullptr;
+    QPushButton *m_deleteContact = nullptr;
+    QPushButton *m_deleteAll = nullptr;
+    QPushButton *m_earlier = nullptr;
+    QPushButton *m_later = nullptr;
+    QLabel *m_status = nullptr;
 
     Peer &m_peer;
     History &m_history;

@@ -52,8 +52,5 @@ void MoodViews::attach(PrivateWindows &windows)
 void MoodViews::redraw(PrivateWindow *w)
 {
     const MoodMarks m = m_moods.marks(w->slot());
-    w->mymoodpct->setPixmap(moodview::scale(m.mine));
-    w->mymoodpct->setToolTip(m.myTip);
-    w->hismoodpct->setPixmap(moodview::scale(m.his));
-    w->hismoodpct->setToolTip(m.hisTip);
+    w->showMoods(moodview::scale(m.mine), m.myTip, moodview::scale(m.his), m.hisTip);
 }
