@@ -128,8 +128,9 @@ void TestExchange::userAddressMustBeAnotherHost()
     QStringList asked;
     for (const auto &d : net.sentFrom(kMe))
         asked << d.to;
-    const QStringList expected =
-        taken ? QStringList{kBob, QString::fromLatin1(address)} : QStringList{kBob};
+    QStringList expected{kBob};
+    if (taken)
+        expected << QString::fromLatin1(address);
     QCOMPARE(asked, expected);
 }
 
