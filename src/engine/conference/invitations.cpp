@@ -108,12 +108,10 @@ void Invitations::arrive(const QString &hostIp, int n)
     const Contact *c = m_peer.contacts().find(hostIp);
     Invitation inv;
     inv.key = key;
-    inv.text = timetext::shortDate(now.date()) + QLatin1Char(' ') +
-               timetext::timeWithSeconds(now.time()) + QLatin1String(" - ") +
-               (c ? c->nickname : hostIp) + QLatin1String(" invited you to a conference");
+    inv.arrivalText = timetext::dateAndTimeWithSeconds(now);
+    inv.text = inv.arrivalText + QLatin1String(" - ") + (c ? c->nickname : hostIp) +
+               QLatin1String(" invited you to a conference");
     inv.arrival = now;
-    inv.arrivalText = timetext::shortDate(now.date()) + QLatin1Char(' ') +
-                      timetext::timeWithSeconds(now.time());
     inv.status = QStringLiteral("0 minute(s)");
     inv.room = QString::number(n);
     inv.hostIp = hostIp;

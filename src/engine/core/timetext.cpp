@@ -52,6 +52,16 @@ QString avatarStamp(const QDateTime &dt)
     return s;
 }
 
+QString dateAndTime(const QDateTime &dt)
+{
+    return shortDate(dt.date()) + QLatin1Char(' ') + timeNoSeconds(dt.time());
+}
+
+QString dateAndTimeWithSeconds(const QDateTime &dt)
+{
+    return shortDate(dt.date()) + QLatin1Char(' ') + timeWithSeconds(dt.time());
+}
+
 QString stamp(const QDateTime &dt)
 {
     return shortDate(dt.date()) + QLatin1String(" @ ") + timeNoSeconds(dt.time());

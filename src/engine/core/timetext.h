@@ -10,6 +10,9 @@ QString shortDate(const QDate &d);
 QString timeNoSeconds(const QTime &t);
 // Hours, minutes and seconds.
 QString timeWithSeconds(const QTime &t);
+// "date time", minutes or seconds, as entries and lists show a moment.
+QString dateAndTime(const QDateTime &dt);
+QString dateAndTimeWithSeconds(const QDateTime &dt);
 // "date @ time" as presence lines and "Last message: " show it.
 QString stamp(const QDateTime &dt);
 // The head of a new own avatar: the short date immediately followed by the time with

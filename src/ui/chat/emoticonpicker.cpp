@@ -50,4 +50,11 @@ QListWidget *make(QWidget *parent)
     list->hide();
     return list;
 }
+
+void toggle(QListWidget *picker)
+{
+    picker->setVisible(picker->isHidden());
+    if (!picker->isHidden())
+        picker->raise();
+}
 } // namespace emoticonpicker

@@ -259,16 +259,13 @@ void PrivateWindow::clearTranscript()
 void PrivateWindow::insertDateTime()
 {
     const QDateTime now = m_peer.clock().now();
-    m_entry->insertPlainText(timetext::shortDate(now.date()) + QLatin1Char(' ') +
-                             timetext::timeNoSeconds(now.time()));
+    m_entry->insertPlainText(timetext::dateAndTime(now));
     m_entry->setFocus();
 }
 
 void PrivateWindow::toggleEmoticons()
 {
-    m_emoticonPicker->setVisible(m_emoticonPicker->isHidden());
-    if (!m_emoticonPicker->isHidden())
-        m_emoticonPicker->raise();
+    emoticonpicker::toggle(m_emoticonPicker);
     focusEntryAtEnd();
 }
 

@@ -280,16 +280,13 @@ void ConferenceWindow::insertDateTime()
     if (!m_entry->isEnabled())
         return;
     const QDateTime now = m_peer.clock().now();
-    m_entry->insert(timetext::shortDate(now.date()) + QLatin1Char(' ') +
-                    timetext::timeNoSeconds(now.time()));
+    m_entry->insert(timetext::dateAndTime(now));
     m_entry->setFocus();
 }
 
 void ConferenceWindow::toggleEmoticons()
 {
-    m_emoticonPicker->setVisible(m_emoticonPicker->isHidden());
-    if (!m_emoticonPicker->isHidden())
-        m_emoticonPicker->raise();
+    emoticonpicker::toggle(m_emoticonPicker);
     if (m_entry->isEnabled()) {
         m_entry->setFocus();
         m_entry->end(false);

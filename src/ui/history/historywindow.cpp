@@ -78,8 +78,7 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(l.at);
         QString where;
         if (withWhere) {
-            where = timetext::shortDate(when.date()) + QLatin1Char(' ') +
-                    timetext::timeNoSeconds(when.time()) + QLatin1String(", ");
+            where = timetext::dateAndTime(when) + QLatin1String(", ");
             where += l.kind == HistoryLine::Kind::Conference
                          ? QStringLiteral("Conference #%1 at %2").arg(l.conference).arg(l.host)
                          : QStringLiteral("with %1").arg(l.address);
