@@ -179,8 +179,12 @@ class Lan:
             shutil.rmtree(self.dir, ignore_errors=True)
 
 
+# Instrumented builds run several times slower; their runs may wait this many times longer.
+SLACK = max(1.0, float(os.environ.get("ZOVI_LANBED_SLACK", "1") or 1))
+
+
 def wait_until(pred, seconds, step=0.05):
-    end = time.monotonic() + seconds
+    end = time.monotonic() + seconds * SLACK
     while time.monotonic() < end:
         if pred():
             return True
