@@ -166,6 +166,7 @@ private Q_SLOTS:
     void buzzMakesABubble();
     void actionActivatesTheWindow();
     void withoutServiceNoCallIsMade();
+    void serviceThatComesAndGoesIsFollowed();
     void presenceBubbleTakesThePopUpsPlace_data();
     void presenceBubbleTakesThePopUpsPlace();
     void trayCountsLinesUntilTheWindowIsSeen();
@@ -281,6 +282,25 @@ void TestDesktopNotify::withoutServiceNoCallIsMade()
     QCOMPARE(d.notifier->sent(), 0);
     // The count works without a service too.
     QCOMPARE(d.tray.unread(), 1);
+}
+
+void TestDesktopNotify::serviceThatComesAndGoesIsFollowed()
+{
+    Desk d;
+    QVERIFY(!d.notifier->available());
+    auto service = std::make_unique<FakeNotifications>();
+    QVERIFY(service->own());
+    QTRY_VERIFY(d.notifier->available());
+    d.bobSays(QStringLiteral("now you hear me"));
+    QTRY_COMPARE(service->calls.size(), 1);
+    QTRY_VERIFY(d.notifier->idOf(QStringLiteral("message:") + kBob) != 0);
+
+    service.reset(); // the daemon quits
+    QTRY_VERIFY(!d.notifier->available());
+    QCOMPARE(d.notifier->idOf(QStringLiteral("message:") + kBob), 0u);
+    const int sent = d.notifier->sent();
+    d.bobSays(QStringLiteral("and now not"));
+    QCOMPARE(d.notifier->sent(), sent);
 }
 
 void TestDesktopNotify::presenceBubbleTakesThePopUpsPlace_data()

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 namespace {
@@ -24,13 +25,26 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection &bus, QObject *parent)
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(service, path, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(onClosed(uint, uint)));
+    auto *watcher =
+        new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                m_available = !newOwner.isEmpty();
+                if (newOwner.isEmpty()) {
+                    // A new service knows none of the old one's bubbles.
+                    for (auto &entry : m_bubbles)
+                        entry.second.id = 0;
+                    m_keyOf.clear();
+                }
+            });
 }
 
 bool DesktopNotifier::available() const
 {
-    if (!m_bus.isConnected() || !m_bus.interface())
-        return false;
-    return m_bus.interface()->isServiceRegistered(QLatin1String(kService)).value();
+    if (!m_available)
+        m_available = m_bus.isConnected() && m_bus.interface() &&
+                      m_bus.interface()->isServiceRegistered(QLatin1String(kService)).value();
+    return *m_available;
 }
 
 uint DesktopNotifier::idOf(const QString &key) const

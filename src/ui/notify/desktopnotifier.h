@@ -18,7 +18,8 @@ public:
     explicit DesktopNotifier(const QDBusConnection &bus = QDBusConnection::sessionBus(),
                              QObject *parent = nullptr);
 
-    // Whether a service owns the name now; asked each time, since it may come and go.
+    // Whether a service owns the name: asked once, then followed as it comes and goes,
+    // so that a flood of lines costs no round trip to the bus each.
     bool available() const;
     // Shows or replaces the bubble of key. onAction runs when its default action is
     // invoked. Summary and body are plain text.
@@ -70,6 +71,7 @@ private:
     void forget(uint id);
 
     QDBusConnection m_bus;
+    mutable std::optional<bool> m_available;
     std::map<QString, Bubble> m_bubbles;
     std::map<uint, QString> m_keyOf;
     int m_sent = 0;
