@@ -17,7 +17,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QtTest>
 
@@ -170,6 +173,7 @@ private Q_SLOTS:
     void presenceBubbleTakesThePopUpsPlace_data();
     void presenceBubbleTakesThePopUpsPlace();
     void trayCountsLinesUntilTheWindowIsSeen();
+    void realDaemonShowsBubblesAndActs();
 };
 
 void TestDesktopNotify::init()
@@ -372,6 +376,72 @@ void TestDesktopNotify::trayCountsLinesUntilTheWindowIsSeen()
     QVERIFY(w->isMinimized());
     d.bobSays(QStringLiteral("three"));
     QCOMPARE(d.tray.toolTip(), QStringLiteral("ZOVI-Chat - 1 unread message"));
+}
+
+namespace {
+// A child process that is ended with the test.
+struct Child
+{
+    QProcess p;
+    ~Child()
+    {
+        p.terminate();
+        if (!p.waitForFinished(2000))
+            p.kill();
+        p.waitForFinished(2000);
+    }
+};
+
+QString dunstctl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("dunstctl"), args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+// A notification daemon of the desktop, on a virtual X server of the test's own.
+void TestDesktopNotify::realDaemonShowsBubblesAndActs()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dunst")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("dunstctl")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("needs dunst and Xvfb");
+    int display = 0;
+    for (int n = 90; n < 130 && !display; ++n)
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            display = n;
+    QVERIFY(display);
+    Child x;
+    x.p.start(QStringLiteral("Xvfb"),
+              {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+               QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(x.p.waitForStarted());
+    QTRY_VERIFY(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)));
+    Child dunst;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    dunst.p.setProcessEnvironment(env);
+    dunst.p.start(QStringLiteral("dunst"), {});
+    QVERIFY(dunst.p.waitForStarted());
+
+    Desk d;
+    QTRY_VERIFY_WITH_TIMEOUT(d.notifier->available(), 10000);
+    d.bobSays(QStringLiteral("hello <b>there</b>"));
+    QTRY_VERIFY(d.notifier->idOf(QStringLiteral("message:") + kBob) != 0);
+    d.bobSays(QStringLiteral("again")); // replaces: still one bubble
+    d.bob.buzz.buzzContact(kAnn);
+    d.net.deliverAll();
+    QTRY_VERIFY(d.notifier->idOf(QStringLiteral("buzz:") + kBob) != 0);
+    QTRY_COMPARE(dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}),
+                 QStringLiteral("2"));
+
+    PrivateWindow *w = d.annWindow();
+    QVERIFY(w && w->isMinimized());
+    dunstctl({QStringLiteral("action"), QStringLiteral("0")});
+    QTRY_VERIFY(!w->isMinimized() && w->isActiveWindow());
 }
 
 int main(int argc, char **argv)
