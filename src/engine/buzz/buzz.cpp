@@ -51,4 +51,5 @@ void Buzz::onBuzz(const Envelope &, const SenderContext &ctx)
     m_peer.showActivity(ctx.nickname + QLatin1String(" is buzzing you..."));
     if (PrivateSession *s = m_chats.session(ctx.privateWin))
         s->buzzReceived(ctx.nickname);
+    Q_EMIT buzzed(ctx.ip, ctx.nickname);
 }

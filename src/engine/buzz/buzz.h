@@ -30,6 +30,10 @@ public:
     void setMuted(bool muted) { m_muted = muted; }
     bool muted() const { return m_muted; }
 
+Q_SIGNALS:
+    // A contact buzzed this peer.
+    void buzzed(const QString &ip, const QString &nickname);
+
 private:
     void send(const QString &ip);
     void onBuzz(const Envelope &e, const SenderContext &ctx);

@@ -364,7 +364,9 @@ void PrivateWindow::onTranscriptChanged()
     if (!m_peer.canFlashWindow || !isVisible())
         return;
     if (isMinimized() || !(isActiveWindow() || m_activationAsked)) {
-        QApplication::alert(this);
+        // A finite alert clears itself, so the next line can raise it again; one without
+        // an end reaches the window system only once in a window's life.
+        QApplication::alert(this, 10000);
         ++m_attentionCount;
     }
 }

@@ -22,12 +22,27 @@ public:
     bool available() const;
     void setAvailable(std::optional<bool> available) { m_available = available; }
 
+    // Lines waiting in windows not seen yet: above 0 the icon carries a mark and the
+    // tooltip the count.
+    void setUnread(int count);
+    int unread() const { return m_unread; }
+    // The tooltip as the icon shows it (or will at its first show).
+    QString toolTip() const;
+    // The icon as it stands: the plain one or the marked one.
+    QIcon currentIcon() const { return m_unread > 0 ? markedIcon() : m_icon; }
+
 Q_SIGNALS:
     // A left or right click on the icon.
     void clicked();
 
 private:
+    QIcon markedIcon() const;
+    void update();
+
     QIcon m_icon;
+    mutable QIcon m_marked;
+    QString m_tooltip;
+    int m_unread = 0;
     QSystemTrayIcon *m_tray = nullptr;
     std::optional<bool> m_available;
 };

@@ -6,9 +6,12 @@
 #include "chat/privatewindows.h"
 #include "conference/conferencewindows.h"
 #include "contacts/mainwindow.h"
+#include "core/trayicon.h"
 #include "exchange/exchangedialogs.h"
 #include "history/historywindow.h"
 #include "mood/moodviews.h"
+#include "notify/desktopnotifier.h"
+#include "notify/notifycontrols.h"
 #include "notify/notifywindow.h"
 #include "tips/tipwindow.h"
 #include "options/optionsdialog.h"
@@ -40,9 +43,18 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     (new TipControls(main.peer(), QString(), &main))->attach(main);
     (new AboutControls(main.peer(), &main))->attach(main);
     (new HistoryControls(main.peer(), f.history, opener, &main))->attach(main, *chats);
+    auto *notices = new NotifyControls(
+        main.peer(), new DesktopNotifier(QDBusConnection::sessionBus(), &main), &main);
+    notices->attach(f.chats, *chats);
+    notices->attach(f.buzz);
+    if (auto *tray = main.findChild<TrayIcon *>(QString(), Qt::FindDirectChildrenOnly))
+        notices->attach(*tray);
     // The pop-up waits below the screen, unseen, until its first entry: it is made then.
+    // A desktop bubble takes its place when the desktop has a notification service.
     QObject::connect(&f.presence, &Presence::notificationEntry, &main,
-                     [&main](const QString &text, PresenceMark mark) {
+                     [&main, notices](const QString &text, PresenceMark mark) {
+                         if (notices->showPresence(text, mark))
+                             return;
                          auto *notify = main.findChild<NotifyWindow *>(
                              QString(), Qt::FindDirectChildrenOnly);
                          if (!notify) {
