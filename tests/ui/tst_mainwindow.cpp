@@ -5,6 +5,7 @@
 #include "contacts/mainwindow.h"
 #include "contacts/statusicons.h"
 #include "controls.h"
+#include "core/colors.h"
 #include "core/limits.h"
 #include "core/services.h"
 #include "core/twips.h"
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void keepsTheNewestLines_data();
     void keepsTheNewestLines();
     void longEntriesAreCut();
+    void logColoursReadOnTheBase();
 
     void resizeSnaps_data();
     void resizeSnaps();
@@ -381,8 +383,9 @@ void TestMainWindow::clearLeavesOneGreyHeader()
     QVERIFY(lines.first().startsWith("« ZOVI-Chat [today:"));
     QVERIFY(lines.first().endsWith("] Ready »"));
     QVERIFY(lines.first().contains(" - now:"));
+    const QColor base = pane->palette().color(QPalette::Base);
     for (auto it = pane->document()->begin().begin(); !it.atEnd(); ++it)
-        QCOMPARE(it.fragment().charFormat().foreground().color(), kLogGrey);
+        QCOMPARE(it.fragment().charFormat().foreground().color(), zovi::readableOn(kLogGrey, base));
 }
 
 void TestMainWindow::appendLandsAtTheEnd()
@@ -419,8 +422,12 @@ void TestMainWindow::coloursStayApartAndTextStaysPlain()
     for (auto it = block.begin(); !it.atEnd(); ++it)
         pieces << qMakePair(it.fragment().text(), it.fragment().charFormat().foreground().color());
     QCOMPARE(pieces.size(), 2);
-    QCOMPARE(pieces[0], qMakePair(QString("one <b>bold</b> "), QColor(192, 0, 0)));
-    QCOMPARE(pieces[1], qMakePair(QString("two &amp;"), QColor(0, 128, 192)));
+    // As readable on the pane's base as the log asks.
+    const QColor base = pane->palette().color(QPalette::Base);
+    QCOMPARE(pieces[0],
+             qMakePair(QString("one <b>bold</b> "), zovi::readableOn(QColor(192, 0, 0), base)));
+    QCOMPARE(pieces[1],
+             qMakePair(QString("two &amp;"), zovi::readableOn(QColor(0, 128, 192), base)));
     QCOMPARE(pane->document()->blockCount(), 3); // CR LF is one line break
 }
 
@@ -535,6 +542,35 @@ void TestMainWindow::longEntriesAreCut()
     QVERIFY2(lines.last() == QLatin1String("last"), qPrintable(lines.last().left(40)));
     QVERIFY(lines.at(lines.size() - 2).startsWith(QLatin1String("599 ggg")));
     QCOMPARE(lines.at(lines.size() - 2).size(), zovi::kMaxShownLine + 6);
+}
+
+void TestMainWindow::logColoursReadOnTheBase()
+{
+    LogPane pane;
+    pane.show();
+    const QColor fixed[] = {zovi::kGrey, zovi::kOnlineGreen, zovi::kOfflineRed, zovi::kStateBlue};
+    for (const QColor &c : fixed)
+        pane.appendLog(c.name() + "\r\n", c);
+    pane.flushLog();
+    // White, then a dark base once the lines are there, then a black one.
+    for (const QColor &base : {QColor(Qt::white), QColor(30, 30, 30), QColor(Qt::black)}) {
+        QPalette p = pane.palette();
+        p.setColor(QPalette::Base, base);
+        pane.setPalette(p);
+        int lines = 0;
+        for (QTextBlock b = pane.document()->begin(); b.isValid(); b = b.next()) {
+            if (b.text().isEmpty())
+                continue;
+            ++lines;
+            const QColor asked(b.text());
+            const QColor drawn = b.begin().fragment().charFormat().foreground().color();
+            QVERIFY2(zovi::contrastRatio(drawn, base) >= zovi::kMinTextContrast,
+                     qPrintable(b.text() + " drawn " + drawn.name() + " on " + base.name()));
+            if (zovi::contrastRatio(asked, base) >= zovi::kMinTextContrast)
+                QCOMPARE(drawn, asked);
+        }
+        QCOMPARE(lines, 4);
+    }
 }
 
 void TestMainWindow::resizeSnaps_data()

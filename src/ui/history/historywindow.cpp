@@ -63,6 +63,7 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
     auto *doc = new QTextDocument(view);
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(view->font());
+    transcript::setBackground(doc, view->palette().color(QPalette::Base));
     QTextCursor block(doc);
     block.beginEditBlock();
     const qsizetype from = std::max<qsizetype>(0, lines.size() - kMaxShownLines);
