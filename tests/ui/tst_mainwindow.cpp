@@ -14,6 +14,7 @@
 #include "standard/standardwindows.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,18 +23,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QToolTip>
 #include <QTreeView>
-#include <QPointer>
-#include <QSystemTrayIcon>
 #include <QtTest>
 
 #include <memory>
@@ -155,6 +156,10 @@ private Q_SLOTS:
     void doubleClick_data();
     void doubleClick();
     void contactMenuOpensAndBuzzes();
+    void keyboardOnAContact_data();
+    void keyboardOnAContact();
+    void ctrlQQuits();
+    void listIsNamedForScreenReaders();
     void toolTip_data();
     void toolTip();
     void rescanButtonFollowsTheScan();
@@ -1008,6 +1013,82 @@ void TestMainWindow::doubleClick()
         QVERIFY(pw->isVisible() && !pw->isMinimized());
         QCOMPARE(d.me.peer.contacts().find(ip)->privateWin, QString("1"));
     }
+}
+
+void TestMainWindow::keyboardOnAContact_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("chat");
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
+    QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("shift+f10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false << true;
+    QTest::newRow("plain f10") << int(Qt::Key_F10) << int(Qt::NoModifier) << false << false;
+    QTest::newRow("ctrl+return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false
+                                 << false;
+}
+
+void TestMainWindow::keyboardOnAContact()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, chat);
+    QFETCH(bool, menu);
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    QTreeView *list = d.list();
+    list->setFocus();
+    list->setCurrentIndex(d.me.peer.contacts().index(d.row(kBob), 0));
+    QCOMPARE(d.me.peer.contacts().selectedAddress, kBob);
+    QSignalSpy chats(&w, &MainWindow::privateChatRequested);
+    auto *popUp = w.findChild<QMenu *>("mnuPopUp");
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(chats.count(), chat ? 1 : 0);
+    if (chat)
+        QCOMPARE(chats.first().first().toString(), kBob);
+    QCOMPARE(popUp->isVisible(), menu);
+    if (menu) {
+        // At the row, made for it, its default the chat.
+        const QRect row = list->visualRect(d.me.peer.contacts().index(d.row(kBob), 0));
+        QCOMPARE(popUp->pos(), list->viewport()->mapToGlobal(row.bottomLeft()));
+        QCOMPARE(control<QAction>(popUp, "mnuPrivateChat")->text(),
+                 QString("Private chat with 'bob'"));
+        popUp->close();
+    }
+    // The menu request the keyboard sends to the view (X11 sends one after the menu key).
+    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QCoreApplication::sendEvent(list, &fromKeyboard);
+    QVERIFY(popUp->isVisible());
+    popUp->close();
+}
+
+void TestMainWindow::ctrlQQuits()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QSignalSpy exits(control<QAction>(&w, "mnuFileExit"), &QAction::triggered);
+    QTest::keyClick(d.list(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(exits.count(), 1);
+}
+
+void TestMainWindow::listIsNamedForScreenReaders()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(d.list());
+    QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QString("Contacts"));
+    QVERIFY(!list->text(QAccessible::Description).isEmpty());
+    QAccessibleInterface *log =
+        QAccessible::queryAccessibleInterface(control<QPlainTextEdit>(&w, "outtext"));
+    QCOMPARE(log->text(QAccessible::Name), QString("Log"));
 }
 
 void TestMainWindow::contactMenuOpensAndBuzzes()

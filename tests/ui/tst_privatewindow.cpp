@@ -19,6 +19,7 @@
 #include "testenv.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -189,6 +190,16 @@ QRect handleOf(QScrollBar *bar)
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider,
                                         bar);
 }
+// The accessible name of a window's control, and whether it has a description.
+QString accessibleName(QWidget *w, const char *control)
+{
+    QAccessibleInterface *a =
+        QAccessible::queryAccessibleInterface(w->findChild<QWidget *>(QLatin1String(control)));
+    if (!a || a->text(QAccessible::Description).isEmpty())
+        return QString();
+    return a->text(QAccessible::Name);
+}
+
 // A dark palette as desktops set one: light text on a dark base.
 QPalette darkPalette()
 {
@@ -252,6 +263,7 @@ private Q_SLOTS:
     void ctrlGBuzzes();
     void linesReadInEveryPalette_data();
     void linesReadInEveryPalette();
+    void ctrlWClosesAndControlsAreNamed();
     void typingNotices_data();
     void typingNotices();
     void liveTypeBothWays();
@@ -575,6 +587,19 @@ void TestPrivateWindow::linesReadInEveryPalette()
     if (!dark) // already readable on the light base: drawn as the text gives it
         QCOMPARE(colourOf(child<QTextBrowser>(bob, "outtext"), "hello bob").toRgb(),
                  zovi::kReceivedBlue);
+}
+
+void TestPrivateWindow::ctrlWClosesAndControlsAreNamed()
+{
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(accessibleName(w, "intext"), QString("Message"));
+    QCOMPARE(accessibleName(w, "outtext"), QString("Conversation"));
+    QTest::keyClick(child<QWidget>(w, "intext"), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!w->isVisible());
 }
 
 void TestPrivateWindow::typingNotices_data()

@@ -30,6 +30,8 @@ LogPane::LogPane(QWidget *parent) : QPlainTextEdit(parent)
     setObjectName(QStringLiteral("outtext"));
     setReadOnly(true);
     setUndoRedoEnabled(false);
+    setAccessibleName(tr("Log"));
+    setAccessibleDescription(tr("Who came on line and went off line, newest last"));
     // Coloured lines only, no pictures: the plain layout drops the oldest line without
     // laying out the other ten thousand again, which the rich one does on every line.
 }
