@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -232,6 +233,46 @@ void TestMainWindow::statusIconsAreDistinct()
     ImageList list;
     QVERIFY(list.icon("").isNull());
     QVERIFY(!list.icon("away").isNull());
+    if (const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        // Every icon at 16 and 32 px, on a light and on a dark ground.
+        QImage strip(keys.size() * 60, 96, QImage::Format_ARGB32);
+        strip.fill(Qt::white);
+        QPainter p(&strip);
+        p.fillRect(0, 48, strip.width(), 48, QColor(30, 30, 30));
+        for (int i = 0; i < keys.size(); ++i)
+            for (int ground : {0, 48}) {
+                p.drawPixmap(i * 60 + 4, ground + 16, ImageList::paint(keys[i], 16));
+                p.drawPixmap(i * 60 + 24, ground + 8, ImageList::paint(keys[i], 32));
+            }
+        p.end();
+        QVERIFY(strip.save(dir + "/status-icons.png"));
+    }
+
+    // Busy, away and off line differ in outline, not only in colour: their alpha masks
+    // (and each against on line) differ in a good part of the square, at both sizes.
+    for (int side : {16, 32}) {
+        auto mask = [side](const QString &k) {
+            return ImageList::paint(k, side).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QStringList shaped = {"green", "busy", "away", "red"};
+        for (int a = 0; a < shaped.size(); ++a)
+            for (int b = a + 1; b < shaped.size(); ++b) {
+                if (shaped[a] == "green" && shaped[b] == "away")
+                    continue; // both round: the clock and the hue tell them apart
+                const QImage ma = mask(shaped[a]);
+                const QImage mb = mask(shaped[b]);
+                int differ = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        differ +=
+                            qAbs(qAlpha(ma.pixel(x, y)) - qAlpha(mb.pixel(x, y))) > 128 ? 1 : 0;
+                QVERIFY2(differ >= side * side / 32,
+                         qPrintable(QString("%1 / %2 at %3 px: %4 pixels")
+                                        .arg(shaped[a], shaped[b])
+                                        .arg(side)
+                                        .arg(differ)));
+            }
+    }
 }
 
 void TestMainWindow::busyAwayOnlineSwitchAutoReply()
