@@ -1182,6 +1182,24 @@ void TestPrivateWindow::screenshots()
     bobWin->resize(10, 10);
     QTest::qWait(300);
     QVERIFY(bobWin->grab().save(dir + "/private-bob-minimum-mood.png"));
+
+    // The same talk under Fusion with a dark palette.
+    PaletteScope scope;
+    QApplication::setPalette(darkPalette());
+    Chat dark;
+    PrivateWindow *annDark = dark.annOpens();
+    dark.annSays("Hi there :-)) how are you? ;-P");
+    PrivateWindow *bobDark = dark.bobWindows->window(1);
+    bobDark->session()->liveTypeTimer->stop();
+    QTest::keyClicks(child<QPlainTextEdit>(bobDark, "intext"), "Fine :D see www.example.org");
+    bobDark->send();
+    dark.net.deliverAll();
+    annDark->buzz();
+    dark.net.deliverAll();
+    dark.annSays("See you at the meeting");
+    bobDark->show();
+    QTest::qWait(300);
+    QVERIFY(bobDark->grab().save(dir + "/private-chat-dark.png"));
 }
 
 int main(int argc, char **argv)
