@@ -153,7 +153,24 @@ constexpr char kBackgroundProperty[] = "zoviBackground";
 
 QColor shownColour(const QTextDocument *doc, const QColor &color)
 {
-    return zovi::readableOn(color, doc->property(kBackgroundProperty).value<QColor>());
+    const QColor background = doc->property(kBackgroundProperty).value<QColor>();
+    if (!background.isValid() || !color.isValid())
+        return color;
+    // Every line asks for one of a few colours on one background: the search that adjusts
+    // one is done once, not three times per line of a flood.
+    struct Adjusted
+    {
+        QRgb asked, background;
+        QColor shown;
+    };
+    thread_local std::vector<Adjusted> known;
+    for (const Adjusted &a : known)
+        if (a.asked == color.rgba() && a.background == background.rgba())
+            return a.shown;
+    if (known.size() >= 32)
+        known.clear(); // a bound; the colours in use come back at once
+    known.push_back({color.rgba(), background.rgba(), zovi::readableOn(color, background)});
+    return known.back().shown;
 }
 
 // The colour the text asked for, kept beside the one drawn so that a new background
