@@ -1,8 +1,11 @@
 #include "chat/emoticons.h"
 #include "chat/privatesession.h"
+#include "conference/conference.h"
+#include "core/colors.h"
 #include "docdump.h"
 
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 #include <QtTest>
@@ -15,6 +18,8 @@ private Q_SLOTS:
     void emoticons();
     void picturesAreRegisteredOnce();
     void colourOnlyChangesColour();
+    void fixedColoursReadOnEveryBase_data();
+    void fixedColoursReadOnEveryBase();
     void markupStaysText_data();
     void markupStaysText();
     void links_data();
@@ -24,6 +29,53 @@ private Q_SLOTS:
     void trims_data();
     void trims();
 };
+
+void TestTranscript::fixedColoursReadOnEveryBase_data()
+{
+    QTest::addColumn<QColor>("asked");
+    QTest::addColumn<QColor>("base");
+    const std::pair<const char *, QColor> bases[] = {{"white", QColor(255, 255, 255)},
+                                                     {"fusion light", QColor(252, 252, 252)},
+                                                     {"dark", QColor(30, 30, 30)},
+                                                     {"black", QColor(0, 0, 0)}};
+    QVector<std::pair<QString, QColor>> fixed = {
+        {"received", zovi::kReceivedBlue},  {"buzz received", zovi::kBuzzReceivedRed},
+        {"buzz sent", zovi::kBuzzSentGrey}, {"grey", zovi::kGrey},
+        {"online", zovi::kOnlineGreen},     {"offline", zovi::kOfflineRed},
+        {"state", zovi::kStateBlue}};
+    for (int entry = 1; entry <= 10; ++entry)
+        fixed.push_back({QString("participant %1").arg(entry), conf::color(entry)});
+    for (const auto &[baseName, base] : bases)
+        for (const auto &[name, asked] : fixed)
+            QTest::addRow("%s on %s", qPrintable(name), baseName) << asked << base;
+}
+
+void TestTranscript::fixedColoursReadOnEveryBase()
+{
+    QFETCH(QColor, asked);
+    QFETCH(QColor, base);
+    QTextDocument doc;
+    transcript::setBackground(&doc, base);
+    transcript::appendText(&doc, "nick> ", asked);
+    transcript::appendWithEmoticons(&doc, "see www.example.org :-)", asked);
+    int runs = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                continue;
+            ++runs;
+            const QColor drawn = f.foreground().color();
+            const double ratio = zovi::contrastRatio(drawn, base);
+            QVERIFY2(ratio >= zovi::kMinTextContrast,
+                     qPrintable(QString("%1 on %2: %3").arg(drawn.name(), base.name()).arg(ratio)));
+            if (zovi::contrastRatio(asked, base) >= zovi::kMinTextContrast)
+                QCOMPARE(drawn, asked);
+            else if (asked.hslSaturation() > 0)
+                QVERIFY(qAbs(drawn.hslHue() - asked.hslHue()) <= 2);
+        }
+    QCOMPARE(runs, 3); // the nick with the text, the link, the blank after it
+}
 
 void TestTranscript::emoticons_data()
 {

@@ -10,6 +10,7 @@
 #include "standard/standardwindows.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -140,6 +141,7 @@ class TestConferenceWindow : public QObject
 private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void controlsOfTheWindows();
+    void ctrlWClosesAndControlsAreNamed();
     void linesAvatarsAndParticipants();
     void closeQuestions();
     void layoutRules();
@@ -252,6 +254,26 @@ void TestConferenceWindow::linesAvatarsAndParticipants()
     QVERIFY(!button(out, "sendbtn")->isEnabled() && !entry(out)->isEnabled());
     QVERIFY(!button(out, "refreshlistbtn")->isEnabled());
     QVERIFY(Room::plain(out).endsWith("--- This conference is terminated.\n"));
+}
+
+void TestConferenceWindow::ctrlWClosesAndControlsAreNamed()
+{
+    Room r;
+    r.hw->createConference(nullptr);
+    ConferenceWindow *h = r.hostWindow();
+    for (const auto &[control, name] :
+         {std::pair("intext", "Message"), std::pair("outtext", "Conversation"),
+          std::pair("partecipanti", "Participants")}) {
+        QAccessibleInterface *a =
+            QAccessible::queryAccessibleInterface(h->findChild<QWidget *>(control));
+        QVERIFY2(a, control);
+        QCOMPARE(a->text(QAccessible::Name), QString(name));
+        QVERIFY(!a->text(QAccessible::Description).isEmpty());
+    }
+    h->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h));
+    QTest::keyClick(h->findChild<QWidget *>("intext"), Qt::Key_W, Qt::ControlModifier);
+    QTRY_VERIFY(!r.hw->window(1)); // only the own entry: closed without a question
 }
 
 void TestConferenceWindow::closeQuestions()

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void browseShowsPlainTextAndSafeLinks();
     void searchAndDelete();
+    void ctrlFGoesToTheSearch();
     void privateWindowOpensItsContact();
     void settingsBoxesStoreTheirKeys();
     void aLongDayIsReadAPageAtATime();
@@ -174,6 +175,23 @@ void TestHistoryWindow::searchAndDelete()
     QCOMPARE(asked.last(), QStringLiteral("Delete the whole history of every conversation?"));
     QCOMPARE(control<QTreeWidget>(w, "Conversations")->topLevelItemCount(), 0);
     QCOMPARE(control<QLabel>(w, "StatusLabel")->text(), QStringLiteral("The whole history was deleted."));
+}
+
+void TestHistoryWindow::ctrlFGoesToTheSearch()
+{
+    Desk d;
+    d.bobSays("hello");
+    HistoryWindow *w = d.openFromMenu();
+    QVERIFY(w);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto *search = control<QLineEdit>(w, "SearchText");
+    search->setText("old words");
+    control<QWidget>(w, "Conversations")->setFocus();
+    QTest::keyClick(control<QWidget>(w, "Conversations"), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(search->hasFocus());
+    QCOMPARE(search->selectedText(), QString("old words")); // typing replaces it
 }
 
 void TestHistoryWindow::privateWindowOpensItsContact()

@@ -5,6 +5,7 @@
 #include "contacts/mainwindow.h"
 #include "contacts/statusicons.h"
 #include "controls.h"
+#include "core/colors.h"
 #include "core/limits.h"
 #include "core/services.h"
 #include "core/twips.h"
@@ -13,6 +14,7 @@
 #include "standard/standardwindows.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,18 +23,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QToolTip>
 #include <QTreeView>
-#include <QPointer>
-#include <QSystemTrayIcon>
 #include <QtTest>
 
 #include <memory>
@@ -133,6 +136,7 @@ private Q_SLOTS:
     void keepsTheNewestLines_data();
     void keepsTheNewestLines();
     void longEntriesAreCut();
+    void logColoursReadOnTheBase();
 
     void resizeSnaps_data();
     void resizeSnaps();
@@ -153,6 +157,10 @@ private Q_SLOTS:
     void doubleClick_data();
     void doubleClick();
     void contactMenuOpensAndBuzzes();
+    void keyboardOnAContact_data();
+    void keyboardOnAContact();
+    void ctrlQQuits();
+    void listIsNamedForScreenReaders();
     void toolTip_data();
     void toolTip();
     void rescanButtonFollowsTheScan();
@@ -225,6 +233,46 @@ void TestMainWindow::statusIconsAreDistinct()
     ImageList list;
     QVERIFY(list.icon("").isNull());
     QVERIFY(!list.icon("away").isNull());
+    if (const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        // Every icon at 16 and 32 px, on a light and on a dark ground.
+        QImage strip(keys.size() * 60, 96, QImage::Format_ARGB32);
+        strip.fill(Qt::white);
+        QPainter p(&strip);
+        p.fillRect(0, 48, strip.width(), 48, QColor(30, 30, 30));
+        for (int i = 0; i < keys.size(); ++i)
+            for (int ground : {0, 48}) {
+                p.drawPixmap(i * 60 + 4, ground + 16, ImageList::paint(keys[i], 16));
+                p.drawPixmap(i * 60 + 24, ground + 8, ImageList::paint(keys[i], 32));
+            }
+        p.end();
+        QVERIFY(strip.save(dir + "/status-icons.png"));
+    }
+
+    // Busy, away and off line differ in outline, not only in colour: their alpha masks
+    // (and each against on line) differ in a good part of the square, at both sizes.
+    for (int side : {16, 32}) {
+        auto mask = [side](const QString &k) {
+            return ImageList::paint(k, side).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QStringList shaped = {"green", "busy", "away", "red"};
+        for (int a = 0; a < shaped.size(); ++a)
+            for (int b = a + 1; b < shaped.size(); ++b) {
+                if (shaped[a] == "green" && shaped[b] == "away")
+                    continue; // both round: the clock and the hue tell them apart
+                const QImage ma = mask(shaped[a]);
+                const QImage mb = mask(shaped[b]);
+                int differ = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        differ +=
+                            qAbs(qAlpha(ma.pixel(x, y)) - qAlpha(mb.pixel(x, y))) > 128 ? 1 : 0;
+                QVERIFY2(differ >= side * side / 32,
+                         qPrintable(QString("%1 / %2 at %3 px: %4 pixels")
+                                        .arg(shaped[a], shaped[b])
+                                        .arg(side)
+                                        .arg(differ)));
+            }
+    }
 }
 
 void TestMainWindow::busyAwayOnlineSwitchAutoReply()
@@ -381,8 +429,9 @@ void TestMainWindow::clearLeavesOneGreyHeader()
     QVERIFY(lines.first().startsWith("« ZOVI-Chat [today:"));
     QVERIFY(lines.first().endsWith("] Ready »"));
     QVERIFY(lines.first().contains(" - now:"));
+    const QColor base = pane->palette().color(QPalette::Base);
     for (auto it = pane->document()->begin().begin(); !it.atEnd(); ++it)
-        QCOMPARE(it.fragment().charFormat().foreground().color(), kLogGrey);
+        QCOMPARE(it.fragment().charFormat().foreground().color(), zovi::readableOn(kLogGrey, base));
 }
 
 void TestMainWindow::appendLandsAtTheEnd()
@@ -419,8 +468,12 @@ void TestMainWindow::coloursStayApartAndTextStaysPlain()
     for (auto it = block.begin(); !it.atEnd(); ++it)
         pieces << qMakePair(it.fragment().text(), it.fragment().charFormat().foreground().color());
     QCOMPARE(pieces.size(), 2);
-    QCOMPARE(pieces[0], qMakePair(QString("one <b>bold</b> "), QColor(192, 0, 0)));
-    QCOMPARE(pieces[1], qMakePair(QString("two &amp;"), QColor(0, 128, 192)));
+    // As readable on the pane's base as the log asks.
+    const QColor base = pane->palette().color(QPalette::Base);
+    QCOMPARE(pieces[0],
+             qMakePair(QString("one <b>bold</b> "), zovi::readableOn(QColor(192, 0, 0), base)));
+    QCOMPARE(pieces[1],
+             qMakePair(QString("two &amp;"), zovi::readableOn(QColor(0, 128, 192), base)));
     QCOMPARE(pane->document()->blockCount(), 3); // CR LF is one line break
 }
 
@@ -535,6 +588,35 @@ void TestMainWindow::longEntriesAreCut()
     QVERIFY2(lines.last() == QLatin1String("last"), qPrintable(lines.last().left(40)));
     QVERIFY(lines.at(lines.size() - 2).startsWith(QLatin1String("599 ggg")));
     QCOMPARE(lines.at(lines.size() - 2).size(), zovi::kMaxShownLine + 6);
+}
+
+void TestMainWindow::logColoursReadOnTheBase()
+{
+    LogPane pane;
+    pane.show();
+    const QColor fixed[] = {zovi::kGrey, zovi::kOnlineGreen, zovi::kOfflineRed, zovi::kStateBlue};
+    for (const QColor &c : fixed)
+        pane.appendLog(c.name() + "\r\n", c);
+    pane.flushLog();
+    // White, then a dark base once the lines are there, then a black one.
+    for (const QColor &base : {QColor(Qt::white), QColor(30, 30, 30), QColor(Qt::black)}) {
+        QPalette p = pane.palette();
+        p.setColor(QPalette::Base, base);
+        pane.setPalette(p);
+        int lines = 0;
+        for (QTextBlock b = pane.document()->begin(); b.isValid(); b = b.next()) {
+            if (b.text().isEmpty())
+                continue;
+            ++lines;
+            const QColor asked(b.text());
+            const QColor drawn = b.begin().fragment().charFormat().foreground().color();
+            QVERIFY2(zovi::contrastRatio(drawn, base) >= zovi::kMinTextContrast,
+                     qPrintable(b.text() + " drawn " + drawn.name() + " on " + base.name()));
+            if (zovi::contrastRatio(asked, base) >= zovi::kMinTextContrast)
+                QCOMPARE(drawn, asked);
+        }
+        QCOMPARE(lines, 4);
+    }
 }
 
 void TestMainWindow::resizeSnaps_data()
@@ -972,6 +1054,82 @@ void TestMainWindow::doubleClick()
         QVERIFY(pw->isVisible() && !pw->isMinimized());
         QCOMPARE(d.me.peer.contacts().find(ip)->privateWin, QString("1"));
     }
+}
+
+void TestMainWindow::keyboardOnAContact_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("chat");
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
+    QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("shift+f10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false << true;
+    QTest::newRow("plain f10") << int(Qt::Key_F10) << int(Qt::NoModifier) << false << false;
+    QTest::newRow("ctrl+return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false
+                                 << false;
+}
+
+void TestMainWindow::keyboardOnAContact()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, chat);
+    QFETCH(bool, menu);
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    QTreeView *list = d.list();
+    list->setFocus();
+    list->setCurrentIndex(d.me.peer.contacts().index(d.row(kBob), 0));
+    QCOMPARE(d.me.peer.contacts().selectedAddress, kBob);
+    QSignalSpy chats(&w, &MainWindow::privateChatRequested);
+    auto *popUp = w.findChild<QMenu *>("mnuPopUp");
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(chats.count(), chat ? 1 : 0);
+    if (chat)
+        QCOMPARE(chats.first().first().toString(), kBob);
+    QCOMPARE(popUp->isVisible(), menu);
+    if (menu) {
+        // At the row, made for it, its default the chat.
+        const QRect row = list->visualRect(d.me.peer.contacts().index(d.row(kBob), 0));
+        QCOMPARE(popUp->pos(), list->viewport()->mapToGlobal(row.bottomLeft()));
+        QCOMPARE(control<QAction>(popUp, "mnuPrivateChat")->text(),
+                 QString("Private chat with 'bob'"));
+        popUp->close();
+    }
+    // The menu request the keyboard sends to the view (X11 sends one after the menu key).
+    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QCoreApplication::sendEvent(list, &fromKeyboard);
+    QVERIFY(popUp->isVisible());
+    popUp->close();
+}
+
+void TestMainWindow::ctrlQQuits()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QSignalSpy exits(control<QAction>(&w, "mnuFileExit"), &QAction::triggered);
+    QTest::keyClick(d.list(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(exits.count(), 1);
+}
+
+void TestMainWindow::listIsNamedForScreenReaders()
+{
+    Desk d;
+    MainWindow &w = *d.win;
+    d.show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(d.list());
+    QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QString("Contacts"));
+    QVERIFY(!list->text(QAccessible::Description).isEmpty());
+    QAccessibleInterface *log =
+        QAccessible::queryAccessibleInterface(control<QPlainTextEdit>(&w, "outtext"));
+    QCOMPARE(log->text(QAccessible::Name), QString("Log"));
 }
 
 void TestMainWindow::contactMenuOpensAndBuzzes()

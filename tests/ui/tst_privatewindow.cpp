@@ -7,10 +7,11 @@
 #include "chat/privatesession.h"
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
+#include "controls.h"
+#include "core/colors.h"
 #include "core/services.h"
 #include "core/sound.h"
 #include "core/timetext.h"
-#include "controls.h"
 #include "core/twips.h"
 #include "memorynetwork.h"
 #include "mood/moods.h"
@@ -18,6 +19,7 @@
 #include "testenv.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QScrollBar>
 #include <QSoundEffect>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -187,6 +190,55 @@ QRect handleOf(QScrollBar *bar)
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider,
                                         bar);
 }
+// The accessible name of a window's control, and whether it has a description.
+QString accessibleName(QWidget *w, const char *control)
+{
+    QAccessibleInterface *a =
+        QAccessible::queryAccessibleInterface(w->findChild<QWidget *>(QLatin1String(control)));
+    if (!a || a->text(QAccessible::Description).isEmpty())
+        return QString();
+    return a->text(QAccessible::Name);
+}
+
+// A dark palette as desktops set one: light text on a dark base.
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(53, 53, 53));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
+
+// Fusion with a palette for one test; the application's own come back after it.
+struct PaletteScope
+{
+    QString style = QApplication::style()->name();
+    QPalette palette = QApplication::palette();
+    PaletteScope() { QApplication::setStyle(QStyleFactory::create("Fusion")); }
+    ~PaletteScope()
+    {
+        QApplication::setStyle(QStyleFactory::create(style));
+        QApplication::setPalette(palette);
+    }
+};
+
+// The colour of the first run of the transcript that holds text.
+QColor colourOf(QTextBrowser *view, const QString &text)
+{
+    const QTextDocument *doc = view->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(text))
+                return it.fragment().charFormat().foreground().color();
+    return {};
+}
 } // namespace
 
 class TestPrivateWindow : public QObject
@@ -209,6 +261,9 @@ private Q_SLOTS:
     void entryIsCutAt2000();
     void ctrlGBuzzes_data();
     void ctrlGBuzzes();
+    void linesReadInEveryPalette_data();
+    void linesReadInEveryPalette();
+    void ctrlWClosesAndControlsAreNamed();
     void typingNotices_data();
     void typingNotices();
     void liveTypeBothWays();
@@ -473,6 +528,78 @@ void TestPrivateWindow::ctrlGBuzzes()
         QCOMPARE(child<QLabel>(c.bobWindows->window(1), "StatusPanel2")->text(),
                  QString("ann is buzzing you..."));
     }
+}
+
+void TestPrivateWindow::linesReadInEveryPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("changedAfter"); // the palette changes once the lines are there
+    QTest::newRow("light") << false << false;
+    QTest::newRow("dark") << true << false;
+    QTest::newRow("dark after the lines") << true << true;
+    QTest::newRow("light again after the lines") << false << true;
+}
+
+void TestPrivateWindow::linesReadInEveryPalette()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, changedAfter);
+    PaletteScope scope;
+    const QPalette light = QApplication::style()->standardPalette();
+    const QPalette wanted = dark ? darkPalette() : light;
+    QApplication::setPalette(changedAfter ? (dark ? light : darkPalette()) : wanted);
+    Chat c;
+    PrivateWindow *ann = c.annOpens();
+    c.annSays("hello bob");
+    QTest::keyClick(child<QWidget>(ann, "intext"), Qt::Key_G, Qt::ControlModifier);
+    c.net.deliverAll();
+    PrivateWindow *bob = c.bobWindows->window(1);
+    QVERIFY(bob);
+    if (changedAfter) {
+        QApplication::setPalette(wanted);
+        QCoreApplication::processEvents();
+    }
+
+    struct Line
+    {
+        PrivateWindow *window;
+        QString text;
+        QColor asked;
+    };
+    const Line lines[] = {{bob, "hello bob", zovi::kReceivedBlue},
+                          {bob, "ann> ", zovi::kReceivedBlue},
+                          {bob, "BUZZ!", zovi::kBuzzReceivedRed},
+                          {ann, "BUZZ!", zovi::kBuzzSentGrey}};
+    for (const Line &l : lines) {
+        auto *view = child<QTextBrowser>(l.window, "outtext");
+        const QColor base = view->palette().color(QPalette::Base);
+        QCOMPARE(base, wanted.color(QPalette::Base));
+        const QColor drawn = colourOf(view, l.text);
+        QVERIFY2(drawn.isValid(), qPrintable(l.text));
+        QVERIFY2(zovi::contrastRatio(drawn, base) >= zovi::kMinTextContrast,
+                 qPrintable(QString("%1: %2 on %3, %4 : 1")
+                                .arg(l.text, drawn.name(), base.name())
+                                .arg(zovi::contrastRatio(drawn, base))));
+        // The hue stays; only the lightness moves.
+        if (l.asked.hslSaturation() > 0)
+            QVERIFY(qAbs(drawn.hslHue() - l.asked.hslHue()) <= 2);
+    }
+    if (!dark) // already readable on the light base: drawn as the text gives it
+        QCOMPARE(colourOf(child<QTextBrowser>(bob, "outtext"), "hello bob").toRgb(),
+                 zovi::kReceivedBlue);
+}
+
+void TestPrivateWindow::ctrlWClosesAndControlsAreNamed()
+{
+    Chat c;
+    PrivateWindow *w = c.annOpens();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(accessibleName(w, "intext"), QString("Message"));
+    QCOMPARE(accessibleName(w, "outtext"), QString("Conversation"));
+    QTest::keyClick(child<QWidget>(w, "intext"), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!w->isVisible());
 }
 
 void TestPrivateWindow::typingNotices_data()
@@ -1055,6 +1182,24 @@ void TestPrivateWindow::screenshots()
     bobWin->resize(10, 10);
     QTest::qWait(300);
     QVERIFY(bobWin->grab().save(dir + "/private-bob-minimum-mood.png"));
+
+    // The same talk under Fusion with a dark palette.
+    PaletteScope scope;
+    QApplication::setPalette(darkPalette());
+    Chat dark;
+    PrivateWindow *annDark = dark.annOpens();
+    dark.annSays("Hi there :-)) how are you? ;-P");
+    PrivateWindow *bobDark = dark.bobWindows->window(1);
+    bobDark->session()->liveTypeTimer->stop();
+    QTest::keyClicks(child<QPlainTextEdit>(bobDark, "intext"), "Fine :D see www.example.org");
+    bobDark->send();
+    dark.net.deliverAll();
+    annDark->buzz();
+    dark.net.deliverAll();
+    dark.annSays("See you at the meeting");
+    bobDark->show();
+    QTest::qWait(300);
+    QVERIFY(bobDark->grab().save(dir + "/private-chat-dark.png"));
 }
 
 int main(int argc, char **argv)

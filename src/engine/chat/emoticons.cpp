@@ -1,15 +1,20 @@
 #include "chat/emoticons.h"
 
+#include "core/colors.h"
 #include "core/timetext.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
 #include <QVector>
+
+#include <tuple>
+#include <vector>
 
 namespace emoticons {
 
@@ -144,10 +149,40 @@ QTextCursor endCursor(QTextDocument *doc)
     return c;
 }
 
-QTextCharFormat colourFormat(const QColor &color)
+constexpr char kBackgroundProperty[] = "zoviBackground";
+
+QColor shownColour(const QTextDocument *doc, const QColor &color)
+{
+    const QColor background = doc->property(kBackgroundProperty).value<QColor>();
+    if (!background.isValid() || !color.isValid())
+        return color;
+    // Every line asks for one of a few colours on one background: the search that adjusts
+    // one is done once, not three times per line of a flood.
+    struct Adjusted
+    {
+        QRgb asked, background;
+        QColor shown;
+    };
+    thread_local std::vector<Adjusted> known;
+    for (const Adjusted &a : known)
+        if (a.asked == color.rgba() && a.background == background.rgba())
+            return a.shown;
+    if (known.size() >= 32)
+        known.clear(); // a bound; the colours in use come back at once
+    known.push_back({color.rgba(), background.rgba(), zovi::readableOn(color, background)});
+    return known.back().shown;
+}
+
+// The colour the text asked for, kept beside the one drawn so that a new background
+// adjusts it again from where it started.
+constexpr int kAskedColourProperty = QTextFormat::UserProperty + 1;
+
+QTextCharFormat colourFormat(const QColor &asked, const QColor &shown)
 {
     QTextCharFormat f;
-    f.setForeground(color);
+    f.setForeground(shown);
+    if (shown != asked)
+        f.setProperty(kAskedColourProperty, asked);
     return f;
 }
 
@@ -171,7 +206,10 @@ void insertPicture(QTextDocument *doc, int number)
 class Appender
 {
 public:
-    Appender(QTextDocument *doc, const QColor &color) : m_doc(doc), m_color(color) {}
+    Appender(QTextDocument *doc, const QColor &color)
+        : m_doc(doc), m_asked(color), m_color(shownColour(doc, color))
+    {
+    }
     void text(QStringView t) { m_pending += t; }
     void picture(int number)
     {
@@ -181,7 +219,7 @@ public:
     void link(const QString &href)
     {
         flush();
-        QTextCharFormat f = colourFormat(m_color);
+        QTextCharFormat f = colourFormat(m_asked, m_color);
         f.setAnchor(true);
         f.setAnchorHref(href);
         f.setFontUnderline(true);
@@ -189,13 +227,15 @@ public:
     }
     void flush()
     {
-        appendText(m_doc, m_pending, m_color);
+        if (!m_pending.isEmpty())
+            endCursor(m_doc).insertText(normaliseBreaks(m_pending), colourFormat(m_asked, m_color));
         m_pending.clear();
     }
     int pictures = 0; // across all pieces of one call
 
 private:
     QTextDocument *m_doc;
+    QColor m_asked;
     QColor m_color;
     QString m_pending;
 };
@@ -273,7 +313,47 @@ void appendText(QTextDocument *doc, const QString &text, const QColor &color)
 {
     if (text.isEmpty())
         return;
-    endCursor(doc).insertText(normaliseBreaks(text), colourFormat(color));
+    endCursor(doc).insertText(normaliseBreaks(text), colourFormat(color, shownColour(doc, color)));
+}
+
+void setBackground(QTextDocument *doc, const QColor &background)
+{
+    if (doc->property(kBackgroundProperty).value<QColor>() == background)
+        return;
+    doc->setProperty(kBackgroundProperty, background);
+    // What is there already follows the new background: each run once, from the colour
+    // it asked for. Pictures and runs without a colour of their own stay as they are.
+    // Formats are changed once all are read: a change may merge fragments.
+    std::vector<std::tuple<int, int, QTextCharFormat>> changes;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QTextCharFormat f = frag.charFormat();
+            if (f.isImageFormat() || !f.hasProperty(QTextFormat::ForegroundBrush))
+                continue;
+            const QColor asked = f.hasProperty(kAskedColourProperty)
+                                     ? f.property(kAskedColourProperty).value<QColor>()
+                                     : f.foreground().color();
+            const QColor shown = shownColour(doc, asked);
+            if (shown == f.foreground().color())
+                continue;
+            f.setForeground(shown);
+            if (shown == asked)
+                f.clearProperty(kAskedColourProperty);
+            else
+                f.setProperty(kAskedColourProperty, asked);
+            changes.emplace_back(frag.position(), frag.length(), f);
+        }
+    }
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    for (const auto &[from, length, format] : changes) {
+        QTextCursor c(doc);
+        c.setPosition(from);
+        c.setPosition(from + length, QTextCursor::KeepAnchor);
+        c.setCharFormat(format);
+    }
+    edit.endEditBlock();
 }
 
 void appendWithEmoticons(QTextDocument *doc, const QString &s, const QColor &color)

@@ -31,6 +31,9 @@ namespace transcript {
 inline constexpr int kMaxPicturesPerCall = 10;
 inline constexpr int kMaxLinkLength = 1024;
 
+// The colour the document is shown on, set by the window that shows it: the colours the
+// text gives (received lines, notices) are drawn readable on it (zovi::readableOn).
+void setBackground(QTextDocument *doc, const QColor &background);
 // Appends plain text at the end in the colour; CR LF and lone breaks become new lines.
 // Network text goes through here and is never parsed as markup.
 void appendText(QTextDocument *doc, const QString &text, const QColor &color);

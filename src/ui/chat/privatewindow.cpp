@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -117,6 +118,13 @@ void PrivateWindow::buildControls()
     m_entry = new QPlainTextEdit(this);
     m_entry->setObjectName(QStringLiteral("intext"));
     m_entry->setTabChangesFocus(true);
+    m_transcript->setAccessibleName(tr("Conversation"));
+    m_transcript->setAccessibleDescription(tr("The lines sent and received in this chat"));
+    m_entry->setAccessibleName(tr("Message"));
+    m_entry->setAccessibleDescription(tr("The message to send to the contact"));
+    // Ctrl+W, as the desktop closes a window.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+            &QWidget::close);
     connect(m_entry, &QPlainTextEdit::textChanged, this, &PrivateWindow::onEntryChanged);
 
     button(m_send, "sendbtn", QStringLiteral("Send"));

@@ -1,5 +1,8 @@
 #include "chat/transcriptview.h"
 
+#include "chat/emoticons.h"
+
+#include <QEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -101,4 +104,24 @@ void TranscriptView::scrollToEnd()
 {
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->maximum());
+}
+
+void TranscriptView::setDocument(QTextDocument *doc)
+{
+    QTextBrowser::setDocument(doc);
+    if (doc)
+        followBackground();
+}
+
+void TranscriptView::changeEvent(QEvent *event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        followBackground();
+}
+
+void TranscriptView::followBackground()
+{
+    // The view's own first document is blank until one is set; it is coloured all the same.
+    transcript::setBackground(document(), palette().color(QPalette::Base));
 }

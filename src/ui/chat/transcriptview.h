@@ -11,4 +11,13 @@ public:
     explicit TranscriptView(QWidget *parent = nullptr);
 
     void scrollToEnd();
+    // Shows doc and has its fixed colours drawn readable on this view's base colour.
+    // Hides QTextEdit's own, which callers reach through this class.
+    void setDocument(QTextDocument *doc);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void followBackground();
 };

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -162,6 +163,15 @@ void ConferenceWindow::buildControls()
     m_entry = new QLineEdit(this);
     m_entry->setObjectName(QStringLiteral("intext"));
     m_entry->setMaxLength(conf::kMaxLine); // a longer paste keeps its first 2,000
+    m_transcript->setAccessibleName(tr("Conversation"));
+    m_transcript->setAccessibleDescription(tr("The lines of this conference"));
+    m_entry->setAccessibleName(tr("Message"));
+    m_entry->setAccessibleDescription(tr("The line to send to the conference"));
+    m_participants->setAccessibleName(tr("Participants"));
+    m_participants->setAccessibleDescription(tr("The people in this conference"));
+    // Ctrl+W, as the desktop closes a window.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+            &QWidget::close);
     connect(m_entry, &QLineEdit::returnPressed, this, &ConferenceWindow::send);
 
     button(m_send, "sendbtn", QStringLiteral("Send"));

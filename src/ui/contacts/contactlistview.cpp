@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -88,6 +89,11 @@ ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *bo
     m_view->header()->setSectionsClickable(false);
     m_view->viewport()->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this); // the keyboard's way to a chat and to the menu
+    m_view->setAccessibleName(tr("Contacts"));
+    m_view->setAccessibleDescription(
+        tr("People on the network: nickname and status. Return opens a private chat, "
+           "the menu key or Shift+F10 the contact's commands."));
     static const int designWidths[ContactList::ColumnCount] = {2646, 2381, 2205, 0, 0, 0, 0};
     for (int c = 0; c < ContactList::ColumnCount; ++c)
         setColumnTwips(c, designWidths[c]);
@@ -284,11 +290,52 @@ void ContactListView::clicked(int row, const QPoint &globalPos)
 
 void ContactListView::doubleClicked()
 {
+    if (m_mouseButton == 1)
+        openSelectedChat();
+}
+
+void ContactListView::openSelectedChat()
+{
     const ContactList &list = m_peer.contacts();
     const int row = list.rowOfAddress(list.selectedAddress);
-    if (m_mouseButton != 1 || row < 0 || list.at(row).mark == PresenceMark::Unknown)
+    if (row < 0 || list.at(row).mark == PresenceMark::Unknown)
         return;
     Q_EMIT m_window.privateChatRequested(list.at(row).tag);
+}
+
+void ContactListView::popUpAtCurrent()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || m_menu->isVisible())
+        return; // under X11 the menu key comes as a key and again as a menu request
+    prepareMenu(current.row());
+    const QRect item = m_view->visualRect(current);
+    m_menu->popup(m_view->viewport()->mapToGlobal(item.bottomLeft()), m_privateChat);
+}
+
+bool ContactListView::viewKeyEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        // The keyboard's menu request reaches the view, not its viewport.
+        if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse)
+            return false;
+        popUpAtCurrent();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *ke = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        openSelectedChat();
+        return true;
+    }
+    if ((ke->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+        (ke->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        popUpAtCurrent();
+        return true;
+    }
+    return false;
 }
 
 void ContactListView::showToolTip(QEvent *event)
@@ -307,6 +354,8 @@ void ContactListView::showToolTip(QEvent *event)
 
 bool ContactListView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view && viewKeyEvent(event))
+        return true;
     if (watched != m_view->viewport())
         return QObject::eventFilter(watched, event);
 
@@ -358,13 +407,8 @@ bool ContactListView::eventFilter(QObject *watched, QEvent *event)
         return true;
     case QEvent::ContextMenu: {
         // The mouse already had its say on release; this is the keyboard's menu key.
-        auto *ce = static_cast<QContextMenuEvent *>(event);
-        const QModelIndex current = m_view->currentIndex();
-        if (ce->reason() != QContextMenuEvent::Mouse && current.isValid()) {
-            prepareMenu(current.row());
-            m_menu->popup(m_view->viewport()->mapToGlobal(m_view->visualRect(current).bottomLeft()),
-                          m_privateChat);
-        }
+        if (static_cast<QContextMenuEvent *>(event)->reason() != QContextMenuEvent::Mouse)
+            popUpAtCurrent();
         return true;
     }
     default:

@@ -60,6 +60,12 @@ private:
     void emitForSelected(void (MainWindow::*signal)(const QString &));
     void clicked(int row, const QPoint &globalPos);
     void doubleClicked();
+    // A private chat with the selected contact, as a double-click or Return opens it.
+    void openSelectedChat();
+    // The contact menu under the current row, for the keyboard.
+    void popUpAtCurrent();
+    // Return, the menu key and Shift+F10 on the view; true when taken.
+    bool viewKeyEvent(QEvent *event);
     void showToolTip(QEvent *event);
 
     Peer &m_peer;

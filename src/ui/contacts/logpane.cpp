@@ -1,7 +1,9 @@
 #include "contacts/logpane.h"
 
+#include "core/colors.h"
 #include "core/limits.h"
 
+#include <QEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -28,8 +30,21 @@ LogPane::LogPane(QWidget *parent) : QPlainTextEdit(parent)
     setObjectName(QStringLiteral("outtext"));
     setReadOnly(true);
     setUndoRedoEnabled(false);
+    setAccessibleName(tr("Log"));
+    setAccessibleDescription(tr("Who came on line and went off line, newest last"));
     // Coloured lines only, no pictures: the plain layout drops the oldest line without
     // laying out the other ten thousand again, which the rich one does on every line.
+}
+
+void LogPane::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // The colours are drawn for the base colour: a new one builds the pane again.
+    if (event->type() == QEvent::PaletteChange && !m_lines.empty()) {
+        m_rebuild = true;
+        if (isVisible())
+            flushLog();
+    }
 }
 
 void LogPane::showEvent(QShowEvent *event)
@@ -111,7 +126,7 @@ void LogPane::flushLog()
         if (i + 1 < m_lines.size() && m_lines[i + 1].second == m_lines[i].second)
             continue;
         QTextCharFormat format;
-        format.setForeground(m_lines[i].second);
+        format.setForeground(zovi::readableOn(m_lines[i].second, palette().color(QPalette::Base)));
         cursor.insertText(run, format);
         run.clear();
     }

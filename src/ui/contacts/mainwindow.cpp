@@ -71,6 +71,7 @@ void MainWindow::buildMenus()
     QMenu *file = menu("mnuFile", QStringLiteral("&File"));
     connect(entry(file, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this,
             &MainWindow::exit);
+    file->actions().constLast()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *users = menu("mnuUsers", QStringLiteral("&Users"));
     connect(entry(users, "mnuNetworkscan", QStringLiteral("&Network scan...")), &QAction::triggered,

@@ -16,6 +16,19 @@ void disc(QPainter &p, const QColor &base, const QColor &rim)
     p.setPen(QPen(rim, 1.0));
     p.drawEllipse(QPointF(8.0, 8.0), 6.5, 6.5);
 }
+
+// The same light on a rounded square, a sign's plate: busy differs in shape, not only in
+// hue, for whoever cannot tell red from green. A 16 px octagon would pass for a disc.
+void plate(QPainter &p, const QColor &base, const QColor &rim)
+{
+    QRadialGradient g(QPointF(6.0, 5.5), 9.5);
+    g.setColorAt(0.0, base.lighter(165));
+    g.setColorAt(0.55, base);
+    g.setColorAt(1.0, base.darker(135));
+    p.setBrush(g);
+    p.setPen(QPen(rim, 1.0));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13.0, 13.0), 2.5, 2.5);
+}
 } // namespace
 
 ImageList::ImageList(QObject *parent) : QObject(parent)
@@ -74,10 +87,17 @@ QPixmap ImageList::paint(std::optional<PresenceMark> mark, int side, qreal dpr)
     } else if (m == M::Unknown) {
         disc(p, QColor(240, 196, 20), QColor(150, 115, 0));
     } else if (m == M::Offline) {
-        disc(p, QColor(214, 48, 40), QColor(130, 20, 16));
+        // A struck-out ring, hollow: nobody there.
+        QPen ring(QColor(200, 40, 32), 2.0);
+        p.setPen(ring);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(8.0, 8.0), 5.75, 5.75);
+        ring.setCapStyle(Qt::FlatCap);
+        p.setPen(ring);
+        p.drawLine(QPointF(4.0, 12.0), QPointF(12.0, 4.0));
     } else if (m == M::Busy) {
-        // The no-entry sign: do not disturb.
-        disc(p, QColor(230, 80, 30), QColor(145, 40, 10));
+        // The no-entry sign on its plate: do not disturb.
+        plate(p, QColor(230, 80, 30), QColor(145, 40, 10));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(4.0, 6.75, 8.0, 2.5), 1.0, 1.0);

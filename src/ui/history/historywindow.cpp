@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -63,6 +64,7 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
     auto *doc = new QTextDocument(view);
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(view->font());
+    transcript::setBackground(doc, view->palette().color(QPalette::Base));
     QTextCursor block(doc);
     block.beginEditBlock();
     const qsizetype from = std::max<qsizetype>(0, lines.size() - kMaxShownLines);
@@ -134,6 +136,11 @@ void HistoryWindow::buildControls()
     m_searchText->setPlaceholderText(QStringLiteral("words in any conversation (a* finds "
                                                     "words that start with a)"));
     searchLabel->setBuddy(m_searchText);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+            [this] {
+                m_searchText->setFocus(Qt::ShortcutFocusReason);
+                m_searchText->selectAll();
+            });
     m_search = new QPushButton(QStringLiteral("Find"), this);
     m_search->setObjectName(QStringLiteral("Searchbtn"));
     searchRow->addWidget(searchLabel);
