@@ -7,6 +7,7 @@
 #include "contacts/ownstatuscontrols.h"
 #include "contacts/startwarnings.h"
 #include "contacts/statusicons.h"
+#include "core/onscreen.h"
 #include "core/trayicon.h"
 #include "core/twips.h"
 #include "peer/peer.h"
@@ -199,8 +200,13 @@ void MainWindow::bringBack()
     // whatever Qt asks (and the window system may have withdrawn it without telling us it
     // was minimised): a hidden one is made anew, so that it opens normal and in front.
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!isVisible() && testAttribute(Qt::WA_WState_Created))
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        // Made anew, the window would take its frame's place for its own, or what the window
+        // manager left when it was withdrawn: it is told again where its frame was.
         destroy();
+        if (onscreen::positionsApply() && m_minimizedAt)
+            move(*m_minimizedAt);
+    }
     m_hiddenMinimized = false;
     showNormal();
     raise();
@@ -212,6 +218,8 @@ void MainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
+    if (isVisible())
+        m_minimizedAt = pos();
     // Later: showMinimized() makes the window visible after telling us of the state.
     QTimer::singleShot(0, this, [this] {
         if (!isMinimized() || !isVisible() || !trayAvailable())
@@ -225,6 +233,7 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    onscreen::keepWhenShown(this);
     if (!isMinimized())
         m_hiddenMinimized = false;
     if (isMinimized())

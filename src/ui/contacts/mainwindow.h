@@ -155,6 +155,7 @@ private:
     QCheckBox *m_buzzMute = nullptr;
     QPushButton *m_rescan = nullptr;
     TrayIcon *m_tray = nullptr;
+    std::optional<QPoint> m_minimizedAt; // where its frame was
     bool m_hiddenMinimized = false;
     bool m_exitRequested = false;
 };
