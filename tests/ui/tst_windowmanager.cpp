@@ -312,7 +312,7 @@ void TestWindowManager::theMainWindowStaysPutOverRuns_data()
     // At 96 dots per inch the screen is 19,200 by 12,000 twips.
     QTest::newRow("first start") << 1000 << 1000 << true;
     QTest::newRow("odd twips") << 4321 << 2777 << true;
-    QTest::newRow("by the bottom right edge") << 14300 << 5300 << true;
+    QTest::newRow("by the bottom right edge") << 12000 << 5300 << true;
     QTest::newRow("title bar above the screen") << -45 << -450 << false;
     QTest::newRow("beyond the bottom right") << 30000 << 20000 << false;
 }

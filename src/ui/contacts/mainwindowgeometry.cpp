@@ -19,9 +19,9 @@ int MainWindowGeometry::pxX(int twipsX) const
     return twips::toPixelsX(&m_window, twipsX);
 }
 
-void MainWindowGeometry::apply(const MainGeometry &g, int widthTwips)
+void MainWindowGeometry::apply(const MainGeometry &g, int widthPx)
 {
-    const int w = pxX(widthTwips);
+    const int w = widthPx;
     const int h = qMax(px(g.height), m_window.minimumHeight());
     m_window.setFixedWidth(w);
     m_window.resize(w, h);
@@ -65,7 +65,7 @@ std::optional<MainGeometry> MainWindowGeometry::current(bool minimized) const
     return g;
 }
 
-MainWindowGeometry::Placement MainWindowGeometry::placement() const
+MainWindowGeometry::Placement MainWindowGeometry::placement(int narrowPx) const
 {
     const int h = twips::fromPixelsY(&m_window, m_window.height());
     const int listTwips = h - 2260 + 360;
@@ -73,11 +73,11 @@ MainWindowGeometry::Placement MainWindowGeometry::placement() const
     Placement p;
     p.margin = pxX(kMarginTwips);
     p.left = p.margin;
-    p.width = pxX(kNarrowTwips) - 2 * p.margin;
-    p.right = pxX(kWideTwips) - p.margin;
+    p.width = narrowPx - 2 * p.margin;
+    p.right = widthPx(true, narrowPx) - p.margin;
     p.tabs = QRect(p.left, px(kTabTopTwips), p.width, px(kTabHeightTwips));
     p.list = QRect(p.left, px(kTabTopTwips + kTabHeightTwips), p.width, px(listTwips));
-    const int logLeft = pxX(kNarrowTwips);
+    const int logLeft = narrowPx;
     p.log = QRect(logLeft, px(kTabTopTwips), p.right - logLeft, px(listTwips + kTabHeightTwips));
     p.buttonsTop = px(buttonsTwips);
     p.muteTop = px(buttonsTwips + 60);
