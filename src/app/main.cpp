@@ -70,6 +70,8 @@ int main(int argc, char *argv[])
     zovi::startupStep("QApplication (platform plugin, display connection)");
     QApplication::setApplicationName(zovi::kAppName);
     QApplication::setApplicationVersion(QStringLiteral(ZOVI_VERSION));
+    // The desktop entry's id: the shell finds the program's name and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zovichat.ZoviChat"));
     // The main window may be hidden while the program runs; only its unload ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Again without the toolkit's own options (-platform ...), which it has taken out.

@@ -1,6 +1,7 @@
 #include "chat/privatechats.h"
 #include "chat/privatewindow.h"
 #include "chat/privatewindows.h"
+#include "contacts/contactlist.h"
 #include "contacts/logpane.h"
 #include "contacts/mainwindow.h"
 #include "contacts/statusicons.h"
@@ -147,6 +148,8 @@ private Q_SLOTS:
 
     void tabsSwitchColumns_data();
     void tabsSwitchColumns();
+    void aLargeFontShowsEveryMenuAndAddress_data();
+    void aLargeFontShowsEveryMenuAndAddress();
     void contactMenu_data();
     void contactMenu();
     void menuFollowsSelectionAcrossResort();
@@ -641,8 +644,11 @@ void TestMainWindow::resizeSnaps()
     if (logWindow)
         control<QAction>(&w, "mnuLogWindow")->trigger();
     d.show();
+    // The design's width, or what the menus and the list need where that is more.
+    const int least = w.width() - (logWindow ? d.pxX(9315 - 4575) : 0);
+    QVERIFY(least >= d.pxX(4575));
     w.resize(d.pxX(asked.width()), d.px(asked.height()));
-    QTRY_COMPARE(w.width(), d.pxX(expected.width()));
+    QTRY_COMPARE(w.width(), least + (expected.width() == 9315 ? d.pxX(9315 - 4575) : 0));
     QTRY_COMPARE(w.height(), d.px(expected.height()));
     QCOMPARE(control<QWidget>(&w, "outtext")->isVisible(), logWindow);
 
@@ -845,9 +851,75 @@ void TestMainWindow::tabsSwitchColumns()
     QCOMPARE(details->isChecked(), tab == 0);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
     QCOMPARE(details->isChecked(), tab == 1);
-    for (int c = 0; c < widths.size(); ++c)
-        QCOMPARE(d.list()->columnWidth(c), d.pxX(widths[c]));
+    // The design's widths, or more where a title or an address would not fit.
+    const int address = d.list()->fontMetrics().horizontalAdvance("255.255.255.255");
+    for (int c = 0; c < widths.size(); ++c) {
+        QCOMPARE(d.list()->isColumnHidden(c), widths[c] == 0);
+        if (widths[c] == 0)
+            continue;
+        const int width = d.list()->columnWidth(c);
+        QVERIFY(width >= d.pxX(widths[c]));
+        QVERIFY(width >= d.list()->header()->sectionSizeHint(c));
+        if (width > d.pxX(widths[c]) + 20)
+            QVERIFY(c == ContactList::ColIpAddress);
+    }
+    if (tab == 1)
+        QVERIFY(d.list()->columnWidth(ContactList::ColIpAddress) >= address);
+    // Every shown column within the list: none is reached by scrolling.
+    QCOMPARE(d.list()->horizontalScrollBar()->maximum(), 0);
     QCOMPARE(w.focusWidget(), control<QWidget>(&w, "buzzmute"));
+}
+
+void TestMainWindow::aLargeFontShowsEveryMenuAndAddress_data()
+{
+    QTest::addColumn<int>("points"); // of the application's font; 0: as it is
+    QTest::addColumn<bool>("logWindow");
+    QTest::newRow("system font") << 0 << false;
+    QTest::newRow("16 pt") << 16 << false;
+    QTest::newRow("16 pt, log") << 16 << true;
+    QTest::newRow("24 pt") << 24 << false;
+}
+
+void TestMainWindow::aLargeFontShowsEveryMenuAndAddress()
+{
+    QFETCH(int, points);
+    QFETCH(bool, logWindow);
+    const QFont before = QApplication::font();
+    auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    if (points > 0) {
+        QFont f = before;
+        f.setPointSize(points);
+        QApplication::setFont(f);
+    }
+    Desk d;
+    MainWindow &w = *d.win;
+    if (logWindow)
+        control<QAction>(&w, "mnuLogWindow")->trigger();
+    d.show();
+    QVERIFY(w.width() >= d.pxX(4575));
+    QMenuBar *bar = w.menuBar();
+    QTRY_VERIFY(bar->isVisible());
+    const QList<QAction *> menus = bar->actions();
+    QCOMPARE(menus.size(), 5);
+    for (QAction *a : menus) {
+        const QRect r = bar->actionGeometry(a);
+        QVERIFY2(!r.isEmpty() && bar->rect().contains(r), qPrintable(a->text()));
+        // And none overlaps the controls in the bar's corner.
+        if (QWidget *corner = bar->cornerWidget(Qt::TopRightCorner); corner && corner->isVisible())
+            QVERIFY2(!corner->geometry().intersects(r), qPrintable(a->text()));
+    }
+    QTreeView *list = d.list();
+    const int address = list->fontMetrics().horizontalAdvance("255.255.255.255");
+    QVERIFY(list->header()->sectionSize(ContactList::ColIpAddress) >= address);
+    QVERIFY(list->columnViewportPosition(ContactList::ColIpAddress) +
+                list->columnWidth(ContactList::ColIpAddress) <=
+            list->viewport()->width());
+    // Switched to the other columns and back, the window keeps its width.
+    const int width = w.width();
+    auto *tabs = control<QTabBar>(&w, "TabStrip1");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(w.width(), width);
 }
 
 void TestMainWindow::contactMenu_data()

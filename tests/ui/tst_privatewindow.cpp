@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +249,7 @@ class TestPrivateWindow : public QObject
 private Q_SLOTS:
     void init();
     void controlsOfANewWindow();
+    void aMissingFontFaceGivesTheDesktopsFont();
     void firstMessageShowsWindow_data();
     void firstMessageShowsWindow();
     void hiddenWindowComesBackWithItsTranscript();
@@ -1200,6 +1203,28 @@ void TestPrivateWindow::screenshots()
     bobDark->show();
     QTest::qWait(300);
     QVERIFY(bobDark->grab().save(dir + "/private-chat-dark.png"));
+}
+
+// The stored face is kept; what is shown is a face the system has.
+void TestPrivateWindow::aMissingFontFaceGivesTheDesktopsFont()
+{
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    AppSettings s;
+    s.standardFontSize = 13;
+    s.standardFontStyle = "b";
+    for (const QString &face : {QString("No Such Face Zq"), s.standardFontFace}) {
+        if (QFontDatabase::hasFamily(face))
+            continue; // where the default face is installed it is used
+        s.standardFontFace = face;
+        const QFont f = chatFont(s);
+        QCOMPARE(f.family(), desktop.family());
+        QVERIFY(QFontInfo(f).exactMatch() || QFontInfo(f).family() == QFontInfo(desktop).family());
+        QCOMPARE(f.pointSize(), 13);
+        QVERIFY(f.bold());
+    }
+    const QString present = QFontInfo(desktop).family();
+    s.standardFontFace = present;
+    QCOMPARE(chatFont(s).family(), present);
 }
 
 int main(int argc, char **argv)

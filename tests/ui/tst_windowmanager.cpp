@@ -10,9 +10,11 @@
 #include "memorynetwork.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QtTest>
@@ -117,6 +119,81 @@ struct OtherWork
     }
     bool active() const { return edit.isActiveWindow(); }
 };
+
+// Once the window manager has framed it: where the frame is.
+QRect framed(QWidget *w)
+{
+    if (!QTest::qWaitForWindowExposed(w))
+        return {};
+    // The frame's extents arrive after the map, and the window passes through places
+    // while it is framed (and the program may move it on screen): the frame counts once
+    // it has kept still a while.
+    QRect last;
+    QElapsedTimer still;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            const QRect frame = w->frameGeometry();
+            const bool framedNow = frame != w->geometry() && frame.contains(w->geometry());
+            if (!framedNow || frame != last)
+                still.start();
+            last = frame;
+            return still.elapsed() >= 500;
+        },
+        5000);
+    return settled ? last : QRect();
+}
+
+// How a run of the program starts its main window.
+enum class Start
+{
+    Shown,
+    MinimizedToTray,
+    MinimizedToTaskBar
+};
+
+// One run of the program: loads from the store, shows, stores at the orderly end.
+QRect runMainWindow(MemorySettingsStore &store, Start start)
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    const auto values = store.values();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        me.store.save(it.key().section('/', 0, 0), it.key().section('/', 1), it.value());
+    auto win = zovi::buildMainWindow(me.peer, me.features);
+    win->load();
+    win->setTrayAvailable(start == Start::MinimizedToTray);
+    win->show();
+    QRect frame;
+    if (start == Start::Shown) {
+        frame = framed(win.get());
+        // And once more from the tray.
+        win->setTrayAvailable(true);
+        win->showMinimized();
+        if (!QTest::qWaitFor([&win] { return !win->isVisible(); }, 3000))
+            return {};
+        win->trayClicked();
+        const QRect back = framed(win.get());
+        if (back.topLeft() != frame.topLeft()) {
+            qWarning() << "the tray brought it back at" << back << "not at" << frame;
+            return {};
+        }
+    } else { // as a start with a nickname on the command line does it
+        win->showMinimized();
+        QTest::qWait(300);
+        if (start == Start::MinimizedToTray)
+            win->trayClicked();
+        else
+            restoreFromTaskBar(win.get());
+        frame = framed(win.get());
+    }
+    if (!win->unload())
+        return {};
+    const auto stored = me.store.values();
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        store.save(it.key().section('/', 0, 0), it.key().section('/', 1), it.value());
+    return frame;
+}
 } // namespace
 
 class TestWindowManager : public QObject
@@ -128,6 +205,9 @@ private Q_SLOTS:
     void restoringGivesTheEntryTheKeyboard();
     void everyLineWhileAwayAsksForAttention();
     void theTrayBringsTheMainWindowBack();
+    void theMainWindowStaysPutOverRuns_data();
+    void theMainWindowStaysPutOverRuns();
+    void aNewPrivateWindowOpensOnScreen();
 };
 
 void TestWindowManager::openingAlwaysBringsTheWindowBackNormalAndActive()
@@ -222,6 +302,82 @@ void TestWindowManager::theTrayBringsTheMainWindowBack()
         QTRY_VERIFY(!win->isVisible());
     }
     QVERIFY(win->unload());
+}
+
+void TestWindowManager::theMainWindowStaysPutOverRuns_data()
+{
+    QTest::addColumn<int>("left"); // stored, in twips
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("onScreen"); // the stored place is on screen as it is
+    // At 96 dots per inch the screen is 19,200 by 12,000 twips.
+    QTest::newRow("first start") << 1000 << 1000 << true;
+    QTest::newRow("odd twips") << 4321 << 2777 << true;
+    QTest::newRow("by the bottom right edge") << 12000 << 5300 << true;
+    QTest::newRow("title bar above the screen") << -45 << -450 << false;
+    QTest::newRow("beyond the bottom right") << 30000 << 20000 << false;
+}
+
+// Five runs in a row with one store: the window opens where the last run left it, and
+// a restore from the tray brings it back where it was.
+void TestWindowManager::theMainWindowStaysPutOverRuns()
+{
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(bool, onScreen);
+    MemorySettingsStore store;
+    store.save("Settings", "MainLeft", QString::number(left));
+    store.save("Settings", "MainTop", QString::number(top));
+    QRect first;
+    for (int run = 0; run < 5; ++run) {
+        const QRect frame = runMainWindow(store, Start(run % 3));
+        QVERIFY2(frame.isValid(), qPrintable(QString("run %1").arg(run)));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(frame), qPrintable(QString("run %1: %2,%3 %4x%5")
+                                                        .arg(run)
+                                                        .arg(frame.x())
+                                                        .arg(frame.y())
+                                                        .arg(frame.width())
+                                                        .arg(frame.height())));
+        if (run == 0) {
+            first = frame;
+            if (onScreen) {
+                const int dpi = int(QGuiApplication::primaryScreen()->logicalDotsPerInchX());
+                QCOMPARE(frame.x(), qRound(left * dpi / 1440.0));
+                QCOMPARE(frame.y(), qRound(top * dpi / 1440.0));
+            }
+        }
+        QCOMPARE(frame.topLeft(), first.topLeft());
+    }
+    if (onScreen) { // the store holds the same numbers as at first
+        QCOMPARE(store.get("Settings", "MainLeft"), QString::number(left));
+        QCOMPARE(store.get("Settings", "MainTop"), QString::number(top));
+    }
+}
+
+void TestWindowManager::aNewPrivateWindowOpensOnScreen()
+{
+    Chat c;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The user works by the bottom edge: a window placed under the pointer would hang
+    // over it.
+    QCursor::setPos(screen.center().x(), screen.bottom() - 5);
+    c.bob.chats.open("127.0.0.2");
+    PrivateWindow *w = c.window();
+    QVERIFY(w);
+    const QRect frame = framed(w);
+    QVERIFY2(screen.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    // Taller than the screen, as at a large font on a small screen, it is cut to fit.
+    w->close();
+    QTRY_VERIFY(!w->isVisible());
+    w->resize(w->width(), screen.height() + 200);
+    w->move(screen.left() + 40, screen.bottom() - 100);
+    c.bob.chats.open("127.0.0.2");
+    const QRect again = framed(w);
+    QVERIFY(screen.contains(again));
 }
 
 int main(int argc, char **argv)

@@ -7,6 +7,8 @@
 #include "net/wire.h"
 #include "peer/peer.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -87,7 +89,13 @@ QFont PrivateSession::standardFont() const
 
 QFont chatFont(const AppSettings &s)
 {
-    QFont f(s.standardFontFace);
+    // A face this system does not have (the default one seldom is on it) would be replaced
+    // by whatever the font matching finds: the desktop's own font is taken instead. Without
+    // a display (the engine alone) there is no font database to ask.
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    QFont f = !gui || QFontDatabase::hasFamily(s.standardFontFace)
+                  ? QFont(s.standardFontFace)
+                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (s.standardFontSize > 0)
         f.setPointSize(s.standardFontSize);
     f.setBold(s.standardFontStyle.contains(QLatin1Char('b')));

@@ -6,6 +6,7 @@
 #include "chat/privatesession.h"
 #include "chat/transcriptview.h"
 #include "core/clock.h"
+#include "core/onscreen.h"
 #include "core/services.h"
 #include "core/timetext.h"
 #include "core/twips.h"
@@ -405,6 +406,7 @@ void PrivateWindow::showActive()
     setShowQuietly(false);
     const bool wasVisible = isVisible();
     showNormal();
+    onscreen::keepWhenShown(this);
     if (wasVisible) // a window being mapped comes up on top anyway
         raise();
     activateWindow();
@@ -419,6 +421,7 @@ void PrivateWindow::showMinimizedQuietly()
 {
     setShowQuietly(true);
     showMinimized();
+    onscreen::keepWhenShown(this);
     setShowQuietly(false);
     m_shownMinimized = true;
 }
@@ -427,6 +430,7 @@ void PrivateWindow::showQuietly()
 {
     setShowQuietly(true);
     show(); // in the state it was hidden in
+    onscreen::keepWhenShown(this);
     setShowQuietly(false);
 }
 

@@ -7,6 +7,7 @@
 #include "contacts/ownstatuscontrols.h"
 #include "contacts/startwarnings.h"
 #include "contacts/statusicons.h"
+#include "core/onscreen.h"
 #include "core/trayicon.h"
 #include "core/twips.h"
 #include "peer/peer.h"
@@ -15,10 +16,15 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStatus, QWidget *parent)
     : QMainWindow(parent), m_peer(peer), m_presence(presence), m_ownStatus(ownStatus),
@@ -47,6 +53,7 @@ MainWindow::MainWindow(Peer &peer, Presence &presence, OwnStatusChooser &ownStat
     connect(m_tray, &TrayIcon::clicked, this, &MainWindow::trayClicked);
 
     setMinimumHeight(m_geometry.px(MainWindowGeometry::kMinHeightTwips));
+    measureMenus();
     applyWidth();
 }
 
@@ -114,6 +121,10 @@ void MainWindow::buildBody()
     // After the columns switch, the focus goes to "Mute Buzz", away from the tabs.
     connect(m_contactList, &ContactListView::columnsSwitched, m_buzzMute,
             [this] { m_buzzMute->setFocus(); });
+    connect(m_contactList, &ContactListView::columnsSwitched, this, [this] {
+        fitColumns();
+        applyWidth();
+    });
     m_rescan = new QPushButton(QStringLiteral("&Rescan"), m_body);
     m_rescan->setObjectName(QStringLiteral("RescanBtn"));
     m_rescan->setEnabled(m_presence.rescanEnabled());
@@ -130,7 +141,8 @@ void MainWindow::load()
     m_peer.loadSettings();
     m_contactList->showFullDetails();
     m_ownStatusControls->fillCombos();
-    m_geometry.apply(m_peer.settings.main, fixedWidthTwips());
+    measureMenus();
+    m_geometry.apply(m_peer.settings.main, fixedWidthPx());
     layoutControls();
     setWindowTitle(m_peer.mainTitle());
     m_peer.startNetwork();
@@ -200,8 +212,13 @@ void MainWindow::bringBack()
     // whatever Qt asks (and the window system may have withdrawn it without telling us it
     // was minimised): a hidden one is made anew, so that it opens normal and in front.
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!isVisible() && testAttribute(Qt::WA_WState_Created))
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        // Made anew, the window would take its frame's place for its own, or what the window
+        // manager left when it was withdrawn: it is told again where its frame was.
         destroy();
+        if (onscreen::positionsApply() && m_minimizedAt)
+            move(*m_minimizedAt);
+    }
     m_hiddenMinimized = false;
     showNormal();
     raise();
@@ -211,8 +228,15 @@ void MainWindow::bringBack()
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_log) {
+        measureMenus();
+        fitColumns();
+        applyWidth();
+    }
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
+    if (isVisible())
+        m_minimizedAt = pos();
     // Later: showMinimized() makes the window visible after telling us of the state.
     QTimer::singleShot(0, this, [this] {
         if (!isMinimized() || !isVisible() || !trayAvailable())
@@ -226,6 +250,7 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    onscreen::keepWhenShown(this);
     if (!isMinimized())
         m_hiddenMinimized = false;
     if (isMinimized())
@@ -240,15 +265,66 @@ std::optional<MainGeometry> MainWindow::geometryTwips() const
     return m_geometry.current(isMinimized() || m_hiddenMinimized);
 }
 
-int MainWindow::fixedWidthTwips() const
+int MainWindow::fixedWidthPx() const
 {
-    return MainWindowGeometry::widthTwips(m_logWindow && m_logWindow->isChecked());
+    return m_geometry.widthPx(m_logWindow && m_logWindow->isChecked(), narrowWidthPx());
+}
+
+// The design's width is the least: at a larger font, or in another style, the window grows
+// to what its menu titles and the list's columns need, rather than hiding menus behind the
+// bar's extension button or cutting the addresses.
+int MainWindow::narrowWidthPx() const
+{
+    const int margin = m_geometry.pxX(MainWindowGeometry::kMarginTwips);
+    return std::max(
+        {m_geometry.pxX(MainWindowGeometry::kNarrowTwips), m_listWidth + 2 * margin, m_menuWidth});
+}
+
+// What the menu bar needs to show every title.
+void MainWindow::measureMenus()
+{
+    // The bar's own hint counts only the titles that fit its present width: a bar of its
+    // own, on no window, measures them all.
+    QMenuBar probe;
+    probe.setFont(menuBar()->font());
+    probe.addActions(menuBar()->actions());
+    int bar = probe.sizeHint().width();
+    for (Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
+        if (QWidget *w = menuBar()->cornerWidget(corner); w && !w->isHidden())
+            bar += w->sizeHint().width();
+    }
+    m_menuWidth = bar;
+}
+
+// Every shown column at least as wide as its title, the address column as its widest
+// address, and the list as wide as its shown columns.
+void MainWindow::fitColumns()
+{
+    auto *view = findChild<QTreeView *>(QStringLiteral("ListView1"));
+    if (!view)
+        return;
+    QHeaderView *header = view->header();
+    const int pad =
+        2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int address =
+        view->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + pad;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const int need =
+            qMax(header->sectionSizeHint(c), c == ContactList::ColIpAddress ? address : 0);
+        if (header->sectionSize(c) < need)
+            header->resizeSection(c, need);
+    }
+    const int list = header->length() + 2 * view->frameWidth() +
+                     view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    m_listWidth = qMax(m_listWidth, list);
 }
 
 void MainWindow::applyWidth()
 {
-    const bool wide = fixedWidthTwips() == MainWindowGeometry::kWideTwips;
-    setFixedWidth(m_geometry.pxX(fixedWidthTwips()));
+    const bool wide = m_logWindow && m_logWindow->isChecked();
+    setFixedWidth(fixedWidthPx());
     // Beyond the narrow edge it could not be seen anyway; hidden it takes no focus.
     m_log->setVisible(wide);
     m_clear->setVisible(wide);
@@ -260,7 +336,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     if (isMinimized())
         return;
-    const int w = m_geometry.pxX(fixedWidthTwips());
+    const int w = fixedWidthPx();
     const int least = m_geometry.px(MainWindowGeometry::kMinHeightTwips);
     if (width() != w || height() < least) {
         resize(w, qMax(height(), least));
@@ -271,7 +347,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::layoutControls()
 {
-    const MainWindowGeometry::Placement p = m_geometry.placement();
+    const MainWindowGeometry::Placement p = m_geometry.placement(narrowWidthPx());
     m_contactList->place(p.tabs, p.list);
     m_log->setGeometry(p.log);
     auto button = [&p](QPushButton *b) {

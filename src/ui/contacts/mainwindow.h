@@ -75,8 +75,9 @@ public:
     // Current position and height in twips, or nullopt while minimized (also when the
     // minimized window was hidden).
     std::optional<MainGeometry> geometryTwips() const;
-    // 9315 with the log pane shown, else 4575; the user cannot change it.
-    int fixedWidthTwips() const;
+    // In pixels: 4575 twips, or what the menus and the list need where that is more; with
+    // the log pane 4740 twips more. The user cannot change it.
+    int fixedWidthPx() const;
 
     // The log pane's one write: at the end, in that colour, as plain text.
     void appendLog(const QString &text, const QColor &color) { m_log->appendLog(text, color); }
@@ -136,6 +137,9 @@ private:
     void buildBody();
     void bringBack();
     void applyWidth();
+    void measureMenus();
+    void fitColumns();
+    int narrowWidthPx() const;
     void layoutControls();
 
     Peer &m_peer;
@@ -155,6 +159,9 @@ private:
     QCheckBox *m_buzzMute = nullptr;
     QPushButton *m_rescan = nullptr;
     TrayIcon *m_tray = nullptr;
+    int m_listWidth = 0;                 // what the list's columns need, grown only
+    int m_menuWidth = 0;                 // what the menu bar needs for every title
+    std::optional<QPoint> m_minimizedAt; // where its frame was
     bool m_hiddenMinimized = false;
     bool m_exitRequested = false;
 };

@@ -1,6 +1,9 @@
 #include "contacts/mainwindowgeometry.h"
 
+#include "core/onscreen.h"
 #include "core/twips.h"
+
+#include <QScreen>
 
 #include <QWidget>
 
@@ -16,18 +19,31 @@ int MainWindowGeometry::pxX(int twipsX) const
     return twips::toPixelsX(&m_window, twipsX);
 }
 
-void MainWindowGeometry::apply(const MainGeometry &g, int widthTwips)
+void MainWindowGeometry::apply(const MainGeometry &g, int widthPx)
 {
-    const int w = pxX(widthTwips);
+    const int w = widthPx;
     const int h = qMax(px(g.height), m_window.minimumHeight());
     m_window.setFixedWidth(w);
     m_window.resize(w, h);
-    m_window.move(pxX(g.left), px(g.top));
     m_loadedTwips = g;
     // Raised to the minimum, the window is that high: so is what it stores.
     if (px(g.height) < m_window.minimumHeight())
         m_loadedTwips.height = kMinHeightTwips;
-    m_loadedPixels = QRect(m_window.pos(), QSize(w, h));
+    const QPoint stored(pxX(g.left), px(g.top));
+    QPoint at = stored;
+    if (onscreen::positionsApply()) {
+        // The frame is not known before the window manager maps the window; the client's
+        // size keeps at least the title bar on screen, and the rest follows once framed.
+        const QRect r(stored, QSize(w, h));
+        at = onscreen::fitted(r, onscreen::screenOf(r)->availableGeometry()).topLeft();
+        // Before the window is made, move() places its frame: where pos() reads it back.
+        m_window.move(at);
+    }
+    if (at.x() != stored.x())
+        m_loadedTwips.left = twips::fromPixelsX(&m_window, at.x());
+    if (at.y() != stored.y())
+        m_loadedTwips.top = twips::fromPixelsY(&m_window, at.y());
+    m_loadedPixels = QRect(at, QSize(w, h));
 }
 
 std::optional<MainGeometry> MainWindowGeometry::current(bool minimized) const
@@ -36,8 +52,9 @@ std::optional<MainGeometry> MainWindowGeometry::current(bool minimized) const
         return std::nullopt;
     // Left and top of the frame, height of the window: what apply() sets back. Twips are
     // finer than pixels: a value that was not moved is written back as it was read, so
-    // that the window does not creep with every run.
-    const QPoint p = m_window.frameGeometry().topLeft();
+    // that the window does not creep with every run. Where the platform tells no
+    // position, the stored one is kept.
+    const QPoint p = onscreen::positionsApply() ? m_window.pos() : m_loadedPixels.topLeft();
     const int height = m_window.height();
     MainGeometry g;
     g.left =
@@ -48,7 +65,7 @@ std::optional<MainGeometry> MainWindowGeometry::current(bool minimized) const
     return g;
 }
 
-MainWindowGeometry::Placement MainWindowGeometry::placement() const
+MainWindowGeometry::Placement MainWindowGeometry::placement(int narrowPx) const
 {
     const int h = twips::fromPixelsY(&m_window, m_window.height());
     const int listTwips = h - 2260 + 360;
@@ -56,11 +73,11 @@ MainWindowGeometry::Placement MainWindowGeometry::placement() const
     Placement p;
     p.margin = pxX(kMarginTwips);
     p.left = p.margin;
-    p.width = pxX(kNarrowTwips) - 2 * p.margin;
-    p.right = pxX(kWideTwips) - p.margin;
+    p.width = narrowPx - 2 * p.margin;
+    p.right = widthPx(true, narrowPx) - p.margin;
     p.tabs = QRect(p.left, px(kTabTopTwips), p.width, px(kTabHeightTwips));
     p.list = QRect(p.left, px(kTabTopTwips + kTabHeightTwips), p.width, px(listTwips));
-    const int logLeft = pxX(kNarrowTwips);
+    const int logLeft = narrowPx;
     p.log = QRect(logLeft, px(kTabTopTwips), p.right - logLeft, px(listTwips + kTabHeightTwips));
     p.buttonsTop = px(buttonsTwips);
     p.muteTop = px(buttonsTwips + 60);

@@ -9,8 +9,8 @@
 class QWidget;
 
 // The main window's size and the places of its controls, in twips as the settings keep
-// them: a fixed width, a least height, and controls that follow the height by fixed
-// offsets.
+// them: a fixed width (the design's, or more where the menus or the list need it), a least
+// height, and controls that follow the height by fixed offsets.
 class MainWindowGeometry
 {
 public:
@@ -39,15 +39,19 @@ public:
 
     explicit MainWindowGeometry(QWidget &window);
 
-    static int widthTwips(bool logShown) { return logShown ? kWideTwips : kNarrowTwips; }
+    // The width in pixels, from that of the list's column; the log's column keeps its own.
+    int widthPx(bool logShown, int narrowPx) const
+    {
+        return logShown ? narrowPx + pxX(kWideTwips - kNarrowTwips) : narrowPx;
+    }
     int px(int twipsY) const;
     int pxX(int twipsX) const;
 
     // The stored position and height, the given width; a height below the least is raised.
-    void apply(const MainGeometry &g, int widthTwips);
+    void apply(const MainGeometry &g, int widthPx);
     // Current position and height in twips; nullopt while minimized.
     std::optional<MainGeometry> current(bool minimized) const;
-    Placement placement() const;
+    Placement placement(int narrowPx) const;
 
 private:
     QWidget &m_window;

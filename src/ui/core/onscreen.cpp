@@ -1,0 +1,116 @@
+#include "core/onscreen.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+// On the native window: it is remade when its widget is, and so is this with it.
+class Keeper : public QObject
+{
+public:
+    Keeper(QWidget *w, QWindow *handle) : QObject(handle), m_widget(w)
+    {
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(kSettleMs);
+        connect(&m_settle, &QTimer::timeout, this, &Keeper::fit);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        // While being framed the window is reported at passing places: the frame is
+        // judged once the moves have stopped.
+        auto *handle = static_cast<QWindow *>(watched);
+        if (e->type() == QEvent::Expose && handle->isExposed() && !m_exposed) {
+            m_exposed = true;
+            m_tries = 0;
+            m_settle.start();
+        } else if (e->type() == QEvent::Move && m_settle.isActive()) {
+            m_settle.start();
+        } else if (e->type() == QEvent::Expose && !handle->isExposed()) {
+            m_exposed = false;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kSettleMs = 150;
+    static constexpr int kTries = 10; // for the frame to be known
+
+    void fit()
+    {
+        if (!m_widget || !m_widget->isVisible() || m_widget->isMinimized() ||
+            m_widget->isMaximized() || m_widget->isFullScreen())
+            return;
+        // Only what the window manager has framed knows its frame.
+        const QRect frame = m_widget->frameGeometry();
+        if (frame == m_widget->geometry() &&
+            !(m_widget->windowFlags() & Qt::FramelessWindowHint) && ++m_tries < kTries) {
+            m_settle.start();
+            return;
+        }
+        const QRect area = onscreen::screenOf(frame)->availableGeometry();
+        if (area.isEmpty() || area.contains(frame))
+            return;
+        const QRect to = onscreen::fitted(frame, area);
+        const QSize border = frame.size() - m_widget->size();
+        if (to.size() != frame.size())
+            m_widget->resize(to.size() - border);
+        m_widget->move(to.topLeft());
+    }
+    QPointer<QWidget> m_widget;
+    QTimer m_settle;
+    bool m_exposed = false;
+    int m_tries = 0;
+};
+} // namespace
+
+namespace onscreen {
+bool positionsApply()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QScreen *screenOf(const QRect &r)
+{
+    QScreen *best = QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    for (QScreen *s : QGuiApplication::screens()) {
+        const QRect common = s->geometry().intersected(r);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > most) {
+            most = area;
+            best = s;
+        }
+    }
+    return best;
+}
+
+QRect fitted(const QRect &r, const QRect &area)
+{
+    QRect to(r.topLeft(), r.size().boundedTo(area.size()));
+    if (to.right() > area.right())
+        to.moveRight(area.right());
+    if (to.bottom() > area.bottom())
+        to.moveBottom(area.bottom());
+    if (to.left() < area.left())
+        to.moveLeft(area.left());
+    if (to.top() < area.top())
+        to.moveTop(area.top());
+    return to;
+}
+
+void keepWhenShown(QWidget *w)
+{
+    QWindow *handle = w->windowHandle();
+    if (!handle || !positionsApply() ||
+        handle->findChild<Keeper *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    handle->installEventFilter(new Keeper(w, handle));
+}
+} // namespace onscreen
