@@ -14,7 +14,7 @@ TrayIcon::TrayIcon(const QIcon &icon, QObject *parent) : QObject(parent), m_icon
 void TrayIcon::show(const QString &tooltip)
 {
     if (!m_tray) {
-        m_tray = new QSystemTrayIcon(m_icon, parent());
+        m_tray = new QSystemTrayIcon(m_icon, this); // goes with this object, parent or none
         m_tray->setObjectName(QStringLiteral("TrayIcon"));
         connect(m_tray, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason r) {
