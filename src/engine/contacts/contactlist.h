@@ -13,7 +13,7 @@
 
 class SettingsStore;
 
-// One known peer, a row of ListView1.
+// One known peer, a row of the main window's contact list.
 struct Contact
 {
     QString key;          // "IP" + address

@@ -10,7 +10,7 @@
 
 class SettingsStore;
 
-// An entry of the status combo ImageCombo1.
+// An entry of the main window's status combo.
 struct StatusEntry
 {
     QString key;

@@ -8,7 +8,7 @@
 class Peer;
 class Presence;
 
-// The engine side of the status combo ImageCombo1, its personalized states and the
+// The engine side of the main window's status combo, its personalized states and the
 // auto-reply switches that belong to the busy and away states.
 class OwnStatusChooser : public QObject
 {
