@@ -77,6 +77,7 @@ private Q_SLOTS:
     void emptyDatagramDoesNotStallTheSocket();
     void busyPortIsReported();
     void slowHandlingLetsTheLoopRun();
+    void spentSliceStillReads();
 
 private:
     // Both started and scanned, each green at the other.
@@ -220,6 +221,28 @@ void TestRealSockets::slowHandlingLetsTheLoopRun()
     QTRY_VERIFY_WITH_TIMEOUT(handled == 10 && handledWhenTheLoopRan != -1, 2000);
     QVERIFY2(handledWhenTheLoopRan > 0 && handledWhenTheLoopRan <= 4,
              qPrintable(QString::number(handledWhenTheLoopRan)));
+}
+
+void TestRealSockets::spentSliceStillReads()
+{
+    // A turn whose time is gone before its first read, as on a loaded machine: the
+    // datagrams must still all come in, not sit unread behind a silent socket.
+    m_b.reset();
+    m_a.reset();
+    UdpTransport transport;
+    QVERIFY(transport.bind(kA, m_port));
+    transport.setReadSliceMs(0);
+    QStringList got;
+    connect(&transport, &DatagramTransport::datagramReceived, this,
+            [&](const QString &, const QByteArray &d) { got << QString::fromLatin1(d); });
+    QUdpSocket raw;
+    QVERIFY(raw.bind(QHostAddress(kB), 0));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 5; ++i)
+            raw.writeDatagram(QByteArray::number(round * 5 + i), QHostAddress(kA), m_port);
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), (round + 1) * 5, 2000);
+    }
+    QCOMPARE(got, QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
 QTEST_GUILESS_MAIN(TestRealSockets)

@@ -126,7 +126,7 @@ class Lan:
         runtime = os.path.join(self.dir, "run%d" % i)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
-                   ZOVI_TEST_CONTROL=self.fifo(i))
+                   ZOVI_TEST_CONTROL=self.fifo(i), ZOVI_STARTUP_TRACE="1")
         env.pop("DISPLAY", None)
         out = open(os.path.join(self.dir, "host%d.out" % i), "w")
         self.procs[i] = subprocess.Popen(
@@ -232,6 +232,7 @@ def scenario_presence(lan, figures):
     figures["start_all_s"] = round(last_start - t0, 2)
     figures["all_online_after_last_start_s"] = round(time.monotonic() - last_start, 2)
     missing = {i: n - 1 - len(online_from(lan, i)) for i in range(1, n + 1)}
+    lan.suspects = [i for i, v in missing.items() if v > 1]
     expect(ok, "not every copy saw %d contacts online within 3 s: missing %s" %
            (n - 1, {k: v for k, v in missing.items() if v}))
 
@@ -465,6 +466,32 @@ SCENARIOS = {
 }
 
 
+def describe(lan):
+    """What the copies that fell behind were doing: their output and their threads."""
+    for i in getattr(lan, "suspects", [])[:3]:
+        p = lan.procs.get(i)
+        if p is None:
+            continue
+        try:
+            with open(os.path.join(lan.dir, "host%d.out" % i), errors="replace") as f:
+                out = f.read()[-2000:]
+        except OSError:
+            out = ""
+        print("lanbed: copy %d (%s), its output:\n%s" %
+              (i, "running" if p.poll() is None else "ended %r" % p.returncode, out), flush=True)
+        # Datagrams waiting unread, or dropped for want of room.
+        print(sh("ip", "netns", "exec", lan.ns(i), "ss", "-uanm", check=False), flush=True)
+        with open("/proc/%d/net/snmp" % p.pid) if p.poll() is None else open(os.devnull) as f:
+            print("".join(l for l in f if l.startswith("Udp:")), flush=True)
+        if p.poll() is None and shutil.which("gdb"):
+            r = subprocess.run(["gdb", "-p", str(p.pid), "-batch", "-nx",
+                                "-ex", "thread apply all bt 25"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                               timeout=60)
+            print("\n".join(l for l in r.stdout.splitlines()
+                            if l.startswith(("#", "Thread"))), flush=True)
+
+
 def run_scenario(name, args):
     """Runs one scenario on a LAN of its own: its status line, and whether a copy crashed."""
     fn, hosts = SCENARIOS[name]
@@ -481,6 +508,7 @@ def run_scenario(name, args):
         status = "ok"
     except Failed as e:
         status = "FAILED: %s" % e
+        describe(lan)
     finally:
         figures["run_s"] = round(time.monotonic() - t, 1)
         crashed = [i for i, p in lan.procs.items()

@@ -102,9 +102,13 @@ void UdpTransport::readPending(QUdpSocket *socket)
     // what the datagrams posted, or those pile up without bound. A slice rather than a
     // count, since every turn costs a repaint: cheap datagrams go many to a turn, costly
     // ones few. What is left makes the socket ready again at once.
+    // Every turn reads at least once, even when the slice is spent before it starts (a
+    // thread preempted on a busy machine): a socket whose signal read nothing is never
+    // signalled again, and the copy stays deaf with datagrams waiting.
     QElapsedTimer slice;
     slice.start();
-    for (int n = 0; n < 1024 && socket->hasPendingDatagrams() && slice.elapsed() < 10; ++n) {
+    int n = 0;
+    do {
         const QNetworkDatagram d = socket->receiveDatagram();
         if (!d.isValid())
             continue;
@@ -112,5 +116,5 @@ void UdpTransport::readPending(QUdpSocket *socket)
         bool ok = false;
         const quint32 v4 = from.toIPv4Address(&ok);
         Q_EMIT datagramReceived(ok ? QHostAddress(v4).toString() : from.toString(), d.data());
-    }
+    } while (++n < 1024 && slice.elapsed() < m_sliceMs && socket->hasPendingDatagrams());
 }

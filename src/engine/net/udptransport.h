@@ -22,11 +22,15 @@ public:
     // when bound to all interfaces (which hear broadcasts anyway) or when there is none.
     QHostAddress broadcastHeard() const;
 
+    // How long one turn of the event loop may read; tests shorten it to nothing.
+    void setReadSliceMs(int ms) { m_sliceMs = ms; }
+
 private:
     void readPending(QUdpSocket *socket);
     void listenToBroadcast(const QHostAddress &local, quint16 port);
     QUdpSocket *m_socket = nullptr;
     QUdpSocket *m_broadcast = nullptr;
     quint16 m_port = 0;
+    int m_sliceMs = 10;
     QString m_error;
 };
