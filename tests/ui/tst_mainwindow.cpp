@@ -84,7 +84,7 @@ struct Desk
     int row(const QString &ip) { return me.peer.contacts().rowOfAddress(ip); }
     QPoint rowPoint(const QString &ip)
     {
-        return list()->visualRect(me.peer.contacts().index(row(ip), 0)).center();
+        return list()->visualRect(list()->model()->index(row(ip), 0)).center();
     }
     QStringList sentTo(const QString &ip)
     {
@@ -853,13 +853,22 @@ void TestMainWindow::tabsSwitchColumns()
     QCOMPARE(details->isChecked(), tab == 1);
     // The design's widths, or more where a title or an address would not fit.
     const int address = d.list()->fontMetrics().horizontalAdvance("255.255.255.255");
+    // The view holds the list's columns without its bookkeeping ones: found by title.
+    const QAbstractItemModel *shown = d.list()->model();
     for (int c = 0; c < widths.size(); ++c) {
-        QCOMPARE(d.list()->isColumnHidden(c), widths[c] == 0);
-        if (widths[c] == 0)
+        int v = -1;
+        for (int k = 0; k < shown->columnCount(); ++k)
+            if (shown->headerData(k, Qt::Horizontal) ==
+                d.me.peer.contacts().headerData(c, Qt::Horizontal, Qt::DisplayRole))
+                v = k;
+        if (widths[c] == 0) {
+            QVERIFY(v < 0 || d.list()->isColumnHidden(v));
             continue;
-        const int width = d.list()->columnWidth(c);
+        }
+        QVERIFY(v >= 0 && !d.list()->isColumnHidden(v));
+        const int width = d.list()->columnWidth(v);
         QVERIFY(width >= d.pxX(widths[c]));
-        QVERIFY(width >= d.list()->header()->sectionSizeHint(c));
+        QVERIFY(width >= d.list()->header()->sectionSizeHint(v));
         if (width > d.pxX(widths[c]) + 20)
             QVERIFY(c == ContactList::ColIpAddress);
     }
@@ -1009,7 +1018,7 @@ void TestMainWindow::aFrameBeforeTheTurnShowsTheOrder()
     QCOMPARE(d.me.peer.contacts().shownAt(0).tag, kBob);
     d.list()->viewport()->grab();
     QCOMPARE(d.me.peer.contacts().shownAt(0).tag, kAaron);
-    QCOMPARE(d.list()->indexAt(d.list()->visualRect(d.me.peer.contacts().index(1, 0)).center())
+    QCOMPARE(d.list()->indexAt(d.list()->visualRect(d.list()->model()->index(1, 0)).center())
                  .data()
                  .toString(),
              QString("bob"));
@@ -1154,7 +1163,7 @@ void TestMainWindow::keyboardOnAContact()
     d.show();
     QTreeView *list = d.list();
     list->setFocus();
-    list->setCurrentIndex(d.me.peer.contacts().index(d.row(kBob), 0));
+    list->setCurrentIndex(list->model()->index(d.row(kBob), 0));
     QCOMPARE(d.me.peer.contacts().selectedAddress, kBob);
     QSignalSpy chats(&w, &MainWindow::privateChatRequested);
     auto *popUp = w.findChild<QMenu *>("mnuPopUp");
@@ -1165,7 +1174,7 @@ void TestMainWindow::keyboardOnAContact()
     QCOMPARE(popUp->isVisible(), menu);
     if (menu) {
         // At the row, made for it, its default the chat.
-        const QRect row = list->visualRect(d.me.peer.contacts().index(d.row(kBob), 0));
+        const QRect row = list->visualRect(list->model()->index(d.row(kBob), 0));
         QCOMPARE(popUp->pos(), list->viewport()->mapToGlobal(row.bottomLeft()));
         QCOMPARE(control<QAction>(popUp, "mnuPrivateChat")->text(),
                  QString("Private chat with 'bob'"));
@@ -1199,6 +1208,16 @@ void TestMainWindow::listIsNamedForScreenReaders()
     QVERIFY(list);
     QCOMPARE(list->text(QAccessible::Name), QString("Contacts"));
     QVERIFY(!list->text(QAccessible::Description).isEmpty());
+    // A reader hears the shown columns only: not the sort key, window and avatar numbers.
+    QAccessibleTableInterface *table = list->tableInterface();
+    QVERIFY(table);
+    QStringList heard;
+    for (int i = 0; i < list->childCount(); ++i)
+        heard << list->child(i)->text(QAccessible::Name);
+    QCOMPARE(table->columnCount(), 4); // nickname, workstation, address, state message
+    QVERIFY2(heard.contains("bob") && heard.contains("Nickname"), qPrintable(heard.join('|')));
+    for (const QString &internal : {"State", "PrivateWin", "AvatarNum", "A_BOB", "B_BOB"})
+        QVERIFY2(!heard.contains(internal), qPrintable(heard.join('|')));
     QAccessibleInterface *log =
         QAccessible::queryAccessibleInterface(control<QPlainTextEdit>(&w, "outtext"));
     QCOMPARE(log->text(QAccessible::Name), QString("Log"));

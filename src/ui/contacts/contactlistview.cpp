@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -49,7 +50,68 @@ QString q(const char *text)
 {
     return QString::fromUtf8(text);
 }
+
+// The columns a person reads. The list's bookkeeping columns (the sort key, the window
+// and picture numbers) stay out of the view, or a screen reader would read them out.
+// The first three keep their numbers, so the list's column names hold for them.
+constexpr int kShown[] = {ContactList::ColNickname, ContactList::ColWorkstation,
+                          ContactList::ColIpAddress, ContactList::ColStateMessage};
+constexpr int kShownCount = int(sizeof kShown / sizeof kShown[0]);
 } // namespace
+
+class ContactListView::ShownColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    static int viewColumn(int listColumn)
+    {
+        for (int c = 0; c < kShownCount; ++c)
+            if (kShown[c] == listColumn)
+                return c;
+        return -1;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : kShownCount;
+    }
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid() || column < 0 || column >= kShownCount || row < 0 ||
+            row >= rowCount())
+            return {};
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex &) const override { return {}; }
+    QModelIndex sibling(int row, int column, const QModelIndex &) const override
+    {
+        return index(row, column);
+    }
+    QModelIndex mapToSource(const QModelIndex &proxy) const override
+    {
+        if (!proxy.isValid() || !sourceModel() || proxy.model() != this)
+            return {};
+        return sourceModel()->index(proxy.row(), kShown[proxy.column()]);
+    }
+    QModelIndex mapFromSource(const QModelIndex &source) const override
+    {
+        if (!source.isValid())
+            return {};
+        // A change to a bookkeeping column repaints the shown cell after it, no more.
+        int column = viewColumn(source.column());
+        if (column < 0)
+            column = viewColumn(ContactList::ColStateMessage);
+        return createIndex(source.row(), column);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || !sourceModel())
+            return QIdentityProxyModel::headerData(section, o, role);
+        return section >= 0 && section < kShownCount
+                   ? sourceModel()->headerData(kShown[section], o, role)
+                   : QVariant();
+    }
+};
 
 ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *body,
                                  MainWindow &window)
@@ -71,9 +133,11 @@ ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *bo
     m_tabs->setTabData(1, QStringLiteral("fulldetail"));
     connect(m_tabs, &QTabBar::currentChanged, this, &ContactListView::tabChosen);
 
+    m_shown = new ShownColumns(this);
+    m_shown->setSourceModel(&model);
     m_view = new QTreeView(body);
     m_view->setObjectName(QStringLiteral("ListView1"));
-    m_view->setModel(&model);
+    m_view->setModel(m_shown);
     m_view->setRootIsDecorated(false);
     m_view->setItemsExpandable(false);
     m_view->setUniformRowHeights(true);
@@ -184,8 +248,11 @@ void ContactListView::setConferenceInviteVisible(int conference, bool visible)
         m_conferenceInvites[conference - 1]->setVisible(visible);
 }
 
-void ContactListView::setColumnTwips(int column, int twipsWidth)
+void ContactListView::setColumnTwips(int listColumn, int twipsWidth)
 {
+    const int column = ShownColumns::viewColumn(listColumn);
+    if (column < 0)
+        return;
     // A hidden section cannot be dragged open by the user, as a zero-width one could.
     m_view->setColumnHidden(column, twipsWidth <= 0);
     if (twipsWidth > 0)
@@ -208,8 +275,6 @@ void ContactListView::applyColumns()
         setColumnTwips(ContactList::ColIpAddress, 0);
         setColumnTwips(ContactList::ColStateMessage, 2600);
     }
-    for (int c : {ContactList::ColState, ContactList::ColPrivateWin, ContactList::ColAvatarNum})
-        setColumnTwips(c, 0);
     Q_EMIT columnsSwitched();
 }
 
@@ -280,7 +345,7 @@ void ContactListView::prepareMenu(int row)
 
 void ContactListView::clicked(int row, const QPoint &globalPos)
 {
-    const QModelIndex index = m_peer.contacts().index(row, ContactList::ColNickname);
+    const QModelIndex index = m_shown->index(row, 0);
     if (!m_view->selectionModel()->isRowSelected(row, QModelIndex()))
         m_view->setCurrentIndex(index);
     prepareMenu(row);

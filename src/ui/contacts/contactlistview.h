@@ -54,7 +54,7 @@ private:
     void buildMenu();
     void tabChosen(int index);
     void applyColumns();
-    void setColumnTwips(int column, int twips);
+    void setColumnTwips(int listColumn, int twips);
     void selectionChanged();
     QStringList selectedOffline() const;
     void emitForSelected(void (MainWindow::*signal)(const QString &));
@@ -71,6 +71,8 @@ private:
     Peer &m_peer;
     MainWindow &m_window;
     QTabBar *m_tabs = nullptr;
+    class ShownColumns;
+    ShownColumns *m_shown = nullptr;
     QTreeView *m_view = nullptr;
     QCheckBox *m_details = nullptr;
     QMenu *m_menu = nullptr;
