@@ -120,6 +120,32 @@ struct OtherWork
     bool active() const { return edit.isActiveWindow(); }
 };
 
+// The window manager's frame around w as the X server has it (the toolkit's own idea of
+// the frame can lag behind), or the client alone while it is not framed.
+QRect serverFrame(QWidget *w)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *x = x11->connection();
+    xcb_window_t win = xcb_window_t(w->winId());
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x, xcb_query_tree(x, win), nullptr);
+    if (!tree)
+        return {};
+    const xcb_window_t root = tree->root;
+    // The frame is the client's ancestor that is a child of the root.
+    while (tree && tree->parent != root && tree->parent != XCB_WINDOW_NONE) {
+        win = tree->parent;
+        std::free(tree);
+        tree = xcb_query_tree_reply(x, xcb_query_tree(x, win), nullptr);
+    }
+    std::free(tree);
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(x, xcb_get_geometry(x, win), nullptr);
+    if (!g)
+        return {};
+    const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    std::free(g);
+    return r;
+}
+
 // Once the window manager has framed it: where the frame is.
 QRect framed(QWidget *w)
 {
@@ -132,7 +158,7 @@ QRect framed(QWidget *w)
     QElapsedTimer still;
     const bool settled = QTest::qWaitFor(
         [&] {
-            const QRect frame = w->frameGeometry();
+            const QRect frame = serverFrame(w);
             const bool framedNow = frame != w->geometry() && frame.contains(w->geometry());
             if (!framedNow || frame != last)
                 still.start();

@@ -236,7 +236,7 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
     if (isVisible())
-        m_minimizedAt = pos();
+        m_minimizedAt = onscreen::framePosition(this);
     // Later: showMinimized() makes the window visible after telling us of the state.
     QTimer::singleShot(0, this, [this] {
         if (!isMinimized() || !isVisible() || !trayAvailable())

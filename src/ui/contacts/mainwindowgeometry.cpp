@@ -54,7 +54,8 @@ std::optional<MainGeometry> MainWindowGeometry::current(bool minimized) const
     // finer than pixels: a value that was not moved is written back as it was read, so
     // that the window does not creep with every run. Where the platform tells no
     // position, the stored one is kept.
-    const QPoint p = onscreen::positionsApply() ? m_window.pos() : m_loadedPixels.topLeft();
+    const QPoint p = onscreen::positionsApply() ? onscreen::framePosition(&m_window)
+                                                : m_loadedPixels.topLeft();
     const int height = m_window.height();
     MainGeometry g;
     g.left =

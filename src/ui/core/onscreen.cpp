@@ -26,6 +26,8 @@ protected:
         // While being framed the window is reported at passing places: the frame is
         // judged once the moves have stopped.
         auto *handle = static_cast<QWindow *>(watched);
+        if (m_widget && (e->type() == QEvent::Move || e->type() == QEvent::Expose))
+            onscreen::noteFrame(m_widget);
         if (e->type() == QEvent::Expose && handle->isExposed() && !m_exposed) {
             m_exposed = true;
             m_tries = 0;
@@ -103,6 +105,28 @@ QRect fitted(const QRect &r, const QRect &area)
     if (to.top() < area.top())
         to.moveTop(area.top());
     return to;
+}
+
+namespace {
+const char *const kFrameOffset = "zoviFrameOffset";
+}
+
+void noteFrame(QWidget *w)
+{
+    const QRect frame = w->frameGeometry();
+    if (frame != w->geometry())
+        w->setProperty(kFrameOffset, w->geometry().topLeft() - frame.topLeft());
+}
+
+QPoint framePosition(const QWidget *w)
+{
+    const QPoint pos = w->pos();
+    if (w->frameGeometry() != w->geometry() || (w->windowFlags() & Qt::FramelessWindowHint))
+        return pos;
+    // The toolkit reads the frame's extents once after each map; read before the window
+    // manager framed the window again, they say there is no frame. The frame is the same.
+    const QVariant known = w->property(kFrameOffset);
+    return known.isValid() ? w->geometry().topLeft() - known.toPoint() : pos;
 }
 
 void keepWhenShown(QWidget *w)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 
 class QScreen;
@@ -16,4 +17,9 @@ QRect fitted(const QRect &r, const QRect &area);
 // Once the window manager has framed w (after each time it is mapped), its frame is
 // brought inside the available area if it lies outside.
 void keepWhenShown(QWidget *w);
+// Where w's frame is: its pos(), or, while the toolkit has lost the frame's extents (as
+// after a hide and show), the client's place less the extents last known.
+QPoint framePosition(const QWidget *w);
+// Remembers the extents of w's frame, when they are known now.
+void noteFrame(QWidget *w);
 } // namespace onscreen
