@@ -9,6 +9,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth openbox
 dbus-daemon dunst
 desktop-file-utils appstream
+dpkg-dev file lintian
 python3 iproute2 nftables
 clang libclang-rt-14-dev"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-// The tips of "TOTD.txt", one per line, read on from where the last run stopped and
+// The tips, one per line, read on from where the last run stopped and
 // round again after the last one. "||" in a line is a line break.
 class TipReader
 {

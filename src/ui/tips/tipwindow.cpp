@@ -98,8 +98,8 @@ void TipWindow::closeEvent(QCloseEvent *event)
 
 QString TipWindow::defaultTipFile()
 {
-    const QString found = zovi::programDataFile(QStringLiteral("TOTD.txt"));
-    return found.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("TOTD.txt"))
+    const QString found = zovi::programDataFile(QStringLiteral("tips"));
+    return found.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tips"))
                            : found;
 }
 

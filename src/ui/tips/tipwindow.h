@@ -13,7 +13,8 @@ class QPlainTextEdit;
 class QPushButton;
 class TipReader;
 
-// frmTipOfTheDay: one tip at a time from "TOTD.txt" beside the program.
+// frmTipOfTheDay: one tip at a time from the data file "tips" (beside the program in a
+// build tree, else in the installed data folder).
 class TipWindow : public QWidget
 {
     Q_OBJECT
