@@ -14,6 +14,8 @@ class TestProcess : public QObject
 private Q_SLOTS:
     void usage_data();
     void usage();
+    void noDisplayIsSaid_data();
+    void noDisplayIsSaid();
     void badStoredBindAddress();
     void unwritableLogFile();
     void unwritableStoreIsSaidAndExitFails();
@@ -67,6 +69,55 @@ void TestProcess::usage()
     QCOMPARE(p.exitCode(), exitCode);
     const QString all = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     QVERIFY2(all.contains(output), qPrintable(all));
+}
+
+void TestProcess::noDisplayIsSaid_data()
+{
+    QTest::addColumn<QStringList>("set");   // NAME=VALUE
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("why");
+    const QString x999 = "DISPLAY=:999: nothing answers at /tmp/.X11-unix/X999";
+    QTest::newRow("nothing set") << QStringList() << QStringList()
+                                 << "no DISPLAY or WAYLAND_DISPLAY is set";
+    QTest::newRow("X display with no server") << QStringList{"DISPLAY=:999"} << QStringList()
+                                              << x999;
+    QTest::newRow("xcb asked for") << QStringList{"DISPLAY=:999.0", "QT_QPA_PLATFORM=xcb"}
+                                   << QStringList()
+                                   << "QT_QPA_PLATFORM=xcb: DISPLAY=:999.0: nothing answers";
+    QTest::newRow("-platform xcb over offscreen")
+        << QStringList{"DISPLAY=:999", "QT_QPA_PLATFORM=offscreen"}
+        << QStringList{"-platform", "xcb", "ann"} << "-platform xcb: " + x999;
+    QTest::newRow("Wayland socket missing")
+        << QStringList{"WAYLAND_DISPLAY=/nonexistent/wayland-9", "QT_QPA_PLATFORM=wayland"}
+        << QStringList()
+        << "QT_QPA_PLATFORM=wayland: WAYLAND_DISPLAY=/nonexistent/wayland-9: nothing answers "
+           "at /nonexistent/wayland-9";
+}
+
+// Without a display the toolkit would abort; the program says why and ends with 1.
+void TestProcess::noDisplayIsSaid()
+{
+    QFETCH(QStringList, set);
+    QFETCH(QStringList, args);
+    QFETCH(QString, why);
+    const QString dir = m_run.newConfigDir();
+    QProcessEnvironment env = m_run.environment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        env.remove(name);
+    env.insert("LC_ALL", "C");
+    env.insert("LANGUAGE", "C");
+    for (const QString &kv : set)
+        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(m_run.program(), QStringList{"--config-dir", dir} + args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.startsWith("zovi-chat: cannot open the display (" + why), qPrintable(err));
+    QVERIFY2(err.endsWith("; --send and --buzz work without one\n"), qPrintable(err));
+    QVERIFY(!QFile::exists(ProgramRunner::iniPath(dir))); // ended before anything was made
 }
 
 void TestProcess::badStoredBindAddress()
