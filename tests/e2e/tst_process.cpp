@@ -1,4 +1,5 @@
 #include "core/settingsstore.h"
+#include "history/historystore.h"
 #include "programrunner.h"
 #include "testenv.h"
 
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void secondCopyRaisesTheFirst();
     void secondCopyEndsWhenNoWindowMatches();
     void ownConfigDirsRunSideBySide();
+    void theOwnHistoryMovesToTheDataFolder();
     void sigtermStoresEverything_data();
     void sigtermStoresEverything();
 
@@ -38,6 +40,11 @@ private:
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+    }
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     ProgramRunner m_run;
 };
@@ -223,6 +230,41 @@ void TestProcess::ownConfigDirsRunSideBySide()
     QVERIFY(ProgramRunner::waitForMainWindow(b, "ZOVI-Chat 1.2 - ben", 15000));
     stop(*pa);
     stop(*pb);
+}
+
+// Without --config-dir: the user's own settings, whose history leaves their folder.
+void TestProcess::theOwnHistoryMovesToTheDataFolder()
+{
+    const QString ini = zovi::settingsFilePath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    const QString oldPath = QFileInfo(ini).absolutePath() + "/history.sqlite";
+    const QString newPath = qEnvironmentVariable("XDG_DATA_HOME") + "/ZOVI-Chat/history.sqlite";
+    const quint16 port = testenv::freeUdpPort({"127.0.0.4"});
+    QVERIFY(port);
+    {
+        IniSettingsStore s(ini);
+        s.save("Settings", "UDPPort", QString::number(port));
+        QVERIFY(s.sync());
+        HistoryStore st;
+        QVERIFY(st.open(oldPath));
+        HistoryLine l;
+        l.at = QDateTime::currentMSecsSinceEpoch();
+        l.address = "127.0.0.9";
+        l.nickname = "bob";
+        l.text = "kept across the move";
+        st.append(l);
+        QVERIFY(st.flush());
+    }
+    QTemporaryDir logs;
+    const QString log = logs.filePath("log.txt");
+    auto p = m_run.start({"--bind", "127.0.0.4", "--log-file", log, "ann"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(newPath), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromLocal8Bit(contents(log)).contains("history moved to"),
+                             5000);
+    stop(*p);
+    QVERIFY(!QFileInfo::exists(oldPath));
+    HistoryStore st;
+    QVERIFY(st.open(newPath) && st.flush());
+    QCOMPARE(st.search("kept").size(), 1);
 }
 
 void TestProcess::sigtermStoresEverything_data()
