@@ -174,6 +174,7 @@ int main(int argc, char *argv[])
     const HostIdentity host = zovi::detectHostIdentity(bind);
     zovi::startupStep("host name and interfaces");
     Startup startup(peer, features, host, &opener);
+    startup.setStartMinimized(cl.minimized);
     mainWindow = startup.run(cl.nickname, [&terminateRequested](LoginWindow &login) {
         if (!terminateRequested)
             login.exec();
