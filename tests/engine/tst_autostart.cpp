@@ -20,9 +20,11 @@ QString validatorSays(const QString &path)
     p.start(tool, {path});
     if (!p.waitForFinished(20000))
         return "desktop-file-validate did not finish";
-    const QString said = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
-    return p.exitCode() == 0 && said.trimmed().isEmpty() ? QString() : said + " (exit " +
-                                                                           QString::number(p.exitCode()) + ")";
+    const QString said =
+        QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode() == 0 && said.trimmed().isEmpty()
+               ? QString()
+               : said + " (exit " + QString::number(p.exitCode()) + ")";
 }
 
 QString execLine(const QByteArray &entry)
@@ -93,8 +95,8 @@ void TestAutostart::commandNamesTheSettingsOfItsOwn()
 void TestAutostart::writeAndRemove()
 {
     const QString path = Autostart::entryPath();
-    QCOMPARE(path, qEnvironmentVariable("XDG_CONFIG_HOME") +
-                       "/autostart/org.zovichat.ZoviChat.desktop");
+    QCOMPARE(path,
+             qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/org.zovichat.ZoviChat.desktop");
     QVERIFY(!Autostart::exists());
     QString why;
     QVERIFY2(Autostart::write({"zovi-chat", "--minimized"}, &why), qPrintable(why));

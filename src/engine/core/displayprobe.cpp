@@ -26,8 +26,8 @@ bool unixSocketAnswers(const QByteArray &path, bool abstract)
     if (path.size() + offset >= int(sizeof(addr.sun_path)))
         return false;
     std::memcpy(addr.sun_path + offset, path.constData(), size_t(path.size()));
-    const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() +
-                                    (abstract ? 0 : 1));
+    const socklen_t len =
+        socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -71,17 +71,21 @@ QString xProblem(const QProcessEnvironment &env)
     bool numeric = false;
     const uint n = number.toUInt(&numeric);
     if (colon < 0 || !numeric)
-        return QCoreApplication::translate("DisplayProbe", "DISPLAY=%1 names no display").arg(display);
+        return QCoreApplication::translate("DisplayProbe", "DISPLAY=%1 names no display")
+            .arg(display);
     if (host.isEmpty() || host == QLatin1String("unix")) {
         const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(n);
         if (unixSocketAnswers(path, true) || unixSocketAnswers(path, false))
             return QString();
-        return QCoreApplication::translate("DisplayProbe", "DISPLAY=%1: nothing answers at %2").arg(display, QString::fromLatin1(path));
+        return QCoreApplication::translate("DisplayProbe", "DISPLAY=%1: nothing answers at %2")
+            .arg(display, QString::fromLatin1(path));
     }
     if ((host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1")) && n < 59535) {
         if (loopbackTcpAnswers(quint16(6000 + n)))
             return QString();
-        return QCoreApplication::translate("DisplayProbe", "DISPLAY=%1: nothing answers on port %2").arg(display).arg(6000 + n);
+        return QCoreApplication::translate("DisplayProbe", "DISPLAY=%1: nothing answers on port %2")
+            .arg(display)
+            .arg(6000 + n);
     }
     return QString(); // another machine's display: the toolkit finds out
 }
@@ -100,12 +104,15 @@ QString waylandProblem(const QProcessEnvironment &env, bool named)
     if (!QDir::isAbsolutePath(name)) {
         const QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
         if (runtime.isEmpty())
-            return QCoreApplication::translate("DisplayProbe", "WAYLAND_DISPLAY=%1 but XDG_RUNTIME_DIR is not set").arg(name);
+            return QCoreApplication::translate("DisplayProbe",
+                                               "WAYLAND_DISPLAY=%1 but XDG_RUNTIME_DIR is not set")
+                .arg(name);
         path = QDir(runtime).filePath(name);
     }
     if (unixSocketAnswers(QFile::encodeName(path), false))
         return QString();
-    return QCoreApplication::translate("DisplayProbe", "WAYLAND_DISPLAY=%1: nothing answers at %2").arg(name, path);
+    return QCoreApplication::translate("DisplayProbe", "WAYLAND_DISPLAY=%1: nothing answers at %2")
+        .arg(name, path);
 }
 
 bool waylandPluginInstalled()
@@ -164,8 +171,10 @@ QString displayProblem(const QStringList &args, const QProcessEnvironment &env)
         tried << why;
     }
     if (tried.isEmpty()) // only a Wayland display, and no way for the toolkit to use it
-        return QCoreApplication::translate("DisplayProbe", "WAYLAND_DISPLAY is set but no Wayland platform plugin is installed, and "
-                  "DISPLAY is not set");
+        return QCoreApplication::translate(
+            "DisplayProbe",
+            "WAYLAND_DISPLAY is set but no Wayland platform plugin is installed, and "
+            "DISPLAY is not set");
     return tried.join(QLatin1String(", "));
 }
 } // namespace zovi

@@ -90,15 +90,15 @@ QString HistoryPlace::besideSettings(const QString &settingsFile)
 
 QString HistoryPlace::pathFor(const QString &settingsFile)
 {
-    const QString own = QFileInfo(zovi::settingsFilePath(zovi::defaultConfigRoot())).absoluteFilePath();
+    const QString own =
+        QFileInfo(zovi::settingsFilePath(zovi::defaultConfigRoot())).absoluteFilePath();
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (QFileInfo(settingsFile).absoluteFilePath() != own || data.isEmpty())
         return besideSettings(settingsFile);
     return QDir(data).filePath(zovi::kHistoryFileName);
 }
 
-HistoryPlace::Outcome HistoryPlace::settle(const QString &oldPath, const QString &newPath,
-                                           Way way)
+HistoryPlace::Outcome HistoryPlace::settle(const QString &oldPath, const QString &newPath, Way way)
 {
     if (QFileInfo(oldPath).absoluteFilePath() == QFileInfo(newPath).absoluteFilePath() ||
         !QFileInfo::exists(oldPath))

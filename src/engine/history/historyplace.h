@@ -14,7 +14,11 @@ class HistoryPlace
 public:
     // How a file gets to the new folder: renamed, or (another file system) copied,
     // checked and then removed. CopyOnly stands in for a second file system in tests.
-    enum class Way { RenameFirst, CopyOnly };
+    enum class Way
+    {
+        RenameFirst,
+        CopyOnly
+    };
     struct Outcome
     {
         QString path;   // the file to use

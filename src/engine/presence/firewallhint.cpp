@@ -27,14 +27,12 @@ QString FirewallHint::text(int port)
 {
     // The installed profile and service open the default port; another port is opened
     // by its number.
-    const QString ufw = port == kDefaultPort
-                            ? QStringLiteral("sudo ufw allow %1").arg(kService)
-                            : QStringLiteral("sudo ufw allow %1/udp").arg(port);
+    const QString ufw = port == kDefaultPort ? QStringLiteral("sudo ufw allow %1").arg(kService)
+                                             : QStringLiteral("sudo ufw allow %1/udp").arg(port);
     const QString firewalld =
-        (port == kDefaultPort ? QStringLiteral("sudo firewall-cmd --permanent --add-service=%1")
-                                    .arg(kService)
-                              : QStringLiteral("sudo firewall-cmd --permanent --add-port=%1/udp")
-                                    .arg(port)) +
+        (port == kDefaultPort
+             ? QStringLiteral("sudo firewall-cmd --permanent --add-service=%1").arg(kService)
+             : QStringLiteral("sudo firewall-cmd --permanent --add-port=%1/udp").arg(port)) +
         QStringLiteral(" && sudo firewall-cmd --reload");
     return tr("--- no contact has answered for %1 seconds, and nothing at all has arrived: if "
               "they are on line, a firewall may be blocking UDP port %2. To let it through, "
