@@ -10,6 +10,7 @@
 #include "core/signalwatcher.h"
 #include "core/singleinstance.h"
 #include "core/datafiles.h"
+#include "core/displayprobe.h"
 #include "core/sound.h"
 #include "core/startuptrace.h"
 #include "net/udptransport.h"
@@ -64,6 +65,15 @@ int main(int argc, char *argv[])
     }
     case CommandLine::Action::Run:
         break;
+    }
+    // The toolkit aborts when it finds no display; it is asked first, so that we can say so.
+    if (const QString why = zovi::displayProblem(rawArgs, env); !why.isEmpty()) {
+        std::fprintf(stderr, "zovi-chat: %s\n",
+                     qPrintable(QCoreApplication::translate(
+                                    "main", "cannot open the display (%1); --send and --buzz "
+                                            "work without one")
+                                    .arg(why)));
+        return 1;
     }
 
     QApplication app(argc, argv);
@@ -164,6 +174,7 @@ int main(int argc, char *argv[])
     const HostIdentity host = zovi::detectHostIdentity(bind);
     zovi::startupStep("host name and interfaces");
     Startup startup(peer, features, host, &opener);
+    startup.setStartMinimized(cl.minimized);
     mainWindow = startup.run(cl.nickname, [&terminateRequested](LoginWindow &login) {
         if (!terminateRequested)
             login.exec();

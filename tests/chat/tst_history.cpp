@@ -3,6 +3,7 @@
 #include "conference/conference.h"
 #include "docdump.h"
 #include "history/history.h"
+#include "history/historyplace.h"
 #include "history/historystore.h"
 #include "memorynetwork.h"
 
@@ -11,7 +12,9 @@
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -138,6 +141,9 @@ private Q_SLOTS:
     void historyOffWritesNothing();
     void previousLinesShownOnlyWhenAsked();
     void oldLinesArePrunedAndDeletionsWork();
+    void aHistoryBesideTheSettingsMovesOnce_data();
+    void aHistoryBesideTheSettingsMovesOnce();
+    void theUsersOwnHistoryGoesToTheDataFolder();
 };
 
 void TestHistory::newFileGetsTheCurrentSchema()
@@ -727,6 +733,155 @@ void TestHistory::oldLinesArePrunedAndDeletionsWork()
     p.say(p.ann, kBob, "after");
     p.settle();
     QCOMPARE(p.ann.history.store()->lineCount(), 1);
+}
+
+namespace {
+// A history file with n lines; withLog: as a crashed run leaves it, the last lines only in
+// its write-ahead log.
+void makeHistory(const QString &path, int n, const QString &word, bool withLog)
+{
+    QTemporaryDir work;
+    const QString made = work.filePath("h.sqlite");
+    auto st = std::make_unique<HistoryStore>();
+    QVERIFY(st->open(made));
+    for (int i = 0; i < n; ++i)
+        st->append(line(QStringLiteral("%1 %2").arg(word).arg(i)));
+    QVERIFY(st->flush());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (withLog) {
+        QVERIFY(QFile::copy(made, path));
+        QVERIFY(QFile::copy(made + "-wal", path + "-wal"));
+        QVERIFY(QFileInfo(path + "-wal").size() > 0);
+    } else {
+        st.reset();
+        QVERIFY(!QFileInfo::exists(made + "-wal"));
+        QVERIFY(QFile::copy(made, path));
+    }
+}
+
+// The lines holding word, as the program reads them from path.
+int linesWith(const QString &path, const QString &word)
+{
+    HistoryStore st;
+    if (!st.open(path) || !st.flush())
+        return -1;
+    return int(st.search(word, 10000).size());
+}
+} // namespace
+
+void TestHistory::aHistoryBesideTheSettingsMovesOnce_data()
+{
+    using Way = HistoryPlace::Way;
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<bool>("withLog");
+    QTest::addColumn<QString>("block"); // "readonly", "file", "present" or ""
+    QTest::newRow("renamed") << Way::RenameFirst << false << "";
+    QTest::newRow("another file system: copied") << Way::CopyOnly << false << "";
+    QTest::newRow("a crashed run's log goes with it") << Way::RenameFirst << true << "";
+    QTest::newRow("target read-only") << Way::RenameFirst << false << "readonly";
+    QTest::newRow("target read-only, copying") << Way::CopyOnly << true << "readonly";
+    QTest::newRow("old folder read-only: copied, then taken back")
+        << Way::RenameFirst << false << "oldreadonly";
+    QTest::newRow("target folder cannot be made") << Way::RenameFirst << false << "file";
+    QTest::newRow("a history already there") << Way::RenameFirst << true << "present";
+}
+
+void TestHistory::aHistoryBesideTheSettingsMovesOnce()
+{
+    QFETCH(HistoryPlace::Way, way);
+    QFETCH(bool, withLog);
+    QFETCH(QString, block);
+    QTemporaryDir dir;
+    const QString oldPath = dir.filePath("config/ZOVI-Chat/history.sqlite");
+    const QString data = dir.filePath("data/ZOVI-Chat");
+    const QString newPath = data + "/history.sqlite";
+    makeHistory(oldPath, 30, "elephant", withLog);
+    if (QTest::currentTestFailed())
+        return;
+    if (block == "readonly") {
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+        if (QFile f(data + "/probe"); f.open(QIODevice::WriteOnly))
+            QSKIP("this user writes into read-only folders");
+    } else if (block == "oldreadonly") {
+        const QString folder = QFileInfo(oldPath).absolutePath();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        if (QFile f(folder + "/probe"); f.open(QIODevice::WriteOnly))
+            QSKIP("this user writes into read-only folders");
+    } else if (block == "file") {
+        QFile f(dir.filePath("data"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (block == "present") {
+        makeHistory(newPath, 3, "giraffe", false);
+    }
+    const QByteArray before = contentsOf(oldPath) + contentsOf(oldPath + "-wal");
+
+    const HistoryPlace::Outcome o = HistoryPlace::settle(oldPath, newPath, way);
+    for (const QString &folder : {data, QFileInfo(oldPath).absolutePath()})
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!o.notice.isEmpty());
+    if (block.isEmpty()) {
+        QCOMPARE(o.path, newPath);
+        QVERIFY2(o.notice.contains("moved to " + newPath), qPrintable(o.notice));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(oldPath + suffix));
+        QVERIFY(!QFileInfo::exists(newPath + ".moving"));
+        QCOMPARE(linesWith(newPath, "elephant"), 30);
+        // Once: a second start finds nothing to move.
+        QCOMPARE(HistoryPlace::settle(oldPath, newPath, way).notice, QString());
+        return;
+    }
+    // Nothing lost, nothing changed: the old file is used as it was.
+    QCOMPARE(contentsOf(oldPath) + contentsOf(oldPath + "-wal"), before);
+    if (block == "present") {
+        QCOMPARE(o.path, newPath);
+        QVERIFY2(o.notice.contains("older one at " + oldPath), qPrintable(o.notice));
+        QCOMPARE(linesWith(newPath, "giraffe"), 3);
+        QCOMPARE(linesWith(newPath, "elephant"), 0);
+        return;
+    }
+    QCOMPARE(o.path, oldPath);
+    QVERIFY2(o.notice.contains("stays at " + oldPath), qPrintable(o.notice));
+    QVERIFY(!QFileInfo::exists(newPath));
+    QVERIFY(!QFileInfo::exists(newPath + ".moving"));
+    QCOMPARE(linesWith(oldPath, "elephant"), 30);
+}
+
+void TestHistory::theUsersOwnHistoryGoesToTheDataFolder()
+{
+    QTemporaryDir dir;
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", dataHome);
+    });
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    const QString own = zovi::settingsFilePath(dir.filePath("config"));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(data.startsWith(dir.filePath("data") + "/"));
+    QCOMPARE(HistoryPlace::pathFor(own), data + "/history.sqlite");
+    // Settings of their own (--config-dir) keep everything in their folder.
+    const QString other = zovi::settingsFilePath(dir.filePath("elsewhere"));
+    QCOMPARE(HistoryPlace::pathFor(other), HistoryPlace::besideSettings(other));
+    QCOMPARE(HistoryPlace::besideSettings(other), dir.filePath("elsewhere/ZOVI-Chat/history.sqlite"));
+
+    // At the start the old file moves, and the log pane says where.
+    makeHistory(HistoryPlace::besideSettings(own), 5, "elephant", false);
+    Pair p(false);
+    QStringList notices;
+    connect(&p.ann.peer, &Peer::logAppended, this,
+            [&](const QString &text, const QColor &color) {
+                if (color == QColor(160, 160, 160))
+                    notices << text;
+            });
+    p.ann.history.startFor(own);
+    QCOMPARE(p.ann.history.path(), data + "/history.sqlite");
+    QVERIFY2(notices.join("").contains("moved to " + data), qPrintable(notices.join("")));
+    QVERIFY(p.ann.history.store());
+    QVERIFY(p.ann.history.store()->flush());
+    QCOMPARE(p.ann.history.store()->search("elephant").size(), 5);
 }
 
 QTEST_MAIN(TestHistory)

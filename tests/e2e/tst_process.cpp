@@ -1,4 +1,5 @@
 #include "core/settingsstore.h"
+#include "history/historystore.h"
 #include "programrunner.h"
 #include "testenv.h"
 
@@ -14,12 +15,15 @@ class TestProcess : public QObject
 private Q_SLOTS:
     void usage_data();
     void usage();
+    void noDisplayIsSaid_data();
+    void noDisplayIsSaid();
     void badStoredBindAddress();
     void unwritableLogFile();
     void unwritableStoreIsSaidAndExitFails();
     void secondCopyRaisesTheFirst();
     void secondCopyEndsWhenNoWindowMatches();
     void ownConfigDirsRunSideBySide();
+    void theOwnHistoryMovesToTheDataFolder();
     void sigtermStoresEverything_data();
     void sigtermStoresEverything();
 
@@ -36,6 +40,11 @@ private:
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+    }
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     ProgramRunner m_run;
 };
@@ -67,6 +76,55 @@ void TestProcess::usage()
     QCOMPARE(p.exitCode(), exitCode);
     const QString all = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     QVERIFY2(all.contains(output), qPrintable(all));
+}
+
+void TestProcess::noDisplayIsSaid_data()
+{
+    QTest::addColumn<QStringList>("set");   // NAME=VALUE
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("why");
+    const QString x999 = "DISPLAY=:999: nothing answers at /tmp/.X11-unix/X999";
+    QTest::newRow("nothing set") << QStringList() << QStringList()
+                                 << "no DISPLAY or WAYLAND_DISPLAY is set";
+    QTest::newRow("X display with no server") << QStringList{"DISPLAY=:999"} << QStringList()
+                                              << x999;
+    QTest::newRow("xcb asked for") << QStringList{"DISPLAY=:999.0", "QT_QPA_PLATFORM=xcb"}
+                                   << QStringList()
+                                   << "QT_QPA_PLATFORM=xcb: DISPLAY=:999.0: nothing answers";
+    QTest::newRow("-platform xcb over offscreen")
+        << QStringList{"DISPLAY=:999", "QT_QPA_PLATFORM=offscreen"}
+        << QStringList{"-platform", "xcb", "ann"} << "-platform xcb: " + x999;
+    QTest::newRow("Wayland socket missing")
+        << QStringList{"WAYLAND_DISPLAY=/nonexistent/wayland-9", "QT_QPA_PLATFORM=wayland"}
+        << QStringList()
+        << "QT_QPA_PLATFORM=wayland: WAYLAND_DISPLAY=/nonexistent/wayland-9: nothing answers "
+           "at /nonexistent/wayland-9";
+}
+
+// Without a display the toolkit would abort; the program says why and ends with 1.
+void TestProcess::noDisplayIsSaid()
+{
+    QFETCH(QStringList, set);
+    QFETCH(QStringList, args);
+    QFETCH(QString, why);
+    const QString dir = m_run.newConfigDir();
+    QProcessEnvironment env = m_run.environment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        env.remove(name);
+    env.insert("LC_ALL", "C");
+    env.insert("LANGUAGE", "C");
+    for (const QString &kv : set)
+        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(m_run.program(), QStringList{"--config-dir", dir} + args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.startsWith("zovi-chat: cannot open the display (" + why), qPrintable(err));
+    QVERIFY2(err.endsWith("; --send and --buzz work without one\n"), qPrintable(err));
+    QVERIFY(!QFile::exists(ProgramRunner::iniPath(dir))); // ended before anything was made
 }
 
 void TestProcess::badStoredBindAddress()
@@ -172,6 +230,41 @@ void TestProcess::ownConfigDirsRunSideBySide()
     QVERIFY(ProgramRunner::waitForMainWindow(b, "ZOVI-Chat 1.2 - ben", 15000));
     stop(*pa);
     stop(*pb);
+}
+
+// Without --config-dir: the user's own settings, whose history leaves their folder.
+void TestProcess::theOwnHistoryMovesToTheDataFolder()
+{
+    const QString ini = zovi::settingsFilePath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    const QString oldPath = QFileInfo(ini).absolutePath() + "/history.sqlite";
+    const QString newPath = qEnvironmentVariable("XDG_DATA_HOME") + "/ZOVI-Chat/history.sqlite";
+    const quint16 port = testenv::freeUdpPort({"127.0.0.4"});
+    QVERIFY(port);
+    {
+        IniSettingsStore s(ini);
+        s.save("Settings", "UDPPort", QString::number(port));
+        QVERIFY(s.sync());
+        HistoryStore st;
+        QVERIFY(st.open(oldPath));
+        HistoryLine l;
+        l.at = QDateTime::currentMSecsSinceEpoch();
+        l.address = "127.0.0.9";
+        l.nickname = "bob";
+        l.text = "kept across the move";
+        st.append(l);
+        QVERIFY(st.flush());
+    }
+    QTemporaryDir logs;
+    const QString log = logs.filePath("log.txt");
+    auto p = m_run.start({"--bind", "127.0.0.4", "--log-file", log, "ann"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(newPath), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromLocal8Bit(contents(log)).contains("history moved to"),
+                             5000);
+    stop(*p);
+    QVERIFY(!QFileInfo::exists(oldPath));
+    HistoryStore st;
+    QVERIFY(st.open(newPath) && st.flush());
+    QCOMPARE(st.search("kept").size(), 1);
 }
 
 void TestProcess::sigtermStoresEverything_data()

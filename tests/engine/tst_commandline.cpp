@@ -11,6 +11,8 @@ private Q_SLOTS:
     void script_data();
     void script();
     void environmentIsOverriddenByOptions();
+    void minimized_data();
+    void minimized();
 };
 
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -67,6 +69,36 @@ void TestCommandLine::parse()
     QTEST(cl.nickname, "nickname");
     QTEST(cl.bindAddress, "bind");
     QTEST(cl.configDir, "configDir");
+}
+
+void TestCommandLine::minimized_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<QString>("nickname");
+    QTest::newRow("alone") << QStringList{"--minimized"} << true << "";
+    QTest::newRow("among options")
+        << QStringList{"--config-dir", "/tmp/x", "--minimized", "ann"} << true << "ann";
+    QTest::newRow("after the nickname is a word of it")
+        << QStringList{"ann", "--minimized"} << false << "ann --minimized";
+    QTest::newRow("after the double dash") << QStringList{"--", "--minimized"} << false
+                                           << "--minimized";
+    QTest::newRow("takes no value") << QStringList{"--minimized=1"} << false << "";
+}
+
+void TestCommandLine::minimized()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, minimized);
+    const CommandLine cl = zovi::parseCommandLine(args, QProcessEnvironment());
+    if (args.first().contains('=')) {
+        QCOMPARE(cl.action, CommandLine::Action::Error);
+        return;
+    }
+    QCOMPARE(cl.action, CommandLine::Action::Run);
+    QCOMPARE(cl.minimized, minimized);
+    QTEST(cl.nickname, "nickname");
+    QVERIFY(zovi::usageText().contains("--minimized"));
 }
 
 void TestCommandLine::script_data()

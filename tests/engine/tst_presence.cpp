@@ -1,4 +1,5 @@
 #include "memorynetwork.h"
+#include "presence/firewallhint.h"
 #include "peerrecorder.h"
 
 #include <QLocale>
@@ -129,6 +130,8 @@ private Q_SLOTS:
     void questionsWhileBusyNeverBlock();
     void shutdownSaysGoodbyeToEveryRowAndStoresThem_data();
     void shutdownSaysGoodbyeToEveryRowAndStoresThem();
+    void silenceAfterTheFirstScanHintsAtAFirewall_data();
+    void silenceAfterTheFirstScanHintsAtAFirewall();
 };
 
 void TestPresence::initTestCase()
@@ -716,6 +719,80 @@ void TestPresence::shutdownSaysGoodbyeToEveryRowAndStoresThem()
     QCOMPARE(s.get("Users", "IP6"), QString("255.255.255.255"));
     QVERIFY(!s.contains("Users", "IP7"));
     QVERIFY(s.syncCount() >= 1);
+}
+
+void TestPresence::silenceAfterTheFirstScanHintsAtAFirewall_data()
+{
+    QTest::addColumn<QStringList>("stored"); // contacts of alice
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("heardFrom"); // a peer on line at this address, or ""
+    QTest::addColumn<bool>("said");
+    QTest::newRow("nothing arrives") << QStringList{kBob, kCarol} << "5549" << "" << true;
+    QTest::newRow("another port is named")
+        << QStringList{kBob} << "6100" << "" << true;
+    QTest::newRow("a contact answers") << QStringList{kBob, kCarol} << "5549" << kCarol << false;
+    QTest::newRow("a host not listed speaks") << QStringList{kBob} << "5549" << kDan << false;
+    QTest::newRow("no contacts: nobody to miss") << QStringList{} << "5549" << "" << false;
+    QTest::newRow("no contact that can be asked")
+        << QStringList{kAlice, "255.255.255.255"} << "5549" << "" << false;
+}
+
+void TestPresence::silenceAfterTheFirstScanHintsAtAFirewall()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, port);
+    QFETCH(QString, heardFrom);
+    QFETCH(bool, said);
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    for (const QString &ip : stored)
+        alice.storeContact(ip, "ws-" + ip, "n" + ip.section('.', 3));
+    alice.store.save("Settings", "UDPPort", port);
+    if (!heardFrom.isEmpty()) {
+        NetPeer &other = lan.add(heardFrom, "other");
+        other.storeContact(kAlice, "ws-alice", "alice");
+        other.load(false);
+        if (!stored.contains(heardFrom))
+            other.presence.presenceScan(); // it asks alice itself
+    }
+    alice.load();
+    FirewallHint &hint = alice.features.firewallHint;
+    const bool asked = !lan.net.sentFrom(kAlice).isEmpty();
+    QCOMPARE(hint.timer()->isActive(), asked);
+    QCOMPARE(hint.timer()->interval(), 10000);
+    lan.net.deliverAll();
+    alice.presence.endScan();
+    alice.presence.rescan(); // a second scan neither restarts nor adds a wait
+    lan.net.deliverAll();
+
+    hint.timeout();
+    hint.timeout(); // once in a run
+    QStringList hints;
+    for (const PeerRecorder::Line &l : lan.rec(alice).log)
+        if (l.text.contains("firewall")) {
+            QCOMPARE(l.color, kGrey);
+            hints << l.text;
+        }
+    QCOMPARE(hints.size(), said ? 1 : 0);
+    QCOMPARE(hint.said(), said);
+    QVERIFY(!hint.timer()->isActive());
+    if (!said)
+        return;
+    const QString text = hints.first();
+    QVERIFY2(text.contains("UDP port " + port + "."), qPrintable(text));
+    if (port == "5549") {
+        QVERIFY2(text.contains("sudo ufw allow zovi-chat"), qPrintable(text));
+        QVERIFY2(text.contains("sudo firewall-cmd --permanent --add-service=zovi-chat && "
+                               "sudo firewall-cmd --reload"),
+                 qPrintable(text));
+    } else {
+        QVERIFY2(text.contains("sudo ufw allow " + port + "/udp"), qPrintable(text));
+        QVERIFY2(text.contains("--add-port=" + port + "/udp && sudo firewall-cmd --reload"),
+                 qPrintable(text));
+    }
+    // The next scan after it was said does not say it again either.
+    alice.presence.rescan();
+    QVERIFY(!hint.timer()->isActive());
 }
 
 QTEST_GUILESS_MAIN(TestPresence)

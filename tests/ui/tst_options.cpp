@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void fontAtOnceAndClamped();
     void portIsCheckedBeforeAnythingChanges_data();
     void portIsCheckedBeforeAnythingChanges();
+    void startOnLoginIsTheAutostartEntry();
+    void controlsDoNotOverlap();
     void toolsMenuOpensOneDialog();
     void screenshot();
 };
@@ -106,6 +109,7 @@ void TestOptions::controlsAndCaptions()
         {"font_btn", "Change..."},
         {"XtoMinimizeCheck", "Clicking on the X button in the upper right corner of the main "
                              "window won't close the program but simply minimize it."},
+        {"StartOnLogin", "Start ZOVI-Chat when I log in"},
         {"CmdOK", "OK"},
         {"Command1", "Cancel"}};
     for (auto it = captions.begin(); it != captions.end(); ++it) {
@@ -418,6 +422,82 @@ void TestOptions::portIsCheckedBeforeAnythingChanges()
     QVERIFY(box && box->isVisible());
     QVERIFY(box->text().contains("from 1 to 65535"));
     QVERIFY(box->text().contains("stays 5549"));
+}
+
+void TestOptions::startOnLoginIsTheAutostartEntry()
+{
+    const QString entry = qEnvironmentVariable("XDG_CONFIG_HOME") +
+                          "/autostart/org.zovichat.ZoviChat.desktop";
+    Me m;
+    auto *box = control<QCheckBox>(m.dialog, "StartOnLogin");
+    QVERIFY(!box->isChecked());
+    box->setChecked(true);
+    m.dialog.cancel(); // "Cancel" writes nothing
+    QVERIFY(!QFile::exists(entry));
+
+    m.reopen();
+    QVERIFY(!box->isChecked());
+    box->setChecked(true);
+    QVERIFY(m.dialog.confirm());
+    QFile f(entry);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    f.close();
+    QVERIFY2(text.contains("\nExec=") && text.contains(" --minimized"), text.constData());
+    QVERIFY(text.contains("\nX-GNOME-Autostart-enabled=true\n"));
+    m.reopen();
+    QVERIFY(box->isChecked());
+    box->setChecked(false);
+    QVERIFY(m.dialog.confirm());
+    QVERIFY(!QFile::exists(entry));
+
+    // Made or removed elsewhere (the desktop's own settings): the box shows what is there.
+    QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    m.reopen();
+    QVERIFY(box->isChecked());
+    QVERIFY(QFile::remove(entry));
+
+    // The folder cannot be made: said, and nothing else changes with this "OK".
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("autostart"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    m.reopen();
+    box->setChecked(true);
+    control<QCheckBox>(m.dialog, "localbuzz")->setChecked(!control<QCheckBox>(m.dialog, "localbuzz")->isChecked());
+    const QStringList before = variables(m.s);
+    QVERIFY(!m.dialog.confirm());
+    qputenv("XDG_CONFIG_HOME", config);
+    QCOMPARE(variables(m.s), before);
+    auto *warning = m.dialog.findChild<QMessageBox *>("AutostartWarning");
+    QVERIFY(warning);
+    QVERIFY2(warning->text().contains("cannot be set up"), qPrintable(warning->text()));
+    QVERIFY(!box->isChecked());
+    warning->close();
+}
+
+// Every control of the dialog in a place of its own, with its caption whole.
+void TestOptions::controlsDoNotOverlap()
+{
+    Me m;
+    m.dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m.dialog));
+    QList<QWidget *> shown;
+    for (QWidget *w : m.dialog.findChildren<QWidget *>())
+        if (w->isVisible() && (qobject_cast<QGroupBox *>(w) || qobject_cast<QAbstractButton *>(w)) &&
+            w->parentWidget() == &m.dialog)
+            shown << w;
+    QVERIFY(shown.contains(control<QCheckBox>(m.dialog, "StartOnLogin")));
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
+                     qPrintable(shown[i]->objectName() + " / " + shown[j]->objectName()));
+    auto *box = control<QCheckBox>(m.dialog, "StartOnLogin");
+    QVERIFY(box->width() >= box->sizeHint().width());
+    QVERIFY(m.dialog.rect().contains(box->geometry()));
 }
 
 void TestOptions::toolsMenuOpensOneDialog()

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void promptOk_data();
     void promptOk();
     void promptClosedGivesNoMainWindow();
+    void startMinimizedAfterThePrompt();
     void commandLineNicknameIsNotStored();
     void exitStoresEverySettingOnce();
     void closeBoxOnlyHidesWhenAsked();
@@ -109,6 +110,26 @@ void TestStartup::promptClosedGivesNoMainWindow()
     QVERIFY(peer.ownNickname.isEmpty());
     QVERIFY(!store.contains("Settings", "MyNickName"));
     QVERIFY(!store.contains("Settings", "UDPPort")); // nothing loaded, nothing stored
+}
+
+// --minimized, as the start on login asks: the prompt still shows when it must.
+void TestStartup::startMinimizedAfterThePrompt()
+{
+    MemorySettingsStore store;
+    Peer peer(store, m_clock);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    Startup startup(peer, features, m_host);
+    startup.setStartMinimized(true);
+    bool prompted = false;
+    auto main = startup.run(QString(), [&](LoginWindow &login) {
+        prompted = true;
+        control<QLineEdit>(login, "txtUserName")->setText("ann");
+        QTest::mouseClick(login.findChild<QPushButton *>("CmdOK"), Qt::LeftButton);
+    });
+    QVERIFY(prompted && main);
+    // No notification area here (offscreen): it waits in the task bar.
+    QVERIFY(main->isVisible() && main->isMinimized());
+    QVERIFY(main->unload());
 }
 
 void TestStartup::commandLineNicknameIsNotStored()

@@ -25,6 +25,7 @@ QString usageText()
         "  --bind ADDRESS     bind and announce this IPv4 address (default: all interfaces)\n"
         "  --config-dir DIR   keep the settings under DIR instead of the user's config folder\n"
         "  --log-file PATH    append every log line, time-stamped, to PATH\n"
+        "  --minimized        start in the notification area (minimized where there is none)\n"
         "  --send CONTACT TEXT...\n"
         "                     send TEXT (the rest of the line) as a private message and end\n"
         "  --buzz CONTACT     buzz the contact and end\n"
@@ -71,6 +72,10 @@ CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment 
         if (a == QLatin1String("--version")) {
             cl.action = CommandLine::Action::Version;
             return cl;
+        }
+        if (a == QLatin1String("--minimized")) {
+            cl.minimized = true;
+            continue;
         }
         QString name = a;
         QString value;

@@ -18,6 +18,7 @@ struct CommandLine
     QString bindAddress;
     QString configDir; // empty: the user's config folder
     QString logFile;
+    bool minimized = false; // the main window starts in the tray, or minimised without one
     QString nickname; // empty: ask with the prompt
     QString target;   // an IPv4 address or a stored nickname
     QString text;

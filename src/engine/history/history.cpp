@@ -9,6 +9,7 @@
 #include "core/colors.h"
 #include "core/settingsstore.h"
 #include "core/timetext.h"
+#include "history/historyplace.h"
 #include "peer/peer.h"
 
 #include <QDir>
@@ -62,9 +63,13 @@ History::History(Peer &peer, PrivateChats &chats, Conferences &conferences, QObj
 
 History::~History() = default;
 
-QString History::pathIn(const QString &settingsFolder)
+void History::startFor(const QString &settingsFile)
 {
-    return QDir(settingsFolder).filePath(zovi::kHistoryFileName);
+    const HistoryPlace::Outcome place = HistoryPlace::settle(
+        HistoryPlace::besideSettings(settingsFile), HistoryPlace::pathFor(settingsFile));
+    if (!place.notice.isEmpty())
+        m_peer.appendNotice(place.notice + kCrLf, zovi::kGrey);
+    start(place.path);
 }
 
 void History::start(const QString &path)

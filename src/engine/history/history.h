@@ -44,8 +44,9 @@ public:
     History(Peer &peer, PrivateChats &chats, Conferences &conferences, QObject *parent = nullptr);
     ~History() override;
 
-    // The file beside the settings: FOLDER/history.sqlite.
-    static QString pathIn(const QString &settingsFolder);
+    // start() with the history of these settings (see HistoryPlace), moved there first
+    // from beside them when it is still there; the log pane says what became of it.
+    void startFor(const QString &settingsFile);
     // Reads the settings and names the file; it is opened (and created only while history
     // is on) at the first line or look, or ten seconds later when old lines are to go.
     void start(const QString &path);

@@ -267,6 +267,7 @@ void Peer::sendTo(const QString &host, const QString &text)
 
 void Peer::handleDatagram(const QString &sourceIp, const QByteArray &datagram)
 {
+    Q_EMIT datagramArrived(sourceIp);
     m_dispatcher.dispatch(sourceIp, datagram);
 }
 

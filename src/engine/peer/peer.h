@@ -123,6 +123,9 @@ Q_SIGNALS:
     // The endpoint was bound, or could not be: problem says why.
     void networkStateChanged(bool up, const QString &problem);
     void logAppended(const QString &text, const QColor &color);
+    // Before its dispatch: a datagram from sourceIp arrived (connect only for a while: it
+    // comes with every datagram of a flood).
+    void datagramArrived(const QString &sourceIp);
     void statusTextChanged(const QString &text);
     void activityTextChanged(const QString &text);
 

@@ -108,6 +108,7 @@ void Presence::presenceScan()
     setRescanEnabled(false);
     ContactList &contacts = m_peer.contacts();
     const QString ask = m_peer.presenceMessage(wire::kAskOnline);
+    int asked = 0;
     for (int i = 0; i < contacts.count(); ++i) {
         const QString ip = contacts.at(i).tag;
         contacts.setPresence(ip, PresenceMark::Unknown);
@@ -116,10 +117,12 @@ void Presence::presenceScan()
         if (!m_peer.isContactAddress(ip))
             continue;
         m_peer.sendTo(ip, ask);
+        ++asked;
         sendStatusIfNotPlain(ip);
     }
     m_scanTimer->start();
     contacts.resort();
+    Q_EMIT scanStarted(asked);
 }
 
 void Presence::endScan()

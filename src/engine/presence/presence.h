@@ -48,6 +48,8 @@ public:
     bool scanInProgress() const { return m_scanInProgress; }
 
 Q_SIGNALS:
+    // A scan began; asked: how many contacts were sent the ask.
+    void scanStarted(int asked);
     void rescanEnabledChanged(bool enabled);
     // The selected contact's menu should follow its row.
     void contactMenuUpdateWanted();

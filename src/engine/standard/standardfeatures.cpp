@@ -8,6 +8,7 @@
 #include "history/history.h"
 #include "mood/moods.h"
 #include "peer/peer.h"
+#include "presence/firewallhint.h"
 #include "presence/ownstatuschooser.h"
 #include "presence/presence.h"
 
@@ -28,6 +29,8 @@ StandardFeatures addStandardFeatures(Peer &peer)
     ContactExchange &exchange = peer.adopt(std::make_unique<ContactExchange>(peer));
     // Records nothing until the program starts it with a file.
     History &history = peer.adopt(std::make_unique<History>(peer, chats, conferences));
-    return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange, history};
+    FirewallHint &firewallHint = peer.adopt(std::make_unique<FirewallHint>(peer, presence));
+    return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange, history,
+            firewallHint};
 }
 } // namespace zovi

@@ -4,6 +4,7 @@ class Avatars;
 class Buzz;
 class Conferences;
 class ContactExchange;
+class FirewallHint;
 class History;
 class Moods;
 class OwnStatusChooser;
@@ -23,6 +24,7 @@ struct StandardFeatures
     Conferences &conferences;
     ContactExchange &exchange;
     History &history;
+    FirewallHint &firewallHint;
 };
 
 namespace zovi {

@@ -523,14 +523,14 @@ void HistoryControls::attach(MainWindow &main, PrivateWindows &windows)
     const QString settingsFile = m_peer.store().location();
     if (!settingsFile.isEmpty())
         connect(&main, &MainWindow::startedUp, this,
-                [this, settingsFile] { startBeside(settingsFile); });
+                [this, settingsFile] { startHistory(settingsFile); });
 }
 
-void HistoryControls::startBeside(const QString &settingsFile)
+void HistoryControls::startHistory(const QString &settingsFile)
 {
     if (m_history.started())
         return;
-    m_history.start(History::pathIn(QFileInfo(settingsFile).absolutePath()));
+    m_history.startFor(settingsFile);
     zovi::startupStep("history opened");
 }
 

@@ -106,8 +106,9 @@ public:
     ~HistoryControls() override;
 
     void attach(MainWindow &main, PrivateWindows &windows);
-    // Opens the file beside the settings once the main window is up.
-    void startBeside(const QString &settingsFile);
+    // Opens the history of these settings (moved to its place first) once the main window
+    // is up.
+    void startHistory(const QString &settingsFile);
     HistoryWindow *showHistory(const QString &address = QString());
     HistoryWindow *window() const { return m_window; }
 

@@ -2,6 +2,8 @@
 
 #include "avatar/avatarcodec.h"
 #include "contacts/mainwindow.h"
+#include "core/autostart.h"
+#include "core/settingsstore.h"
 #include "core/clock.h"
 #include "core/timetext.h"
 #include "peer/peer.h"
@@ -155,6 +157,12 @@ void OptionsDialog::buildControls()
                          "window won't close the program but simply minimize it."),
           xButton);
 
+    // Ours, beside the frames: a line of its own under them.
+    m_startOnLogin = new QCheckBox(tr("Start ZOVI-Chat when I log in"), this);
+    m_startOnLogin->setObjectName(QStringLiteral("StartOnLogin"));
+    m_startOnLogin->setToolTip(
+        tr("Starts in the notification area (minimized where there is none) when you log in"));
+
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("CmdOK"));
     m_ok->setDefault(true);
@@ -172,11 +180,12 @@ void OptionsDialog::buildControls()
     grid->addWidget(avatarFrame, 2, 1);
     grid->addWidget(appearance, 3, 1);
     grid->addWidget(xButton, 4, 0, 1, 2);
+    grid->addWidget(m_startOnLogin, 5, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->addLayout(buttons, 6, 0, 1, 2);
 }
 
 void OptionsDialog::loadFromVariables()
@@ -189,6 +198,7 @@ void OptionsDialog::loadFromVariables()
     setInverted(m_disableNotify, s.notifyWindow);
     setInverted(m_disableLiveType, s.liveType);
     m_closeMinimizes->setChecked(s.closeButtonDoesMinimize == 1);
+    m_startOnLogin->setChecked(Autostart::exists());
     if (s.privateBehaviour == 1)
         m_openOnTop->setChecked(true);
     else if (s.privateBehaviour == 0)
@@ -304,6 +314,27 @@ bool OptionsDialog::confirm()
         m_port->setFocus();
         m_port->selectAll();
         return false;
+    }
+    if (m_startOnLogin->isChecked() != Autostart::exists()) {
+        QString why;
+        const bool done =
+            m_startOnLogin->isChecked()
+                ? Autostart::write(Autostart::command(m_peer.store().location()), &why)
+                : Autostart::remove(&why);
+        if (!done) {
+            auto *box = new QMessageBox(
+                QMessageBox::Warning, windowTitle(),
+                (m_startOnLogin->isChecked() ? tr("The start on login cannot be set up: %1 (%2)")
+                                             : tr("The start on login cannot be removed: %1 "
+                                                  "(%2)"))
+                    .arg(Autostart::entryPath(), why),
+                QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("AutostartWarning"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+            m_startOnLogin->setChecked(Autostart::exists());
+            return false;
+        }
     }
     AppSettings &s = m_peer.settings;
     s.buzzLocal = inverted(m_silentLocalBuzz);

@@ -39,7 +39,8 @@ public:
     void chooseFont();
     // "Change..." of the avatar: a picture file, stretched and shown, taken on "OK".
     void chooseAvatar();
-    // "OK": false when the port was refused: nothing was changed and the dialog stays open.
+    // "OK": false when the port was refused or the start on login could not be changed:
+    // nothing was changed and the dialog stays open.
     bool confirm();
     // "Cancel": the variables stay as they were.
     void cancel();
@@ -79,6 +80,7 @@ private:
     QCheckBox *m_disableLiveType = nullptr;
     QPushButton *m_changeFont = nullptr;
     QCheckBox *m_closeMinimizes = nullptr;
+    QCheckBox *m_startOnLogin = nullptr; // shows whether the autostart entry exists
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
 };

@@ -86,6 +86,8 @@ std::unique_ptr<MainWindow> Startup::run(const QString &commandLineNickname,
         login.close();
         if (main) {
             main->show();
+            if (m_minimized)
+                main->showMinimized();
             emitStartedUpWhenShown(*main);
         }
         return main;

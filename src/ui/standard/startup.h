@@ -24,8 +24,12 @@ public:
     Startup(Peer &peer, const StandardFeatures &features, HostIdentity host,
             UrlOpener *opener = nullptr);
 
+    // --minimized: the main window starts minimised after the prompt too, which puts it in
+    // the tray where there is one (a start on login).
+    void setStartMinimized(bool minimized) { m_minimized = minimized; }
+
     // The main window, loaded and shown (minimised when the nickname came from the
-    // command line), or null when the prompt was closed without a nickname.
+    // command line or when asked), or null when the prompt was closed without a nickname.
     std::unique_ptr<MainWindow> run(const QString &commandLineNickname,
                                     const PromptRunner &prompt = {});
 
@@ -34,4 +38,5 @@ private:
     StandardFeatures m_features;
     HostIdentity m_host;
     UrlOpener *m_opener;
+    bool m_minimized = false;
 };
