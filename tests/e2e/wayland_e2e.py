@@ -7,6 +7,7 @@ xdg-activation-v1: Weston 10 does not, so that is checked on a headless sway whe
 installed. Ends with 77 when Weston or Qt's Wayland plugin is missing. Loopback only."""
 import argparse
 import glob
+import json
 import os
 import re
 import shutil
@@ -17,6 +18,8 @@ import tempfile
 import time
 
 ADDRESS = "127.0.0.9"
+SENDER = "127.0.0.10"
+OTHER = "127.0.0.11"
 NICK = "wendy"
 TITLE = "ZOVI-Chat 1.2 - " + NICK
 APP_ID = "org.zovichat.ZoviChat"
@@ -68,6 +71,7 @@ class Trace:
         self.globals = set()
         self.toplevels = []  # dicts: app_id, titles, surface, mapped
         self.activations = []  # (token, toplevel or None)
+        self.tokens_given = set()  # tokens the compositor made for this client
         xdg_surface_of = {}  # xdg_surface id -> wl_surface id
         toplevel_of = {}  # xdg_toplevel id -> its dict
         attached = {}  # wl_surface id -> a buffer is attached, not yet committed
@@ -78,6 +82,10 @@ class Trace:
             request, iface, oid, name, args = bool(m.group(1)), m.group(2), m.group(3), \
                 m.group(4), m.group(5)
             if not request:
+                if iface == "xdg_activation_token_v1" and name == "done":
+                    g = re.match(r'^"([^"]*)"', args)
+                    if g:
+                        self.tokens_given.add(g.group(1))
                 if iface == "wl_registry" and name == "global":
                     g = re.search(r'"([^"]+)"', args)
                     if g:
@@ -115,6 +123,9 @@ class Trace:
                     owner = next((t for t in toplevel_of.values() if t["surface"] == a.group(2)),
                                  None)
                     self.activations.append((a.group(1), owner))
+
+    def others(self):
+        return [t for t in self.toplevels if TITLE not in t["titles"]]
 
     def main_window(self):
         return next((t for t in self.toplevels if TITLE in t["titles"]), None)
@@ -213,7 +224,8 @@ class Compositor:
 
 def session(kind, program, root, base, port, checks):
     """One start of the program on a fresh compositor and a second start handing it a
-    token; checks(copy, trace, token) says what the running copy must have done then."""
+    token; checks(copy, trace, token, context) says what the running copy must have done
+    then, and may start other clients (context's "others")."""
     folder = os.path.join(root, kind)
     os.mkdir(folder)
     cfg = os.path.join(folder, "cfg")
@@ -222,6 +234,7 @@ def session(kind, program, root, base, port, checks):
         f.write("[Settings]\nUDPPort=%d\nMyNickName=%s\n[Users]\n" % (port, NICK))
     comp = Compositor(kind, folder, base)
     first = None
+    others = []
     try:
         check(wait_until(comp.ready, 60) and comp.socket,
               "%s did not open its socket: %s" % (kind, read(comp.log)[-2000:]))
@@ -252,10 +265,14 @@ def session(kind, program, root, base, port, checks):
         check(second.returncode == 0 and "its window was raised" in err,
               "%s: the second start: %d %r" % (kind, second.returncode, err[-2000:]))
         check(token not in err, "the second start printed the token")
-        checks(first, trace, token)
+        checks(first, trace, token, dict(cfg=cfg, env=env, folder=folder, others=others, run=comp.run))
     finally:
         if first:
             first.end()
+        for p in others:
+            if p.poll() is None:
+                p.terminate()
+                p.wait(30)
         comp.end()
 
 
@@ -264,7 +281,7 @@ def activated_with(first, token):
                for tok, owner in Trace(first.text()).activations)
 
 
-def run(program, plugin_dir):
+def run(program, plugin_dir, attention_built):
     if not shutil.which("weston"):
         print("wayland_e2e: weston is not installed; skipped")
         return 77
@@ -281,7 +298,7 @@ def run(program, plugin_dir):
                          "DESKTOP_STARTUP_ID", "QT_QPA_PLATFORM", "WAYLAND_DEBUG",
                          "XDG_RUNTIME_DIR", "SWAYSOCK")}
     try:
-        def on_weston(first, trace, token):
+        def on_weston(first, trace, token, _):
             if "xdg_activation_v1" in trace.globals:
                 check(wait_until(lambda: activated_with(first, token), 60),
                       "weston: no xdg_activation_v1.activate with the token for the main window")
@@ -295,11 +312,86 @@ def run(program, plugin_dir):
         session("weston", program, root, base, port, on_weston)
 
         if shutil.which("sway"):
-            def on_sway(first, trace, token):
+            def on_sway(first, trace, token, ctx):
                 check("xdg_activation_v1" in trace.globals, "sway offers no xdg_activation_v1")
                 check(wait_until(lambda: activated_with(first, token), 60),
                       "sway: no xdg_activation_v1.activate with the token for the main window")
                 print("wayland_e2e: sway: the running copy activated its window with the token")
+                if not attention_built:
+                    print("wayland_e2e: sway: built without attention on Wayland: not checked")
+                    return
+                # A private line in a window that lost the focus to another program: the
+                # window asks for attention with a token of its own. (sway maps every
+                # window, a minimised one too, and focuses it: the first line's window
+                # is seen at once.)
+                sender = os.path.join(ctx["folder"], "sender")
+                os.makedirs(os.path.join(sender, "ZOVI-Chat"))
+                with open(os.path.join(sender, "ZOVI-Chat", "ZOVI-Chat.ini"), "w") as f:
+                    f.write("[Settings]\nUDPPort=%d\nMyNickName=sam\n[Users]\nIP1=%s\n"
+                            "Ws1=ws-wendy\nNn1=%s\n" % (port, ADDRESS, NICK))
+                quiet = {k: v for k, v in base.items() if k != "XDG_RUNTIME_DIR"}
+
+                def send(text):
+                    r = subprocess.run([program, "--config-dir", sender, "--bind", SENDER,
+                                        "--send", NICK, text], env=quiet,
+                                       stdin=subprocess.DEVNULL, capture_output=True,
+                                       timeout=60)
+                    check(r.returncode == 0, "the send failed: %r" % r.stderr[-1000:])
+
+                send("first line")
+                check(wait_until(lambda: any(t["mapped"] for t in Trace(first.text()).others()
+                                             if any("Private" in x for x in t["titles"])), 60),
+                      "sway: no private window was mapped")
+                # Another program takes the focus: a copy of this one with settings of its own.
+                other_cfg = os.path.join(ctx["folder"], "other-cfg")
+                os.makedirs(os.path.join(other_cfg, "ZOVI-Chat"))
+                with open(os.path.join(other_cfg, "ZOVI-Chat", "ZOVI-Chat.ini"), "w") as f:
+                    f.write("[Settings]\nUDPPort=%d\nMyNickName=otto\n[Users]\n" % port)
+                other_trace = os.path.join(ctx["folder"], "other.trace")
+                configures = first.text().count(".configure(")
+                with open(other_trace, "wb") as out:
+                    ctx["others"].append(subprocess.Popen(
+                        [program, "--bind", OTHER, "--config-dir", other_cfg, "otto"],
+                        env=ctx["env"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        stderr=out))
+                check(wait_until(lambda: any(t["mapped"] for t in
+                                             Trace(read(other_trace)).toplevels), 90),
+                      "sway: the other program made no window")
+                # The running copy hears that its window lost the focus.
+                check(wait_until(lambda: first.text().count(".configure(") > configures, 60),
+                      "sway: the program was not told of the other window")
+                send("are you there?")
+
+                def attention():
+                    t = Trace(first.text())
+                    return [owner for tok, owner in t.activations
+                            if tok in t.tokens_given and owner is not None
+                            and owner in t.others()]
+                check(wait_until(lambda: attention(), 60),
+                      "sway: the private window asked for no attention")
+                title = attention()[0]["titles"][-1]
+                print("wayland_e2e: sway: the private window asked for attention (%s)" % title)
+
+                # ... and the compositor shows it as urgent.
+                def urgent():
+                    ipc = glob.glob(os.path.join(ctx["run"], "sway-ipc.*.sock"))
+                    if not ipc:
+                        return False
+                    r = subprocess.run(["swaymsg", "-s", ipc[0], "-t", "get_tree"],
+                                       capture_output=True, timeout=30)
+                    try:
+                        tree = json.loads(r.stdout.decode(errors="replace"))
+                    except ValueError:
+                        return False
+                    stack = [tree]
+                    while stack:
+                        n = stack.pop()
+                        if n.get("name") == title and n.get("urgent"):
+                            return True
+                        stack += n.get("nodes", []) + n.get("floating_nodes", [])
+                    return False
+                check(wait_until(urgent, 60), "sway: the private window is not shown urgent")
+                print("wayland_e2e: sway: and sway shows it urgent")
             session("sway", program, root, base, port, on_sway)
         else:
             print("wayland_e2e: sway is not installed: the token's use is not checked")
@@ -319,5 +411,7 @@ if __name__ == "__main__":
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--program", required=True, help="the zovi-chat program")
     ap.add_argument("--qt-plugins", default="", help="Qt's plugin folder")
+    ap.add_argument("--no-attention", action="store_true",
+                    help="the program was built without attention on Wayland")
     a = ap.parse_args()
-    sys.exit(run(os.path.abspath(a.program), a.qt_plugins))
+    sys.exit(run(os.path.abspath(a.program), a.qt_plugins, not a.no_attention))
