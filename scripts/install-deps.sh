@@ -7,6 +7,8 @@ PACKAGES="build-essential cmake pkg-config git
 qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth openbox
+qt6-base-private-dev libwayland-dev wayland-protocols libwayland-bin
+qt6-wayland weston sway
 dbus-daemon dunst
 desktop-file-utils appstream
 dpkg-dev file lintian

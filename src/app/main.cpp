@@ -104,7 +104,9 @@ int main(int argc, char *argv[])
     if (!first) {
         const QString title = Peer::designTitle() + QLatin1String(" - ") +
                               store.get(zovi::kSecSettings, QStringLiteral("MyNickName"), "");
-        const auto answer = instance.askToRaise(title);
+        // Read from the environment as it was before QApplication: the X11 plugin takes the
+        // startup id out of it.
+        const auto answer = instance.askToRaise(title, 2000, SingleInstance::launchToken(env));
         std::fprintf(stderr, "zovi-chat: already running with these settings%s\n",
                      answer == SingleInstance::Answer::Raised ? "; its window was raised" : "");
         return 0;
@@ -154,8 +156,8 @@ int main(int argc, char *argv[])
                          deaf = !up;
                      });
 
-    instance.listen([&mainWindow](const QString &title) {
-        return mainWindow && mainWindow->showIfTitled(title);
+    instance.listen([&mainWindow](const QString &title, const QByteArray &token) {
+        return mainWindow && mainWindow->showIfTitled(title, token);
     });
 
     QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [&](int) {

@@ -6,6 +6,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <memory>
+#include <optional>
+
 #include <unistd.h>
 
 SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
@@ -39,7 +42,31 @@ bool SingleInstance::acquire()
     return true;
 }
 
-bool SingleInstance::listen(std::function<bool(const QString &)> raiseHandler)
+namespace {
+const QByteArray kRaise("RAISE ");
+const QByteArray kToken("TOKEN ");
+constexpr qint64 kMaxLine = 4096;
+} // namespace
+
+QByteArray SingleInstance::launchToken(const QProcessEnvironment &env)
+{
+    const QString wayland = env.value(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    const QString x11 = env.value(QStringLiteral("DESKTOP_STARTUP_ID"));
+    return (wayland.isEmpty() ? x11 : wayland).toUtf8();
+}
+
+bool SingleInstance::isAcceptableToken(const QByteArray &token)
+{
+    if (token.isEmpty() || token.size() > kMaxTokenLength)
+        return false;
+    for (const char c : token) {
+        if (c <= ' ' || c > '~')
+            return false;
+    }
+    return true;
+}
+
+bool SingleInstance::listen(RaiseHandler raiseHandler)
 {
     m_handler = std::move(raiseHandler);
     // We hold the lock, so a socket left by a crashed copy is stale.
@@ -52,38 +79,73 @@ bool SingleInstance::listen(std::function<bool(const QString &)> raiseHandler)
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *s = m_server->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            connect(s, &QLocalSocket::readyRead, s, [this, s] {
-                if (!s->canReadLine()) {
-                    if (s->bytesAvailable() > 4096)
+            // A request is an optional TOKEN line, then the RAISE line that ends it.
+            auto token = std::make_shared<std::optional<QByteArray>>();
+            connect(s, &QLocalSocket::readyRead, s, [this, s, token] {
+                while (s->state() == QLocalSocket::ConnectedState) {
+                    if (!s->canReadLine()) {
+                        if (s->bytesAvailable() > kMaxLine)
+                            s->abort();
+                        return;
+                    }
+                    QByteArray line = s->readLine(kMaxLine + 1);
+                    if (!line.endsWith('\n')) { // longer than any request
                         s->abort();
+                        return;
+                    }
+                    line.chop(1);
+                    if (line.endsWith('\r'))
+                        line.chop(1);
+                    if (line.startsWith(kToken) && !token->has_value()) {
+                        const QByteArray t = line.mid(kToken.size());
+                        // Unacceptable is as good as none: the window is still raised.
+                        *token = isAcceptableToken(t) ? t : QByteArray();
+                        continue;
+                    }
+                    bool shown = false;
+                    if (line.startsWith(kRaise) && m_handler)
+                        shown = m_handler(QString::fromUtf8(line.mid(kRaise.size())).trimmed(),
+                                          token->value_or(QByteArray()));
+                    s->write(shown ? "RAISED\n" : "NOWINDOW\n");
+                    s->flush();
+                    s->disconnectFromServer();
                     return;
                 }
-                const QByteArray line = s->readLine(4096).trimmed();
-                const QByteArray verb("RAISE ");
-                bool shown = false;
-                if (line.startsWith(verb) && m_handler)
-                    shown = m_handler(QString::fromUtf8(line.mid(verb.size())));
-                s->write(shown ? "RAISED\n" : "NOWINDOW\n");
-                s->flush();
-                s->disconnectFromServer();
             });
         }
     });
     return true;
 }
 
-SingleInstance::Answer SingleInstance::askToRaise(const QString &title, int timeoutMs) const
+namespace {
+SingleInstance::Answer ask(const QString &serverName, const QByteArray &request, int timeoutMs)
 {
     QLocalSocket s;
-    s.connectToServer(m_serverName);
+    s.connectToServer(serverName);
     if (!s.waitForConnected(timeoutMs))
-        return Answer::NoAnswer;
-    s.write("RAISE " + title.toUtf8().replace('\n', ' ') + '\n');
+        return SingleInstance::Answer::NoAnswer;
+    s.write(request);
     if (!s.waitForBytesWritten(timeoutMs))
-        return Answer::NoAnswer;
+        return SingleInstance::Answer::NoAnswer;
     while (!s.canReadLine()) {
         if (!s.waitForReadyRead(timeoutMs))
-            return Answer::NoAnswer;
+            return SingleInstance::Answer::NoAnswer;
     }
-    return s.readLine().trimmed() == "RAISED" ? Answer::Raised : Answer::NoWindow;
+    return s.readLine().trimmed() == "RAISED" ? SingleInstance::Answer::Raised
+                                              : SingleInstance::Answer::NoWindow;
+}
+} // namespace
+
+SingleInstance::Answer SingleInstance::askToRaise(const QString &title, int timeoutMs,
+                                                  const QByteArray &activationToken) const
+{
+    const QByteArray raise = kRaise + title.toUtf8().replace('\n', ' ').replace('\r', ' ') + '\n';
+    if (!isAcceptableToken(activationToken))
+        return ask(m_serverName, raise, timeoutMs);
+    const Answer answer = ask(m_serverName, kToken + activationToken + '\n' + raise, timeoutMs);
+    // A copy older than the token answers its first line alone, and that is not RAISE:
+    // it is asked again the way it understands.
+    if (answer == Answer::NoWindow)
+        return ask(m_serverName, raise, timeoutMs);
+    return answer;
 }

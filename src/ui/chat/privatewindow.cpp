@@ -5,6 +5,7 @@
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "chat/transcriptview.h"
+#include "core/activation.h"
 #include "core/clock.h"
 #include "core/onscreen.h"
 #include "core/services.h"
@@ -375,7 +376,7 @@ void PrivateWindow::onTranscriptChanged()
     if (isMinimized() || !(isActiveWindow() || m_activationAsked)) {
         // A finite alert clears itself, so the next line can raise it again; one without
         // an end reaches the window system only once in a window's life.
-        QApplication::alert(this, 10000);
+        activation::askAttention(this, 10000);
         ++m_attentionCount;
     }
 }

@@ -7,6 +7,7 @@
 #include "chat/transcriptview.h"
 #include "conference/conference.h"
 #include "conference/conferences.h"
+#include "core/activation.h"
 #include "core/clock.h"
 #include "core/services.h"
 #include "core/timetext.h"
@@ -359,7 +360,7 @@ void ConferenceWindow::onTranscriptChanged()
 {
     m_transcript->scrollToEnd();
     if (m_peer.canFlashWindow && isVisible() && (isMinimized() || !isActiveWindow())) {
-        QApplication::alert(this);
+        activation::askAttention(this, 0);
         ++m_attentionCount;
     }
 }

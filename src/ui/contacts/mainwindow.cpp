@@ -7,6 +7,7 @@
 #include "contacts/ownstatuscontrols.h"
 #include "contacts/startwarnings.h"
 #include "contacts/statusicons.h"
+#include "core/activation.h"
 #include "core/onscreen.h"
 #include "core/trayicon.h"
 #include "core/twips.h"
@@ -198,15 +199,15 @@ void MainWindow::trayClicked()
         bringBack();
 }
 
-bool MainWindow::showIfTitled(const QString &title)
+bool MainWindow::showIfTitled(const QString &title, const QByteArray &activationToken)
 {
     if (m_unload.running() || windowTitle() != title)
         return false;
-    bringBack();
+    bringBack(activationToken);
     return true;
 }
 
-void MainWindow::bringBack()
+void MainWindow::bringBack(const QByteArray &activationToken)
 {
     // Once minimised, a hidden native window is mapped iconic again by the window manager,
     // whatever Qt asks (and the window system may have withdrawn it without telling us it
@@ -222,7 +223,7 @@ void MainWindow::bringBack()
     m_hiddenMinimized = false;
     showNormal();
     raise();
-    activateWindow();
+    activation::activate(this, activationToken);
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -70,7 +70,7 @@ public:
     // The icon was clicked: the window comes back, normal, in front.
     void trayClicked();
     // Shows the window when its title is the one asked for (a second copy starting).
-    bool showIfTitled(const QString &title);
+    bool showIfTitled(const QString &title, const QByteArray &activationToken = {});
 
     // Current position and height in twips, or nullopt while minimized (also when the
     // minimized window was hidden).
@@ -135,7 +135,7 @@ protected:
 private:
     void buildMenus();
     void buildBody();
-    void bringBack();
+    void bringBack(const QByteArray &activationToken = {});
     void applyWidth();
     void measureMenus();
     void fitColumns();
