@@ -1,12 +1,20 @@
 #include "core/onscreen.h"
 
 #include <QEvent>
+#include <optional>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#ifdef ZOVI_X11_FRAME
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
 
 namespace {
 // On the native window: it is remade when its widget is, and so is this with it.
@@ -118,8 +126,51 @@ void noteFrame(QWidget *w)
         w->setProperty(kFrameOffset, w->geometry().topLeft() - frame.topLeft());
 }
 
+#ifdef ZOVI_X11_FRAME
+namespace {
+// The window manager's frame: the ancestor of the client that is a child of the root.
+std::optional<QPoint> serverFramePosition(const QWidget *w)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !w->windowHandle() || !w->isVisible())
+        return std::nullopt;
+    xcb_connection_t *x = x11->connection();
+    xcb_window_t win = xcb_window_t(w->winId());
+    // A frame is a few levels up at most; a deeper tree is not a window manager's.
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x, xcb_query_tree(x, win), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const bool top = tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (top)
+            break;
+        win = parent;
+    }
+    if (win == xcb_window_t(w->winId()))
+        return std::nullopt; // not framed (yet): the toolkit's answer is as good
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(x, xcb_get_geometry(x, win), nullptr);
+    if (!g)
+        return std::nullopt;
+    const QRect frame(g->x, g->y, g->width + 2 * g->border_width,
+                      g->height + 2 * g->border_width);
+    std::free(g);
+    // A frame just made still stands where it was made, not yet around the client.
+    if (!frame.contains(w->geometry()))
+        return std::nullopt;
+    return frame.topLeft();
+}
+} // namespace
+#endif
+
 QPoint framePosition(const QWidget *w)
 {
+#ifdef ZOVI_X11_FRAME
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (const auto at = serverFramePosition(w))
+            return *at;
+#endif
     const QPoint pos = w->pos();
     if (w->frameGeometry() != w->geometry() || (w->windowFlags() & Qt::FramelessWindowHint))
         return pos;
