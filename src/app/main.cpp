@@ -12,6 +12,7 @@
 #include "core/datafiles.h"
 #include "core/sound.h"
 #include "core/startuptrace.h"
+#include "core/translations.h"
 #include "net/udptransport.h"
 #include "peer/logmirror.h"
 #include "peer/peer.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     zovi::startupStep("QApplication (platform plugin, display connection)");
+    translations::install(app, QLocale::system());
     QApplication::setApplicationName(zovi::kAppName);
     QApplication::setApplicationVersion(QStringLiteral(ZOVI_VERSION));
     // The desktop entry's id: the shell finds the program's name and icon by it.

@@ -121,9 +121,9 @@ void Peer::appendNotice(const QString &text, const QColor &color)
 void Peer::writeLogHeader()
 {
     const QDateTime now = m_clock.now();
-    appendLog(QStringLiteral("« ZOVI-Chat [today:") + timetext::shortDate(now.date()) +
-                  QStringLiteral(" - now:") + timetext::timeWithSeconds(now.time()) +
-                  QStringLiteral("] Ready »") + kCrLf,
+    appendLog(tr("« ZOVI-Chat [today:%1 - now:%2] Ready »")
+                      .arg(timetext::shortDate(now.date()), timetext::timeWithSeconds(now.time())) +
+                  kCrLf,
               zovi::kGrey);
     m_headerWritten = true;
     // What the settings load had to put right, and what came before, under the header.

@@ -32,6 +32,6 @@ void MainStatusBar::updateStatus()
 {
     const QString problem = m_peer.networkProblem();
     // The reason is long for the narrow bar: it is in the tooltip, the log and the box.
-    m_status->setText(problem.isEmpty() ? m_statusText : QStringLiteral("Status: not connected"));
+    m_status->setText(problem.isEmpty() ? m_statusText : tr("Status: not connected"));
     m_status->setToolTip(problem);
 }

@@ -48,14 +48,14 @@ OwnStatusControls::OwnStatusControls(Peer &peer, OwnStatusChooser &chooser, cons
 
 void OwnStatusControls::buildPersonalizedPanel(QWidget *body)
 {
-    m_personalizedPanel = new QGroupBox(QStringLiteral("Personalized State"), body);
+    m_personalizedPanel = new QGroupBox(tr("Personalized State"), body);
     m_personalizedPanel->setObjectName(QStringLiteral("PersonalizedStateFrame"));
     m_personalizedPanel->setAutoFillBackground(true);
     m_personalizedState = new QComboBox(m_personalizedPanel);
     m_personalizedState->setObjectName(QStringLiteral("ImageComboPers"));
     m_personalizedMessage = new QLineEdit(m_personalizedPanel);
     m_personalizedMessage->setObjectName(QStringLiteral("PersonalizedMessageText"));
-    auto *ok = new QPushButton(QStringLiteral("OK"), m_personalizedPanel);
+    auto *ok = new QPushButton(tr("OK"), m_personalizedPanel);
     ok->setObjectName(QStringLiteral("PersonalizedOkbtn"));
     ok->setAutoDefault(true);
     auto *grid = new QGridLayout(m_personalizedPanel);
@@ -73,11 +73,11 @@ void OwnStatusControls::buildPersonalizedPanel(QWidget *body)
 void OwnStatusControls::buildAutoReply(QWidget *body, QStatusBar *statusBar)
 {
     QWidget *window = body->window();
-    m_autoReplyOn = new QCheckBox(QStringLiteral("Autoreply"), window);
+    m_autoReplyOn = new QCheckBox(tr("Autoreply"), window);
     m_autoReplyOn->setObjectName(QStringLiteral("AutoReplyOn"));
     m_autoReplyOn->hide();
     connect(m_autoReplyOn, &QCheckBox::clicked, &m_chooser, &OwnStatusChooser::setAutoReply);
-    m_autoReplySet = new QPushButton(QStringLiteral("Set"), window);
+    m_autoReplySet = new QPushButton(tr("Set"), window);
     m_autoReplySet->setObjectName(QStringLiteral("Autoreplybtn"));
     m_autoReplySet->setFixedWidth(
         m_autoReplySet->fontMetrics().horizontalAdvance(m_autoReplySet->text()) +
@@ -87,7 +87,7 @@ void OwnStatusControls::buildAutoReply(QWidget *body, QStatusBar *statusBar)
     statusBar->addPermanentWidget(m_autoReplyOn);
     statusBar->addPermanentWidget(m_autoReplySet);
 
-    m_autoReplyPanel = new QGroupBox(QStringLiteral("AutoReply text"), body);
+    m_autoReplyPanel = new QGroupBox(tr("AutoReply text"), body);
     m_autoReplyPanel->setObjectName(QStringLiteral("AutoreplyFrame"));
     m_autoReplyPanel->setAutoFillBackground(true);
     m_autoReplyText = new QLineEdit(m_autoReplyPanel);
@@ -96,7 +96,7 @@ void OwnStatusControls::buildAutoReply(QWidget *body, QStatusBar *statusBar)
     QPalette grey = m_autoReplyText->palette();
     grey.setColor(QPalette::Text, kHeaderGrey);
     m_autoReplyText->setPalette(grey);
-    auto *close = new QPushButton(QStringLiteral("Close"), m_autoReplyPanel);
+    auto *close = new QPushButton(tr("Close"), m_autoReplyPanel);
     close->setObjectName(QStringLiteral("Autoreplypanelclosebtn"));
     auto *grid = new QGridLayout(m_autoReplyPanel);
     grid->setContentsMargins(6, 4, 6, 6);
@@ -122,12 +122,12 @@ void OwnStatusControls::fillCombos()
     {
         const char *word;
         PresenceMark mark;
-    } pers[] = {{"Online", PresenceMark::Online},
-                {"Busy", PresenceMark::Busy},
-                {"Away", PresenceMark::Away}};
+    } pers[] = {{QT_TR_NOOP("Online"), PresenceMark::Online},
+                {QT_TR_NOOP("Busy"), PresenceMark::Busy},
+                {QT_TR_NOOP("Away"), PresenceMark::Away}};
+    // The word shown is translated; the item keeps the English one, which is stored.
     for (const auto &p : pers)
-        m_personalizedState->addItem(m_icons.icon(p.mark), QLatin1String(p.word),
-                                     QLatin1String(p.word));
+        m_personalizedState->addItem(m_icons.icon(p.mark), tr(p.word), QLatin1String(p.word));
     m_personalizedState->setCurrentIndex(0);
 }
 
