@@ -2,6 +2,99 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AboutBox</name>
+    <message>
+        <source>About ZOVI-Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A simple messenger that works with UDP/IP and it&apos;s been intended for use on a small LAN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This program comes with no warranty of any kind. Messages travel over the local network unencrypted: anyone on it can read them, and anyone can pretend to be anyone. Use it among people you trust.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;System Info...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Information Is Unavailable At This Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AboutControls</name>
+    <message>
+        <source>No user selected!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AddUserDialog</name>
+    <message>
+        <source>Add offline user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert user information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resolve</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Workstation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP Address already used by another user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please fill all the fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can&apos;t add yourself...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please enter the IP address of another computer: four numbers from 0 to 255 with dots between them, such as 192.168.1.20</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The contact list is full (%1 contacts): remove some first</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Conference</name>
     <message>
         <source>--- The list names more than %1 participants: only the first %1 are shown.</source>
@@ -32,6 +125,61 @@
     </message>
     <message>
         <source>The people in this conference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NickName</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kick user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show/Hide partecipants</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show/Hide avatars</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date&amp;&amp;Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emoticons</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avatars</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Closing that window will terminate the conference. Proceed?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leave the conference?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConferenceWindows</name>
+    <message>
+        <source>Sorry, conf windows are over!!!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -111,6 +259,277 @@
     </message>
 </context>
 <context>
+    <name>DesktopNotifier</name>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ExchangeWindows</name>
+    <message>
+        <source>Are you sure you want to remove the user &apos;%1&apos; on workstation &apos;%2&apos; (%3) ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you want to remove these %1 users?
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please confirm user removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HistoryControls</name>
+    <message>
+        <source>&amp;History...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;History of this conversation...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWindow</name>
+    <message>
+        <source>Conference #%1 at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the last %1 of %2 lines ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>with %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ZOVI-Chat - History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Search:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>words in any conversation (a* finds words that start with a)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Conversation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt; &amp;Earlier lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Later lines &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings and privacy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Keep a history of the conversations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Days to keep (0 = for ever):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the last %1 lines of the previous conversation in a new chat window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete history of this contact</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete all history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing is written from now on; what is kept stays until you delete it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No history: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No history is kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history file is held by another program; it is read again in a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history file is being checked; it is read in a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2 lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing is kept of the conversation with %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history file is held by another program; search again in a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No line holds “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The newest %1 lines that hold “%2”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One line holds “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 lines hold “%2”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete every private line with %1?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history with %1 is being deleted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete the whole history of every conversation?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The whole history was deleted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history file could not be deleted: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>InvitationsWindow</name>
+    <message>
+        <source>Conference Invitations - ZOVI-Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invitations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrival</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Room#</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Agree</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refuse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refuse All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear closed conferences</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-refuse after </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>minute(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>InviteDialog</name>
+    <message>
+        <source>Invite user / &quot;Net Send&quot; a message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send invitation/message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select standard text or specify a personalized text...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>enter text here...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The invitation was not sent: &quot;%1&quot; cannot be started (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The invitation was not sent: the NetSendCommand setting has a quote left open or a backslash at its end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The invitation was not sent: the NetSendCommand setting names no program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LogPane</name>
     <message>
         <source>Log</source>
@@ -123,10 +542,6 @@
 </context>
 <context>
     <name>LoginWindow</name>
-    <message>
-        <source>ZOVI-Chat</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Welcome to ZOVI-Chat!</source>
         <translation type="unfinished"></translation>
@@ -223,6 +638,178 @@
     </message>
 </context>
 <context>
+    <name>NetworkScanDialog</name>
+    <message>
+        <source>ZOVI-Chat - Network Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan/search the network for new ZOVI-Chat users</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Workstation name / IP Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note: you can use broadcast IP to scan a whole network (e.g. let&apos;s say your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 then your broadcast IP address is 192.168.1.255)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NotifyControls</name>
+    <message>
+        <source>%1 is buzzing you...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NotifyWindow</name>
+    <message>
+        <source>ZOVIChat Notify!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialog</name>
+    <message>
+        <source>ZOVI-Chat - Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images (*.jpg *.gif *.bmp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sounds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable sound on local BUZZ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable sound on remote BUZZ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Private conversations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open private chat window minimized (default)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show private chat window on top</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Suppress messages of status change in private message window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Closing private message window doesn&apos;t destroy messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UDP port to receive and send messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(Default value is 5549, changes will take effect at next restart)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notify Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable notify window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avatar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Don&apos;t use avatar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use this avatar:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LiveType!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LiveType disabled by default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appearance (font &amp;&amp; style)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font used in both private chat session and conferences</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(Valid size is from 6 to 24. Must clear the chat window to see the effect)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>X (close) button behaviour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clicking on the X button in the upper right corner of the main window won&apos;t close the program but simply minimize it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This picture cannot be read: %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a UDP port: enter a whole number from 1 to 65535. The port stays %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>OwnStatusControls</name>
     <message>
         <source>Personalized State</source>
@@ -286,6 +873,89 @@
         <source>The message to send to the contact</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>ZOVI-Chat - Private Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date&amp;&amp;Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emoticons</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Buzz!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(CTRL+G)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LiveType!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avatar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mood</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>His/her mood (unspecified)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your mood (unspecified)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SendContactsDialog</name>
+    <message>
+        <source>ZOVI-Chat - Send Contacts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the contacts you want to send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ZOVI-Chat - Send Contacts to &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>StartWarnings</name>
@@ -299,6 +969,29 @@ It tries again every few seconds.</source>
         <source>ZOVI-Chat cannot save its settings: %1.
 
 What changes in this session (new contacts, states, options) is lost at exit unless that is mended first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TipWindow</name>
+    <message>
+        <source>Tip of the Day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Did you know?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Show Tips on Start-Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next Tip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

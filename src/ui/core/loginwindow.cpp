@@ -15,7 +15,7 @@ LoginWindow::LoginWindow(Peer &peer, const HostIdentity &host, QWidget *parent)
     : QDialog(parent), m_peer(peer)
 {
     setObjectName(QStringLiteral("frmLogin"));
-    setWindowTitle(tr("ZOVI-Chat"));
+    setWindowTitle(QStringLiteral("ZOVI-Chat"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto *welcome = new QLabel(tr("Welcome to ZOVI-Chat!"), this);
