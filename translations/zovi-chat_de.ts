@@ -95,9 +95,67 @@
     </message>
 </context>
 <context>
+    <name>AppSettings</name>
+    <message>
+        <source>--- UDPPort %1 is not a port (1-65535): using %2 ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Buzz</name>
+    <message>
+        <source>BUZZ!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is buzzing you...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Conference</name>
     <message>
         <source>--- The list names more than %1 participants: only the first %1 are shown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (you)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Conference #%1 (Hosted here) - ZOVI-Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Conference #%1 (Hosted by &apos;%2&apos;) - ZOVI-Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Conference #%1 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last message: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- %1 joined the conference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- %1 refused to partecipate to conf</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(unknown)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- %1 left the conference.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- This conference is terminated.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -184,6 +242,32 @@
     </message>
 </context>
 <context>
+    <name>ContactExchange</name>
+    <message>
+        <source>--- %2 (%3) passed on more than %1 contacts; the rest are ignored this run ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ContactList</name>
+    <message>
+        <source>Nickname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Workstation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ContactListView</name>
     <message>
         <source>Contacts</source>
@@ -266,6 +350,17 @@
     </message>
 </context>
 <context>
+    <name>Dispatcher</name>
+    <message>
+        <source>--- unsupported command received (%1) ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- garbage received  (%1) ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ExchangeWindows</name>
     <message>
         <source>Are you sure you want to remove the user &apos;%1&apos; on workstation &apos;%2&apos; (%3) ?</source>
@@ -286,6 +381,29 @@
     </message>
 </context>
 <context>
+    <name>History</name>
+    <message>
+        <source>--- the conversation history is back ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the conversation history cannot be written for now: %1; the lines are kept and written when it can be ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the conversation history is back: the kept lines are written but the %1 oldest, which did not fit in memory ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the conversation history is back: the kept lines are written ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the conversation history file %1 was removed or replaced while the program ran; the history goes on in the file now there ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HistoryControls</name>
     <message>
         <source>&amp;History...</source>
@@ -293,6 +411,65 @@
     </message>
     <message>
         <source>&amp;History of this conversation...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HistoryStore</name>
+    <message>
+        <source>its version cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it was written by a newer version (schema %1); it is left as it is</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a history file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the SQLite driver of Qt SQL is not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>created</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is damaged (%1); it is left as it is</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it cannot be put in WAL mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file was removed or replaced</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -436,6 +613,29 @@
     </message>
     <message>
         <source>The history file could not be deleted: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Invitations</name>
+    <message>
+        <source>%1 - %2 invited you to a conference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 minute(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Closed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Autorefused</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -810,6 +1010,40 @@
     </message>
 </context>
 <context>
+    <name>OwnStatus</name>
+    <message>
+        <source>Online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Away</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invisible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> ... add a personalized state...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OwnStatusChooser</name>
+    <message>
+        <source>AutoReply text (when Busy)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AutoReply text (when Away)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>OwnStatusControls</name>
     <message>
         <source>Personalized State</source>
@@ -852,6 +1086,111 @@
     <name>Peer</name>
     <message>
         <source>« ZOVI-Chat [today:%1 - now:%2] Ready »</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the contact list holds %1 contacts: no more are added this run; remove some to make room ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the settings cannot be saved: %1 ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no such port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the address cannot be bound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot listen on %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- listening on %1 now ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the settings hold more than %1 contacts: only the first %1 were loaded ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- %1 stored contact(s) without an IPv4 address of another host are never contacted: %2%3 ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Presence</name>
+    <message>
+        <source>%1 is online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- %1 - %2 went online ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- %1 - %2 has gone offline ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has gone offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- %1 - %2 changed his state to &apos;%3&apos;  ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changed his state to &apos;%2&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changed his state to &apos;%2 - %3&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PrivateChats</name>
+    <message>
+        <source>%1 is typing a message...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 - ZOVI-Chat - Private Chat Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- %1 sent a private message; its window stays hidden while %2 windows opened by others are open: double-click %1 to read it ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PrivateSession</name>
+    <message>
+        <source>Only Latin-1 characters can be sent: the others went as &quot;?&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last message: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BUZZ!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is buzzing you...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is typing a message...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -958,6 +1297,49 @@
     </message>
 </context>
 <context>
+    <name>SettingsStore</name>
+    <message>
+        <source>nothing can be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be read; the original is kept as %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be read, nor copied aside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is damaged and could not be copied aside; it is read as it is</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is damaged; the original is kept as %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was damaged: %2 line(s) could not be read and were left out; the original is kept as %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing can be written in %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>StartWarnings</name>
     <message>
         <source>Nobody can reach you: ZOVI-Chat %1.
@@ -969,6 +1351,17 @@ It tries again every few seconds.</source>
         <source>ZOVI-Chat cannot save its settings: %1.
 
 What changes in this session (new contacts, states, options) is lost at exit unless that is mended first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TipReader</name>
+    <message>
+        <source>Tip of the Day - Tip #%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No tips today: the tips file %1 is missing or empty. ZOVI-Chat works just the same.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1030,10 +1423,102 @@ The file there is unchanged: this session&apos;s changes are lost unless saving 
     </message>
 </context>
 <context>
+    <name>datafiles</name>
+    <message>
+        <source> nor </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>--- the buzz sound alarm.wav is in neither %1: buzz stays silent ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>mood</name>
+    <message>
+        <source>Perfect white</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quite white</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Brightest green</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light green</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Almost green</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quite green</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Almost Yellow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mainly Yellow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quite red</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark red</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Almost black</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your mood (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>His/her mood (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>timetext</name>
     <message>
         <source>short date</source>
         <comment>A QDate format for the dates of log lines and transcripts, such as d MMM yyyy; &apos;short date&apos; keeps the locale&apos;s short form</comment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>transcript</name>
+    <message>
+        <source>« ZOVI-Chat [today:%1 - now:%2] %3Ready »</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

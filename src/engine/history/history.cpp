@@ -155,25 +155,28 @@ void History::reopen()
     early.swap(m_early);
     for (const HistoryLine &l : early)
         m_store->append(l);
-    m_peer.appendNotice(QStringLiteral("--- the conversation history is back ---") + kCrLf,
+    m_peer.appendNotice(tr("--- the conversation history is back ---") + kCrLf,
                         zovi::kGrey);
 }
 
 void History::onStalled(const QString &problem)
 {
     m_peer.appendNotice(
-        QLatin1String("--- the conversation history cannot be written for now: ") + problem +
-            QLatin1String("; the lines are kept and written when it can be ---") + kCrLf,
+        tr("--- the conversation history cannot be written for now: %1; the lines are kept and "
+           "written when it can be ---")
+                .arg(problem) +
+            kCrLf,
         zovi::kOfflineRed);
 }
 
 void History::onResumed(int dropped)
 {
-    QString text = QStringLiteral("--- the conversation history is back: the kept lines are "
-                                  "written");
-    if (dropped > 0)
-        text += QStringLiteral(" but the %1 oldest, which did not fit in memory").arg(dropped);
-    m_peer.appendNotice(text + QLatin1String(" ---") + kCrLf, zovi::kGrey);
+    const QString text =
+        dropped > 0 ? tr("--- the conversation history is back: the kept lines are written but "
+                         "the %1 oldest, which did not fit in memory ---")
+                          .arg(dropped)
+                    : tr("--- the conversation history is back: the kept lines are written ---");
+    m_peer.appendNotice(text + kCrLf, zovi::kGrey);
     Q_EMIT changed();
 }
 
@@ -186,9 +189,9 @@ void History::onReplaced()
     m_store->disconnect(this);
     m_store.release()->deleteLater();
     m_pruneTimer->stop();
-    m_peer.appendNotice(QLatin1String("--- the conversation history file ") + m_path +
-                            QLatin1String(" was removed or replaced while the program ran; the "
-                                          "history goes on in the file now there ---") +
+    m_peer.appendNotice(tr("--- the conversation history file %1 was removed or replaced while "
+                           "the program ran; the history goes on in the file now there ---")
+                                .arg(m_path) +
                             kCrLf,
                         zovi::kOfflineRed);
     if (!openStore())

@@ -8,6 +8,7 @@
 #include "presence/ownstatuschooser.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -21,6 +22,19 @@
 
 namespace {
 const QColor kHeaderGrey(128, 128, 128);
+
+// An entry in the user's language: the fixed ones whole, a personalized one by the word of
+// its picture before " - " (the entry's own text stays English: it is stored and sent).
+QString shownText(const StatusEntry &e)
+{
+    if (!e.key.startsWith(QLatin1String("Personalized")))
+        return QCoreApplication::translate("OwnStatus", e.text.toUtf8().constData());
+    const qsizetype sep = e.text.indexOf(QLatin1String(" - "));
+    if (sep < 0)
+        return e.text;
+    return QCoreApplication::translate("OwnStatus", e.text.left(sep).toUtf8().constData()) +
+           e.text.mid(sep);
+}
 } // namespace
 
 OwnStatusControls::OwnStatusControls(Peer &peer, OwnStatusChooser &chooser, const ImageList &icons,
@@ -114,7 +128,7 @@ void OwnStatusControls::fillCombos()
 {
     m_states->clear();
     for (const StatusEntry &e : m_peer.ownStatus().entries())
-        m_states->addItem(m_icons.icon(e.mark), e.text, e.key);
+        m_states->addItem(m_icons.icon(e.mark), shownText(e), e.key);
     m_states->setCurrentIndex(0);
 
     m_personalizedState->clear();
@@ -153,7 +167,7 @@ void OwnStatusControls::confirmPersonalizedState()
     const int idx = m_chooser.confirmPersonalized(m_personalizedState->currentIndex(),
                                                   m_personalizedMessage->text(), &p);
     const StatusEntry &e = m_peer.ownStatus().entries().at(idx);
-    m_states->addItem(m_icons.icon(e.mark), e.text, e.key);
+    m_states->addItem(m_icons.icon(e.mark), shownText(e), e.key);
     m_states->setCurrentIndex(idx);
     applyPanels(p);
 }
