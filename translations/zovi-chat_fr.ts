@@ -402,6 +402,14 @@
         <source>--- the conversation history file %1 was removed or replaced while the program ran; the history goes on in the file now there ---</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>--- no conversation history for now: %1; the lines are kept and written when it can be ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- no conversation history for this run: %1 ---</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HistoryControls</name>
@@ -1118,6 +1126,30 @@
     </message>
     <message>
         <source>--- %1 stored contact(s) without an IPv4 address of another host are never contacted: %2%3 ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ONLINE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BUSY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AWAY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>INVISIBLE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invisible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -122,9 +122,9 @@ void History::onFailed(const QString &problem)
         const int wait =
             m_waiting ? std::min(m_reopenTimer->interval() * 2, kMaxReopenMs) : kFirstReopenMs;
         if (!m_waiting)
-            m_peer.appendNotice(QLatin1String("--- no conversation history for now: ") + problem +
-                                    QLatin1String("; the lines are kept and written when it "
-                                                  "can be ---") +
+            m_peer.appendNotice(tr("--- no conversation history for now: %1; the lines are "
+                                   "kept and written when it can be ---")
+                                        .arg(problem) +
                                     kCrLf,
                                 zovi::kOfflineRed);
         m_waiting = true;
@@ -133,8 +133,8 @@ void History::onFailed(const QString &problem)
     }
     m_problem = problem;
     m_pruneTimer->stop();
-    m_peer.appendNotice(QLatin1String("--- no conversation history for this run: ") + problem +
-                            QLatin1String(" ---") + kCrLf,
+    m_peer.appendNotice(tr("--- no conversation history for this run: %1 ---").arg(problem) +
+                            kCrLf,
                         zovi::kOfflineRed);
     // Not deleted here: the store may be inside one of its own calls.
     if (m_store)

@@ -181,6 +181,16 @@ bool Peer::storeOnShutdown(const std::optional<MainGeometry> &geometry)
 
 // ---------------------------------------------------------------- own state
 
+QString Peer::statusText() const
+{
+    // The state words as the bar shows them, for the translations.
+    static const char *const words[] = {QT_TR_NOOP("ONLINE"), QT_TR_NOOP("BUSY"),
+                                        QT_TR_NOOP("AWAY"), QT_TR_NOOP("INVISIBLE"),
+                                        QT_TR_NOOP("Invisible")};
+    Q_UNUSED(words);
+    return tr("Status: %1").arg(tr(ownState.toUtf8().constData()));
+}
+
 void Peer::setOwnState(const QString &state, const QString &text)
 {
     ownState = state;

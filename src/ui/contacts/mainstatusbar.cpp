@@ -8,6 +8,7 @@
 MainStatusBar::MainStatusBar(Peer &peer, QWidget *parent) : QStatusBar(parent), m_peer(peer)
 {
     setObjectName(QStringLiteral("StatusBar"));
+    m_statusText = Peer::tr("Status: %1").arg(Peer::tr("ONLINE"));
     m_status = new QLabel(m_statusText, this);
     m_status->setObjectName(QStringLiteral("status"));
     auto *activity = new QLabel(this);
