@@ -1538,6 +1538,14 @@ The file there is unchanged: this session&apos;s changes are lost unless saving 
         <source>His/her mood (%1)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Your mood (unspecified)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>His/her mood (unspecified)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>timetext</name>

@@ -16,8 +16,11 @@ QStringList available()
     QStringList out;
     const QStringList files =
         QDir(kFolder).entryList({QStringLiteral("zovi-chat_*.qm")}, QDir::Files, QDir::Name);
-    for (const QString &f : files)
-        out << f.mid(10, f.size() - 13);
+    for (const QString &f : files) {
+        QTranslator t;
+        if (t.load(f, kFolder) && !t.isEmpty())
+            out << f.mid(10, f.size() - 13);
+    }
     return out;
 }
 
@@ -31,10 +34,21 @@ QLocale install(QCoreApplication &app, const QLocale &wanted)
     auto *own = new QTranslator(&app);
     own->setObjectName(kTag);
     QLocale chosen;
-    if (own->load(wanted, QStringLiteral("zovi-chat"), QStringLiteral("_"), kFolder)) {
-        const QLocale words(own->language());
+    bool found = false;
+    // In the order of preference (LANGUAGE=fr:de); a language whose file holds no words yet
+    // is passed over.
+    for (const QString &ui : wanted.uiLanguages()) {
+        const QLocale words(ui);
+        if (words.language() == QLocale::C ||
+            !own->load(words, QStringLiteral("zovi-chat"), QStringLiteral("_"), kFolder) ||
+            own->isEmpty())
+            continue;
         // The wanted locale keeps its country's forms when it speaks that language.
         chosen = wanted.language() == words.language() ? wanted : words;
+        found = true;
+        break;
+    }
+    if (found) {
         QCoreApplication::installTranslator(own);
         auto *qt = new QTranslator(&app);
         qt->setObjectName(kTag);

@@ -11,6 +11,6 @@ namespace translations {
 // so do the dates: the locale itself when it is an English one, else the C locale.
 // Replaces what an earlier call installed. Returns the locale now in use.
 QLocale install(QCoreApplication &app, const QLocale &wanted);
-// The languages the program ships words for ("de", "fr").
+// The languages the program has words for ("de", "fr"); a file still empty does not count.
 QStringList available();
 } // namespace translations
