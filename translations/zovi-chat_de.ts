@@ -931,11 +931,11 @@
     </message>
     <message>
         <source>Suppress messages of status change in private message window</source>
-        <translation>Keine Meldungen über Statuswechsel im privaten Chatfenster</translation>
+        <translation>Keine Statuswechsel im privaten Chatfenster melden</translation>
     </message>
     <message>
         <source>Closing private message window doesn&apos;t destroy messages</source>
-        <translation>Schließen des privaten Chatfensters löscht die Nachrichten nicht</translation>
+        <translation>Schließen des Chatfensters löscht Nachrichten nicht</translation>
     </message>
     <message>
         <source>Advanced</source>
@@ -943,11 +943,11 @@
     </message>
     <message>
         <source>UDP port to receive and send messages</source>
-        <translation>UDP-Port zum Empfangen und Senden von Nachrichten</translation>
+        <translation>UDP-Port für Nachrichten</translation>
     </message>
     <message>
         <source>(Default value is 5549, changes will take effect at next restart)</source>
-        <translation>(Standardwert ist 5549; Änderungen gelten ab dem nächsten Start)</translation>
+        <translation>(Standard ist 5549; Änderungen gelten ab dem nächsten Start)</translation>
     </message>
     <message>
         <source>Notify Window</source>
