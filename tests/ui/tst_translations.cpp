@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -171,8 +172,12 @@ struct Scene
     void openEverything()
     {
         me.chats.open(kBob);
-        for (const char *name : {"mnuNetworkscan", "mnuAddUser", "mnuToolsOptions", "mnuHistory",
-                                 "mnushowinvitations", "mnuHelpAbout", "mnuTOTD"})
+        // The contact's commands act on the current row: bob, on line, sorts first.
+        auto *list = control<QTreeView>(win.get(), "ListView1");
+        list->setCurrentIndex(list->model()->index(0, 0));
+        for (const char *name :
+             {"mnuNetworkscan", "mnuAddUser", "mnuToolsOptions", "mnuHistory", "mnushowinvitations",
+              "mnuHelpAbout", "mnuTOTD", "mnuCreateNewConf", "mnusendcontacts", "mnuinviteuser"})
             control<QAction>(win.get(), QLatin1String(name))->trigger();
     }
     // The shown windows in an order that does not depend on the language.
@@ -253,6 +258,13 @@ void TestTranslations::germanLeavesNothingEnglish()
     Scene s;
     s.openEverything();
     const QList<Text> german = s.texts();
+    QStringList shown;
+    for (QWidget *w : s.windows())
+        shown << QLatin1String(w->metaObject()->className());
+    QCOMPARE(shown, QStringList({"AboutBox", "AddUserDialog", "ConferenceWindow", "HistoryWindow",
+                                 "InvitationsWindow", "InviteDialog", "MainWindow",
+                                 "NetworkScanDialog", "OptionsDialog", "PrivateWindow",
+                                 "SendContactsDialog", "TipWindow"}));
     QVERIFY(english.size() > 200); // the windows were all there
     QCOMPARE(german.size(), english.size());
     QStringList left;
