@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>A simple messenger that works with UDP/IP and it&apos;s been intended for use on a small LAN</source>
-        <translation>Ein einfacher Messenger, der über UDP/IP arbeitet und für ein kleines lokales Netz gedacht ist</translation>
+        <translation>Ein einfacher Messenger über UDP/IP, gedacht für ein kleines lokales Netz</translation>
     </message>
     <message>
         <source>This program comes with no warranty of any kind. Messages travel over the local network unencrypted: anyone on it can read them, and anyone can pretend to be anyone. Use it among people you trust.</source>

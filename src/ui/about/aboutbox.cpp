@@ -73,7 +73,8 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     all->addSpacing(8);
     all->addWidget(m_disclaimer);
     all->addLayout(buttons);
-    resize(420, sizeHint().height());
+    // Tall enough for the wrapped lines at that width, in any language.
+    resize(420, all->hasHeightForWidth() ? all->totalHeightForWidth(420) : sizeHint().height());
 }
 
 QString AboutBox::versionText()
