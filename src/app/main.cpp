@@ -124,9 +124,8 @@ int main(int argc, char *argv[])
     features.buzz.setSoundPlayer(&sound, alarm);
     zovi::startupStep("sound player");
     if (alarm.isEmpty()) // buzz still works, without its sound: said once, under the header
-        peer.appendNotice(QCoreApplication::translate("main",
-                                                      "--- the buzz sound alarm.wav is in "
-                                                      "neither %1: buzz stays silent ---")
+        peer.appendNotice(QCoreApplication::translate("main", "--- the buzz sound alarm.wav is in "
+                                                              "neither %1: buzz stays silent ---")
                                   .arg(zovi::programDataFolders()) +
                               QLatin1String("\r\n"),
                           zovi::kGrey);

@@ -49,8 +49,8 @@ const QMap<QString, QString> kSameInGerman{
 // What is a name, not a word: the fixture's people and hosts and the program's name.
 bool onlyNames(QString text)
 {
-    for (const char *name : {"ZOVI-Chat", "ZOVIChat", "alice", "bob", "aaron", "ws-bob",
-                             "ws-aaron", "ws-alice"})
+    for (const char *name :
+         {"ZOVI-Chat", "ZOVIChat", "alice", "bob", "aaron", "ws-bob", "ws-aaron", "ws-alice"})
         text.remove(QLatin1String(name));
     for (const QChar c : text)
         if (c.isLetter())
@@ -124,8 +124,7 @@ void collect(QWidget *window, QList<Text> &out)
                 add(out, at + QStringLiteral(" header %1").arg(i),
                     v->model()->headerData(i, Qt::Horizontal).toString());
         if (auto *p = qobject_cast<QPlainTextEdit *>(w))
-            add(out, at + QLatin1String(" first line"),
-                p->document()->firstBlock().text());
+            add(out, at + QLatin1String(" first line"), p->document()->firstBlock().text());
     }
 }
 
@@ -218,17 +217,20 @@ void TestTranslations::wordsAndDatesShareTheLocale_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("qtYes"); // one of Qt's own buttons
-    const QString english = QString::fromUtf8("« ZOVI-Chat [today:19 Dec 2026 - now:07:31:47] Ready »");
+    const QString english =
+        QString::fromUtf8("« ZOVI-Chat [today:19 Dec 2026 - now:07:31:47] Ready »");
     QTest::newRow("C") << "C" << english << "&Yes";
     QTest::newRow("no translation: English words, English dates") << "es_ES" << english << "&Yes";
     QTest::newRow("English keeps its country's forms")
         << "en_GB" << QString::fromUtf8("« ZOVI-Chat [today:19/12/2026 - now:07:31:47] Ready »")
         << "&Yes";
-    QTest::newRow("German")
-        << "de_DE" << QString::fromUtf8("« ZOVI-Chat [heute:19. Dez. 2026 - jetzt:07:31:47] Bereit »")
-        << "&Ja";
+    QTest::newRow("German") << "de_DE"
+                            << QString::fromUtf8(
+                                   "« ZOVI-Chat [heute:19. Dez. 2026 - jetzt:07:31:47] Bereit »")
+                            << "&Ja";
     QTest::newRow("German of another country")
-        << "de_CH" << QString::fromUtf8("« ZOVI-Chat [heute:19. Dez. 2026 - jetzt:07:31:47] Bereit »")
+        << "de_CH"
+        << QString::fromUtf8("« ZOVI-Chat [heute:19. Dez. 2026 - jetzt:07:31:47] Bereit »")
         << "&Ja";
 }
 
@@ -261,10 +263,10 @@ void TestTranslations::germanLeavesNothingEnglish()
     QStringList shown;
     for (QWidget *w : s.windows())
         shown << QLatin1String(w->metaObject()->className());
-    QCOMPARE(shown, QStringList({"AboutBox", "AddUserDialog", "ConferenceWindow", "HistoryWindow",
-                                 "InvitationsWindow", "InviteDialog", "MainWindow",
-                                 "NetworkScanDialog", "OptionsDialog", "PrivateWindow",
-                                 "SendContactsDialog", "TipWindow"}));
+    QCOMPARE(shown,
+             QStringList({"AboutBox", "AddUserDialog", "ConferenceWindow", "HistoryWindow",
+                          "InvitationsWindow", "InviteDialog", "MainWindow", "NetworkScanDialog",
+                          "OptionsDialog", "PrivateWindow", "SendContactsDialog", "TipWindow"}));
     QVERIFY(english.size() > 200); // the windows were all there
     QCOMPARE(german.size(), english.size());
     QStringList left;

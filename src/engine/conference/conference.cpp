@@ -60,7 +60,8 @@ Conference::Conference(Peer &peer, Presence &presence, Avatars &avatars, int slo
         QString nick = nickOf(serverIp);
         if (nick.isEmpty())
             nick = serverIp;
-        m_title = tr("Conference #%1 (Hosted by '%2') - ZOVI-Chat").arg(QString::number(slot), nick);
+        m_title =
+            tr("Conference #%1 (Hosted by '%2') - ZOVI-Chat").arg(QString::number(slot), nick);
     }
 }
 
@@ -129,10 +130,9 @@ void Conference::clearTranscript()
 {
     m_doc->setDefaultFont(chatFont(m_peer.settings));
     m_doc->clear();
-    transcript::appendText(m_doc,
-                           transcript::readyHeader(m_peer.clock().now(),
-                                                   tr("Conference #%1 ").arg(m_slot)),
-                           zovi::kGrey);
+    transcript::appendText(
+        m_doc, transcript::readyHeader(m_peer.clock().now(), tr("Conference #%1 ").arg(m_slot)),
+        zovi::kGrey);
 }
 
 void Conference::showNotice(const QString &text, const QColor &color)
@@ -252,15 +252,13 @@ void Conference::answerReceived(const QString &senderIp, const QString &answer)
         p->mark = QLatin1Char('A') + nick;
         p->color = nextColor(8);
         sortList();
-        showNotice(tr("--- %1 joined the conference").arg(nick),
-                   zovi::kGrey);
+        showNotice(tr("--- %1 joined the conference").arg(nick), zovi::kGrey);
         scheduleList(QString());
         if (const Contact *c = m_peer.contacts().find(senderIp); c && c->avatarNum.isEmpty())
             m_avatars.askHead(senderIp);
     } else {
         removeEntry(QLatin1String("IP") + senderIp);
-        showNotice(tr("--- %1 refused to partecipate to conf").arg(nick),
-                   zovi::kGrey);
+        showNotice(tr("--- %1 refused to partecipate to conf").arg(nick), zovi::kGrey);
     }
 }
 
@@ -406,11 +404,9 @@ void Conference::listReceived(const QString &, const QString &list)
         QTextCursor block(m_doc);
         block.beginEditBlock();
         for (const QString &text : std::as_const(joined))
-            showNotice(tr("--- %1 joined the conference").arg(text),
-                       zovi::kGrey);
+            showNotice(tr("--- %1 joined the conference").arg(text), zovi::kGrey);
         for (const QString &text : std::as_const(left))
-            showNotice(tr("--- %1 left the conference.").arg(text),
-                       zovi::kGrey);
+            showNotice(tr("--- %1 left the conference.").arg(text), zovi::kGrey);
         if (cut && !m_listCut)
             showNotice(tr("--- The list names more than %1 participants: only the first "
                           "%1 are shown.")
@@ -432,8 +428,7 @@ void Conference::leaveReceived(const QString &senderIp)
     const Participant *p = entry(key);
     if (!p || p->mark == QLatin1String("!"))
         return;
-    showNotice(tr("--- %1 left the conference.").arg(p->text),
-               zovi::kGrey);
+    showNotice(tr("--- %1 left the conference.").arg(p->text), zovi::kGrey);
     removeEntry(key);
     scheduleList(QString());
 }

@@ -109,7 +109,8 @@ void Invitations::arrive(const QString &hostIp, int n)
     Invitation inv;
     inv.key = key;
     inv.arrivalText = timetext::dateAndTimeWithSeconds(now);
-    inv.text = tr("%1 - %2 invited you to a conference").arg(inv.arrivalText, c ? c->nickname : hostIp);
+    inv.text =
+        tr("%1 - %2 invited you to a conference").arg(inv.arrivalText, c ? c->nickname : hostIp);
     inv.arrival = now;
     inv.status = tr("%1 minute(s)").arg(0);
     inv.room = QString::number(n);

@@ -73,9 +73,12 @@ QVariant ContactList::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const names[] = {QT_TR_NOOP("Nickname"),   QT_TR_NOOP("Workstation"),
-                                        QT_TR_NOOP("IP Address"), QT_TR_NOOP("State"),
-                                        "PrivateWin",             "AvatarNum",
+    static const char *const names[] = {QT_TR_NOOP("Nickname"),
+                                        QT_TR_NOOP("Workstation"),
+                                        QT_TR_NOOP("IP Address"),
+                                        QT_TR_NOOP("State"),
+                                        "PrivateWin",
+                                        "AvatarNum",
                                         ""};
     return section >= 0 && section < ColumnCount ? tr(names[section]) : QVariant();
 }

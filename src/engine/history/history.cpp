@@ -133,8 +133,7 @@ void History::onFailed(const QString &problem)
     }
     m_problem = problem;
     m_pruneTimer->stop();
-    m_peer.appendNotice(tr("--- no conversation history for this run: %1 ---").arg(problem) +
-                            kCrLf,
+    m_peer.appendNotice(tr("--- no conversation history for this run: %1 ---").arg(problem) + kCrLf,
                         zovi::kOfflineRed);
     // Not deleted here: the store may be inside one of its own calls.
     if (m_store)
@@ -155,8 +154,7 @@ void History::reopen()
     early.swap(m_early);
     for (const HistoryLine &l : early)
         m_store->append(l);
-    m_peer.appendNotice(tr("--- the conversation history is back ---") + kCrLf,
-                        zovi::kGrey);
+    m_peer.appendNotice(tr("--- the conversation history is back ---") + kCrLf, zovi::kGrey);
 }
 
 void History::onStalled(const QString &problem)

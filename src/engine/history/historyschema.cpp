@@ -111,7 +111,8 @@ Refusal checkOwn(const QSqlDatabase &db)
     }
     const int v = version(db);
     if (v < 0)
-        return {QStringLiteral("read"), QCoreApplication::translate("HistoryStore", "its version cannot be read")};
+        return {QStringLiteral("read"),
+                QCoreApplication::translate("HistoryStore", "its version cannot be read")};
     if (v > kVersion)
         return {QStringLiteral("opened"),
                 QCoreApplication::translate("HistoryStore",
@@ -119,7 +120,8 @@ Refusal checkOwn(const QSqlDatabase &db)
                                             "is left as it is")
                     .arg(v)};
     if (v == 0 && !empty)
-        return {QStringLiteral("opened"), QCoreApplication::translate("HistoryStore", "it is not a history file")};
+        return {QStringLiteral("opened"),
+                QCoreApplication::translate("HistoryStore", "it is not a history file")};
     return {};
 }
 

@@ -91,8 +91,9 @@ bool HistoryWriter::prepare()
     if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")))
         return trouble(q.lastError());
     if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
-        return fail(QCoreApplication::translate("HistoryStore", "it is damaged (%1); it is left as it is")
-                        .arg(q.value(0).toString().left(200)));
+        return fail(
+            QCoreApplication::translate("HistoryStore", "it is damaged (%1); it is left as it is")
+                .arg(q.value(0).toString().left(200)));
     q.finish();
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next())
         return trouble(q.lastError());
@@ -386,7 +387,9 @@ bool HistoryWriter::fail(const QString &why)
         if (m_failed)
             return false;
         m_failed = true;
-        m_problem = why.trimmed().isEmpty() ? QCoreApplication::translate("HistoryStore", "unknown error") : why.trimmed();
+        m_problem = why.trimmed().isEmpty()
+                        ? QCoreApplication::translate("HistoryStore", "unknown error")
+                        : why.trimmed();
         m_queue.clear();
         m_deletions.clear();
     }

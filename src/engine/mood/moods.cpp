@@ -46,16 +46,23 @@ QColor rampColor(int row)
 
 const QStringList &names()
 {
-    static const QStringList n{
-        QT_TRANSLATE_NOOP("mood", "Perfect white"), QT_TRANSLATE_NOOP("mood", "Quite white"),
-        QT_TRANSLATE_NOOP("mood", "Brightest green"), QT_TRANSLATE_NOOP("mood", "Light green"),
-        QT_TRANSLATE_NOOP("mood", "Green"),         QT_TRANSLATE_NOOP("mood", "Almost green"),
-        QT_TRANSLATE_NOOP("mood", "Quite green"),   QT_TRANSLATE_NOOP("mood", "Almost Yellow"),
-        QT_TRANSLATE_NOOP("mood", "Yellow"),        QT_TRANSLATE_NOOP("mood", "Yellow"),
-        QT_TRANSLATE_NOOP("mood", "Mainly Yellow"), QT_TRANSLATE_NOOP("mood", "Quite red"),
-        QT_TRANSLATE_NOOP("mood", "Red"),           QT_TRANSLATE_NOOP("mood", "Dark red"),
-        QT_TRANSLATE_NOOP("mood", "Almost black"),  QT_TRANSLATE_NOOP("mood", "Black"),
-        QString()};
+    static const QStringList n{QT_TRANSLATE_NOOP("mood", "Perfect white"),
+                               QT_TRANSLATE_NOOP("mood", "Quite white"),
+                               QT_TRANSLATE_NOOP("mood", "Brightest green"),
+                               QT_TRANSLATE_NOOP("mood", "Light green"),
+                               QT_TRANSLATE_NOOP("mood", "Green"),
+                               QT_TRANSLATE_NOOP("mood", "Almost green"),
+                               QT_TRANSLATE_NOOP("mood", "Quite green"),
+                               QT_TRANSLATE_NOOP("mood", "Almost Yellow"),
+                               QT_TRANSLATE_NOOP("mood", "Yellow"),
+                               QT_TRANSLATE_NOOP("mood", "Yellow"),
+                               QT_TRANSLATE_NOOP("mood", "Mainly Yellow"),
+                               QT_TRANSLATE_NOOP("mood", "Quite red"),
+                               QT_TRANSLATE_NOOP("mood", "Red"),
+                               QT_TRANSLATE_NOOP("mood", "Dark red"),
+                               QT_TRANSLATE_NOOP("mood", "Almost black"),
+                               QT_TRANSLATE_NOOP("mood", "Black"),
+                               QString()};
     return n;
 }
 

@@ -92,7 +92,8 @@ void Dispatcher::dispatch(const QString &sourceIp, const QByteArray &datagram)
                   kCrLf,
               zovi::kGrey);
     else if (!e.data.isEmpty())
-        m_log(QCoreApplication::translate("Dispatcher", "--- garbage received  (%1) ---").arg(e.data) +
+        m_log(QCoreApplication::translate("Dispatcher", "--- garbage received  (%1) ---")
+                      .arg(e.data) +
                   kCrLf,
               zovi::kGrey);
 }

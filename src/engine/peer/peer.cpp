@@ -62,8 +62,7 @@ void Peer::loadSettings()
     // Said at start, not found out at exit when the run's changes are lost.
     m_storeProblem = m_store.writeProblem();
     if (!m_storeProblem.isEmpty())
-        settings.loadNotes << tr("--- the settings cannot be saved: %1 ---")
-                                  .arg(m_storeProblem);
+        settings.loadNotes << tr("--- the settings cannot be saved: %1 ---").arg(m_storeProblem);
     Q_EMIT settingsLoaded();
 }
 
@@ -76,8 +75,7 @@ bool Peer::startNetwork()
                           QLatin1Char(':') + QString::number(port);
     const bool retrying = m_bindRetry->isActive();
     if (port < 1 || port > 65535 || !m_transport->bind(bindAddress, quint16(port))) {
-        QString reason = port < 1 || port > 65535 ? tr("no such port")
-                                                  : m_transport->errorText();
+        QString reason = port < 1 || port > 65535 ? tr("no such port") : m_transport->errorText();
         if (reason.isEmpty())
             reason = tr("the address cannot be bound");
         const QString problem = tr("cannot listen on %1: %2").arg(where, reason);
@@ -96,8 +94,7 @@ bool Peer::startNetwork()
     m_networkUp = true;
     m_networkProblem.clear();
     if (retrying)
-        appendNotice(tr("--- listening on %1 now ---").arg(where) + kCrLf,
-                     zovi::kOnlineGreen);
+        appendNotice(tr("--- listening on %1 now ---").arg(where) + kCrLf, zovi::kOnlineGreen);
     Q_EMIT networkStateChanged(true, QString());
     return true;
 }

@@ -230,8 +230,7 @@ void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ct
     contacts.setPresence(ctx.ip, PresenceMark::Online);
     contacts.resort();
     const QString when = stamp();
-    m_peer.appendLog(tr("--- %1 - %2 went online ---").arg(when, nick) + kCrLf,
-                     zovi::kGrey);
+    m_peer.appendLog(tr("--- %1 - %2 went online ---").arg(when, nick) + kCrLf, zovi::kGrey);
     Q_EMIT contactNotice(ctx, when, tr("%1 is online").arg(nick), zovi::kOnlineGreen);
     if (e.command == wire::kAskOnline &&
         m_peer.ownState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0) {
@@ -248,8 +247,7 @@ void Presence::onDeparture(const Envelope &, const SenderContext &ctx)
     contacts.setStateMessage(ctx.ip, QString());
     contacts.resort();
     const QString when = stamp();
-    m_peer.appendLog(tr("--- %1 - %2 has gone offline ---").arg(when, nick) + kCrLf,
-                     zovi::kGrey);
+    m_peer.appendLog(tr("--- %1 - %2 has gone offline ---").arg(when, nick) + kCrLf, zovi::kGrey);
     Q_EMIT contactNotice(ctx, when, tr("%1 has gone offline").arg(nick), zovi::kOfflineRed);
     if (!scanInProgress())
         Q_EMIT notificationEntry(tr("%1 is offline").arg(nick), PresenceMark::Offline);
@@ -289,8 +287,7 @@ void Presence::onStateChange(const Envelope &e, const SenderContext &ctx)
     const QString when = stamp();
     // The picture's name in capitals: "GREEN", "BUSY", "AWAY".
     const QString icon = marks::iconName(row->mark).toUpper();
-    m_peer.appendLog(tr("--- %1 - %2 changed his state to '%3'  ---").arg(when, nick, icon) +
-                         kCrLf,
+    m_peer.appendLog(tr("--- %1 - %2 changed his state to '%3'  ---").arg(when, nick, icon) + kCrLf,
                      zovi::kGrey);
     const QString line =
         row->stateMessage.isEmpty()

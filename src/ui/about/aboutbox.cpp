@@ -38,15 +38,15 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     m_version = new QLabel(versionText(), this);
     m_version->setObjectName(QStringLiteral("lblVersion"));
     m_description = new QLabel(tr("A simple messenger that works with UDP/IP and it's "
-                                                  "been intended for use on a small LAN"),
+                                  "been intended for use on a small LAN"),
                                this);
     m_description->setObjectName(QStringLiteral("lblDescription"));
     m_description->setWordWrap(true);
-    m_disclaimer = new QLabel(
-        tr("This program comes with no warranty of any kind. Messages travel over "
-           "the local network unencrypted: anyone on it can read them, and anyone can "
-           "pretend to be anyone. Use it among people you trust."),
-        this);
+    m_disclaimer =
+        new QLabel(tr("This program comes with no warranty of any kind. Messages travel over "
+                      "the local network unencrypted: anyone on it can read them, and anyone can "
+                      "pretend to be anyone. Use it among people you trust."),
+                   this);
     m_disclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     m_disclaimer->setWordWrap(true);
     m_systemInfo = new QPushButton(tr("&System Info..."), this);
@@ -136,8 +136,7 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
         return true;
     };
     auto *frame = new QGroupBox(tr("Send invitation/message"), this);
-    auto *label =
-        new QLabel(tr("Select standard text or specify a personalized text..."), frame);
+    auto *label = new QLabel(tr("Select standard text or specify a personalized text..."), frame);
     label->setObjectName(QStringLiteral("Label1"));
     m_useStandardText = new QRadioButton(frame);
     m_useStandardText->setObjectName(QStringLiteral("Option1"));
@@ -233,8 +232,7 @@ std::optional<QStringList> InviteDialog::splitCommandLine(const QString &text)
 
 QString InviteDialog::notStarted(const QString &program, const QString &why)
 {
-    return tr("The invitation was not sent: \"%1\" cannot be started (%2)")
-               .arg(program, why) +
+    return tr("The invitation was not sent: \"%1\" cannot be started (%2)").arg(program, why) +
            QLatin1String("\r\n");
 }
 

@@ -20,8 +20,7 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     setWindowTitle(tr("Conference Invitations - ZOVI-Chat"));
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("ListView1"));
-    m_list->setHeaderLabels({tr("Invitations"), tr("Arrival"),
-                             tr("Status"), tr("Room#")});
+    m_list->setHeaderLabels({tr("Invitations"), tr("Arrival"), tr("Status"), tr("Room#")});
     m_list->setRootIsDecorated(false);
     m_list->setIndentation(0);
     m_list->header()->resizeSection(0, 330);

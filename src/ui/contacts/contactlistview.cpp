@@ -330,8 +330,7 @@ void ContactListView::prepareMenu(int row)
     if (gone.size() > 1)
         m_remove->setText(tr("Remove %1 off-line contacts from the list").arg(gone.size()));
     else if (gone.size() == 1)
-        m_remove->setText(
-            tr("Remove '%1' from the list").arg(list.find(gone.first())->nickname));
+        m_remove->setText(tr("Remove '%1' from the list").arg(list.find(gone.first())->nickname));
     else
         m_remove->setText(tr("Remove '%1' from the list").arg(nick));
     m_sendContacts->setText(tr("Send &contacts to '%1'").arg(nick));

@@ -76,23 +76,22 @@ void MainWindow::buildMenus()
         return a;
     };
     QMenu *file = menu("mnuFile", tr("&File"));
-    connect(entry(file, "mnuFileExit", tr("E&xit")), &QAction::triggered, this,
-            &MainWindow::exit);
+    connect(entry(file, "mnuFileExit", tr("E&xit")), &QAction::triggered, this, &MainWindow::exit);
     file->actions().constLast()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *users = menu("mnuUsers", tr("&Users"));
-    connect(entry(users, "mnuNetworkscan", tr("&Network scan...")), &QAction::triggered,
-            this, &MainWindow::networkScanRequested);
-    connect(entry(users, "mnuAddUser", tr("&Add offline user...")), &QAction::triggered,
-            this, &MainWindow::addUserRequested);
+    connect(entry(users, "mnuNetworkscan", tr("&Network scan...")), &QAction::triggered, this,
+            &MainWindow::networkScanRequested);
+    connect(entry(users, "mnuAddUser", tr("&Add offline user...")), &QAction::triggered, this,
+            &MainWindow::addUserRequested);
 
     m_toolsMenu = menu("mnuTools", tr("&Tools"));
-    connect(entry(m_toolsMenu, "mnuToolsOptions", tr("&Options...")),
-            &QAction::triggered, this, &MainWindow::optionsRequested);
+    connect(entry(m_toolsMenu, "mnuToolsOptions", tr("&Options...")), &QAction::triggered, this,
+            &MainWindow::optionsRequested);
 
     QMenu *conference = menu("mnuConference", tr("&Conference"));
-    connect(entry(conference, "mnuCreateNewConf", tr("Create &new...")),
-            &QAction::triggered, this, &MainWindow::createConferenceRequested);
+    connect(entry(conference, "mnuCreateNewConf", tr("Create &new...")), &QAction::triggered, this,
+            &MainWindow::createConferenceRequested);
     connect(entry(conference, "mnushowinvitations", tr("View &invitations...")),
             &QAction::triggered, this, &MainWindow::invitationsRequested);
 

@@ -11,7 +11,7 @@ void StartWarnings::showDue(QWidget *parent)
         m_networkWarned = true;
         open(parent, QStringLiteral("NetworkWarning"),
              QCoreApplication::translate("StartWarnings", "Nobody can reach you: ZOVI-Chat %1.\n\n"
-                                                         "It tries again every few seconds.")
+                                                          "It tries again every few seconds.")
                  .arg(m_peer.networkProblem()));
     }
     if (!m_storeWarned && !m_peer.storeProblem().isEmpty()) {

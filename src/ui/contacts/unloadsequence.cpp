@@ -53,9 +53,11 @@ bool UnloadSequence::askRetry(const QString &where, QWidget *parent) const
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("SaveFailed"));
     box.setTextFormat(Qt::PlainText);
-    QPushButton *retry = box.addButton(QCoreApplication::translate("UnloadSequence", "Retry"), QMessageBox::AcceptRole);
+    QPushButton *retry = box.addButton(QCoreApplication::translate("UnloadSequence", "Retry"),
+                                       QMessageBox::AcceptRole);
     QPushButton *quit =
-        box.addButton(QCoreApplication::translate("UnloadSequence", "Quit without saving"), QMessageBox::DestructiveRole);
+        box.addButton(QCoreApplication::translate("UnloadSequence", "Quit without saving"),
+                      QMessageBox::DestructiveRole);
     box.setDefaultButton(retry);
     box.setEscapeButton(quit); // Escape, the close box and a SIGTERM end without saving
     box.exec();

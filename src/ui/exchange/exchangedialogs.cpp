@@ -61,18 +61,17 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWid
 {
     setObjectName(QStringLiteral("frmNetworkscan"));
     setWindowTitle(tr("ZOVI-Chat - Network Scan"));
-    auto *frame =
-        new QGroupBox(tr("Scan/search the network for new ZOVI-Chat users"), this);
+    auto *frame = new QGroupBox(tr("Scan/search the network for new ZOVI-Chat users"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     auto *label2 = new QLabel(tr("Workstation name / IP Address:"), frame);
     label2->setObjectName(QStringLiteral("Label2"));
     m_host = new QLineEdit(frame);
     m_host->setObjectName(QStringLiteral("Text1"));
-    auto *label3 = new QLabel(
-        tr("Note: you can use broadcast IP to scan a whole network (e.g. let's say "
-           "your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 "
-           "then your broadcast IP address is 192.168.1.255)"),
-        frame);
+    auto *label3 =
+        new QLabel(tr("Note: you can use broadcast IP to scan a whole network (e.g. let's say "
+                      "your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 "
+                      "then your broadcast IP address is 192.168.1.255)"),
+                   frame);
     label3->setObjectName(QStringLiteral("Label3"));
     label3->setWordWrap(true);
     auto *inner = new QVBoxLayout(frame);
@@ -377,9 +376,8 @@ void ExchangeWindows::removeUsers(const QStringList &ips, QWidget *parent)
         }
         if (asked.size() > kNamed)
             names << tr("and %1 more").arg(asked.size() - kNamed);
-        text =
-            tr("Are you sure you want to remove these %1 users?\n").arg(asked.size()) +
-            names.join(QLatin1Char('\n'));
+        text = tr("Are you sure you want to remove these %1 users?\n").arg(asked.size()) +
+               names.join(QLatin1Char('\n'));
     }
     const QString title = tr("Please confirm user removal");
     // Only what is still off line when the answer comes: a contact may come back meanwhile.

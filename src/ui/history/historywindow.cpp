@@ -13,9 +13,9 @@
 #include "history/history.h"
 #include "peer/peer.h"
 
-#include <QCoreApplication>
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,13 +71,13 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
     block.beginEditBlock();
     const qsizetype from = std::max<qsizetype>(0, lines.size() - kMaxShownLines);
     if (from > 0)
-        transcript::appendText(doc,
-                               QCoreApplication::translate("HistoryWindow",
-                                                           "--- the last %1 of %2 lines ---")
-                                       .arg(kMaxShownLines)
-                                       .arg(lines.size()) +
-                                   kCrLf,
-                               zovi::kGrey);
+        transcript::appendText(
+            doc,
+            QCoreApplication::translate("HistoryWindow", "--- the last %1 of %2 lines ---")
+                    .arg(kMaxShownLines)
+                    .arg(lines.size()) +
+                kCrLf,
+            zovi::kGrey);
     for (qsizetype i = from; i < lines.size(); ++i) {
         const HistoryLine &l = lines.at(i);
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(l.at);
@@ -138,7 +138,7 @@ void HistoryWindow::buildControls()
     m_searchText = new QLineEdit(this);
     m_searchText->setObjectName(QStringLiteral("SearchText"));
     m_searchText->setPlaceholderText(tr("words in any conversation (a* finds "
-                                                        "words that start with a)"));
+                                        "words that start with a)"));
     searchLabel->setBuddy(m_searchText);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             [this] {
@@ -203,11 +203,11 @@ void HistoryWindow::buildControls()
     keepRow->addWidget(daysLabel);
     keepRow->addWidget(m_keepDays);
     boxLayout->addLayout(keepRow);
-    m_showPrevious = new QCheckBox(
-        tr("Show the last %1 lines of the previous conversation in a new chat "
-           "window")
-            .arg(HistorySettings::kPreviousLines),
-        box);
+    m_showPrevious =
+        new QCheckBox(tr("Show the last %1 lines of the previous conversation in a new chat "
+                         "window")
+                          .arg(HistorySettings::kPreviousLines),
+                      box);
     m_showPrevious->setObjectName(QStringLiteral("ShowPrevious"));
     boxLayout->addWidget(m_showPrevious);
     auto *buttons = new QHBoxLayout;
@@ -459,7 +459,8 @@ void HistoryWindow::search()
     else if (found.size() == 1)
         say(tr("One line holds \u201c%1\u201d.").arg(words.trimmed()));
     else
-        say(tr("%1 lines hold \u201c%2\u201d.").arg(QString::number(found.size()), words.trimmed()));
+        say(tr("%1 lines hold \u201c%2\u201d.")
+                .arg(QString::number(found.size()), words.trimmed()));
 }
 
 void HistoryWindow::deleteContact()

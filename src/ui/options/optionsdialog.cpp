@@ -86,8 +86,8 @@ void OptionsDialog::buildControls()
     check(m_silentRemoteBuzz, "remotebuzz", tr("Disable sound on remote BUZZ"), sounds);
 
     QGroupBox *priv = frame(tr("Private conversations"), this);
-    option(m_openMinimized, "showminimized",
-           tr("Open private chat window minimized (default)"), priv);
+    option(m_openMinimized, "showminimized", tr("Open private chat window minimized (default)"),
+           priv);
     option(m_openOnTop, "showontop", tr("Show private chat window on top"), priv);
     check(m_hideStatusChanges, "statusonprivate",
           tr("Suppress messages of status change in private message window"), priv);
@@ -101,8 +101,7 @@ void OptionsDialog::buildControls()
     m_port->setMaxLength(5);
     m_port->setMaximumWidth(80);
     advanced->layout()->addWidget(m_port);
-    note(tr("(Default value is 5549, changes will take effect at next restart)"),
-         advanced);
+    note(tr("(Default value is 5549, changes will take effect at next restart)"), advanced);
 
     QGroupBox *notify = frame(tr("Notify Window"), this);
     check(m_disableNotify, "DisableNotify", tr("Disable notify window"), notify);
@@ -135,8 +134,7 @@ void OptionsDialog::buildControls()
     avatarFrame->layout()->addWidget(row);
 
     QGroupBox *live = frame(tr("LiveType!"), this);
-    check(m_disableLiveType, "disablelivetype", tr("LiveType disabled by default"),
-          live);
+    check(m_disableLiveType, "disablelivetype", tr("LiveType disabled by default"), live);
 
     QGroupBox *appearance = frame(tr("Appearance (font && style)"), this);
     note(tr("Font used in both private chat session and conferences"), appearance);
@@ -248,10 +246,10 @@ void OptionsDialog::chooseAvatar()
     QImageReader reader(file);
     const QImage image = reader.read();
     if (image.isNull()) {
-        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                    tr("This picture cannot be read: %1 (%2)")
-                                        .arg(file, reader.errorString()),
-                                    QMessageBox::Ok, this);
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, windowTitle(),
+            tr("This picture cannot be read: %1 (%2)").arg(file, reader.errorString()),
+            QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("AvatarWarning"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
