@@ -191,7 +191,7 @@
     </message>
     <message>
         <source>Refresh list</source>
-        <translation>Liste auffrischen</translation>
+        <translation>Liste aktualisieren</translation>
     </message>
     <message>
         <source>Kick user</source>
@@ -645,7 +645,7 @@
     </message>
     <message>
         <source>Autorefused</source>
-        <translation>Selbsttätig abgelehnt</translation>
+        <translation>Automatisch abgelehnt</translation>
     </message>
 </context>
 <context>
@@ -688,7 +688,7 @@
     </message>
     <message>
         <source>Auto-refuse after </source>
-        <translation>Selbsttätig ablehnen nach </translation>
+        <translation>Automatisch ablehnen nach </translation>
     </message>
     <message>
         <source>minute(s)</source>
