@@ -1188,6 +1188,30 @@
         <source>%1 changed his state to &apos;%2 - %3&apos;</source>
         <translation>%1 hat den Status auf &apos;%2 - %3&apos; geändert</translation>
     </message>
+    <message>
+        <source>GREEN</source>
+        <translation>GRÜN</translation>
+    </message>
+    <message>
+        <source>YELLOW</source>
+        <translation>GELB</translation>
+    </message>
+    <message>
+        <source>RED</source>
+        <translation>ROT</translation>
+    </message>
+    <message>
+        <source>BUSY</source>
+        <translation>BESCHÄFTIGT</translation>
+    </message>
+    <message>
+        <source>AWAY</source>
+        <translation>ABWESEND</translation>
+    </message>
+    <message>
+        <source>INVISIBLE</source>
+        <translation>UNSICHTBAR</translation>
+    </message>
 </context>
 <context>
     <name>PrivateChats</name>

@@ -1187,6 +1187,30 @@
         <source>%1 changed his state to &apos;%2 - %3&apos;</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>GREEN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>YELLOW</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BUSY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AWAY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>INVISIBLE</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PrivateChats</name>

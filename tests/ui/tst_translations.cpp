@@ -216,34 +216,42 @@ void TestTranslations::wordsAndDatesShareTheLocale_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("busy"); // bob's change of state in alice's log
     QTest::addColumn<QString>("qtYes"); // one of Qt's own buttons
     const QString english =
         QString::fromUtf8("« ZOVI-Chat [today:19 Dec 2026 - now:07:31:47] Ready »");
-    QTest::newRow("C") << "C" << english << "&Yes";
-    QTest::newRow("no translation: English words, English dates") << "es_ES" << english << "&Yes";
+    const QString englishBusy = "--- 19 Dec 2026 @ 07:31 - bob changed his state to 'BUSY'  ---";
+    const QString german =
+        QString::fromUtf8("« ZOVI-Chat [heute:19. Dez. 2026 - jetzt:07:31:47] Bereit »");
+    const QString germanBusy = QString::fromUtf8(
+        "--- 19. Dez. 2026 @ 07:31 - bob hat den Status auf 'BESCHÄFTIGT' geändert  ---");
+    QTest::newRow("C") << "C" << english << englishBusy << "&Yes";
+    QTest::newRow("no translation: English words, English dates")
+        << "es_ES" << english << englishBusy << "&Yes";
     QTest::newRow("English keeps its country's forms")
         << "en_GB" << QString::fromUtf8("« ZOVI-Chat [today:19/12/2026 - now:07:31:47] Ready »")
+        << "--- 19/12/2026 @ 07:31 - bob changed his state to 'BUSY'  ---"
         << "&Yes";
-    QTest::newRow("German") << "de_DE"
-                            << QString::fromUtf8(
-                                   "« ZOVI-Chat [heute:19. Dez. 2026 - jetzt:07:31:47] Bereit »")
-                            << "&Ja";
-    QTest::newRow("German of another country")
-        << "de_CH"
-        << QString::fromUtf8("« ZOVI-Chat [heute:19. Dez. 2026 - jetzt:07:31:47] Bereit »")
-        << "&Ja";
+    QTest::newRow("German") << "de_DE" << german << germanBusy << "&Ja";
+    QTest::newRow("German of another country") << "de_CH" << german << germanBusy << "&Ja";
 }
 
 void TestTranslations::wordsAndDatesShareTheLocale()
 {
     QFETCH(QString, locale);
     QFETCH(QString, header);
+    QFETCH(QString, busy);
     QFETCH(QString, qtYes);
     const QLocale chosen = translations::install(*qApp, QLocale(locale));
     QCOMPARE(QLocale().name(), chosen.name());
     Scene s;
-    QCOMPARE(control<QPlainTextEdit>(s.win.get(), "outtext")->document()->firstBlock().text(),
-             header);
+    auto *log = control<QPlainTextEdit>(s.win.get(), "outtext");
+    QCOMPARE(log->document()->firstBlock().text(), header);
+    s.bob.presence.changeState("BUSY", QString(), false);
+    s.bob.drainPaced();
+    s.net.deliverAll();
+    s.win->flushLog();
+    QCOMPARE(log->document()->lastBlock().previous().text(), busy);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), qtYes);
 }
 

@@ -285,8 +285,12 @@ void Presence::onStateChange(const Envelope &e, const SenderContext &ctx)
     if (!changed || oldKey.isEmpty() || oldMark == PresenceMark::Unknown)
         return;
     const QString when = stamp();
-    // The picture's name in capitals: "GREEN", "BUSY", "AWAY".
-    const QString icon = marks::iconName(row->mark).toUpper();
+    // The picture's name in capitals: "GREEN", "BUSY", "AWAY", in the user's language.
+    static const char *const pictures[] = {QT_TR_NOOP("GREEN"), QT_TR_NOOP("YELLOW"),
+                                           QT_TR_NOOP("RED"),   QT_TR_NOOP("BUSY"),
+                                           QT_TR_NOOP("AWAY"),  QT_TR_NOOP("INVISIBLE")};
+    Q_UNUSED(pictures);
+    const QString icon = tr(marks::iconName(row->mark).toUpper().toUtf8().constData());
     m_peer.appendLog(tr("--- %1 - %2 changed his state to '%3'  ---").arg(when, nick, icon) + kCrLf,
                      zovi::kGrey);
     const QString line =
