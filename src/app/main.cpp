@@ -13,6 +13,7 @@
 #include "core/displayprobe.h"
 #include "core/sound.h"
 #include "core/startuptrace.h"
+#include "core/translations.h"
 #include "net/udptransport.h"
 #include "peer/logmirror.h"
 #include "peer/peer.h"
@@ -78,6 +79,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     zovi::startupStep("QApplication (platform plugin, display connection)");
+    translations::install(app, QLocale::system());
     QApplication::setApplicationName(zovi::kAppName);
     QApplication::setApplicationVersion(QStringLiteral(ZOVI_VERSION));
     // The desktop entry's id: the shell finds the program's name and icon by it.
@@ -134,9 +136,10 @@ int main(int argc, char *argv[])
     features.buzz.setSoundPlayer(&sound, alarm);
     zovi::startupStep("sound player");
     if (alarm.isEmpty()) // buzz still works, without its sound: said once, under the header
-        peer.appendNotice(QStringLiteral("--- the buzz sound alarm.wav is in neither %1: buzz "
-                                         "stays silent ---\r\n")
-                              .arg(zovi::programDataFolders()),
+        peer.appendNotice(QCoreApplication::translate("main", "--- the buzz sound alarm.wav is in "
+                                                              "neither %1: buzz stays silent ---")
+                                  .arg(zovi::programDataFolders()) +
+                              QLatin1String("\r\n"),
                           zovi::kGrey);
     DesktopUrlOpener opener;
     std::unique_ptr<LogMirror> mirror;

@@ -57,8 +57,9 @@ class Copy:
         runtime = os.path.join(self.dir, "run")
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
-                   ZOVI_TEST_CONTROL=self.fifo)
+                   ZOVI_TEST_CONTROL=self.fifo, LC_ALL="C")
         env.pop("DISPLAY", None)
+        env.pop("LANGUAGE", None)  # English lines, whatever the tester's language
         self.proc = subprocess.Popen(
             [program, "--bind", HOSTS[i], "--config-dir", os.path.join(self.dir, "cfg"),
              "--log-file", self.log, NICKS[i]],

@@ -65,8 +65,9 @@ class Copy:
         self.log = os.path.join(folder, "log.txt")
         runtime = os.path.join(folder, "run")
         os.mkdir(runtime, 0o700)
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime, LC_ALL="C")
         env.pop("DISPLAY", None)
+        env.pop("LANGUAGE", None)  # English lines, whatever the tester's language
         self.fifo = None
         if control:
             self.fifo = os.path.join(folder, "ctl")

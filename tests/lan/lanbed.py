@@ -126,8 +126,9 @@ class Lan:
         runtime = os.path.join(self.dir, "run%d" % i)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
-                   ZOVI_TEST_CONTROL=self.fifo(i), ZOVI_STARTUP_TRACE="1")
+                   ZOVI_TEST_CONTROL=self.fifo(i), ZOVI_STARTUP_TRACE="1", LC_ALL="C")
         env.pop("DISPLAY", None)
+        env.pop("LANGUAGE", None)  # English lines, whatever the tester's language
         out = open(os.path.join(self.dir, "host%d.out" % i), "w")
         self.procs[i] = subprocess.Popen(
             ["ip", "netns", "exec", self.ns(i), self.program, "--bind", self.ip(i),

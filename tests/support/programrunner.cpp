@@ -20,6 +20,9 @@ QProcessEnvironment ProgramRunner::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The copies speak English, whatever the tester's language: their lines are compared.
+    env.insert("LC_ALL", "C");
+    env.remove("LANGUAGE");
     env.remove("ZOVI_BIND_ADDRESS");
     env.remove("ZOVI_CONFIG_DIR");
     env.remove("ZOVI_LOG_FILE");

@@ -41,14 +41,14 @@ void Buzz::buzzContact(const QString &ip)
 void Buzz::buzzFrom(PrivateSession &session)
 {
     send(session.remoteAddress());
-    session.appendLine(QStringLiteral("BUZZ!\r\n"), zovi::kBuzzSentGrey);
+    session.appendLine(tr("BUZZ!") + QLatin1String("\r\n"), zovi::kBuzzSentGrey);
 }
 
 void Buzz::onBuzz(const Envelope &, const SenderContext &ctx)
 {
     if (m_peer.settings.buzzRemote == 1 && !m_muted)
         playAlarm();
-    m_peer.showActivity(ctx.nickname + QLatin1String(" is buzzing you..."));
+    m_peer.showActivity(tr("%1 is buzzing you...").arg(ctx.nickname));
     if (PrivateSession *s = m_chats.session(ctx.privateWin))
         s->buzzReceived(ctx.nickname);
     Q_EMIT buzzed(ctx.ip, ctx.nickname);

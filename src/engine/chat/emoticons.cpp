@@ -3,6 +3,7 @@
 #include "core/colors.h"
 #include "core/timetext.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -124,9 +125,10 @@ namespace transcript {
 
 QString readyHeader(const QDateTime &now, const QString &what)
 {
-    return QStringLiteral("« ZOVI-Chat [today:") + timetext::shortDate(now.date()) +
-           QStringLiteral(" - now:") + timetext::timeNoSeconds(now.time()) +
-           QStringLiteral("] ") + what + QStringLiteral("Ready »\r\n");
+    // "what" ends in a blank when given ("Conference #1 ").
+    return QCoreApplication::translate("transcript", "« ZOVI-Chat [today:%1 - now:%2] %3Ready »")
+               .arg(timetext::shortDate(now.date()), timetext::timeNoSeconds(now.time()), what) +
+           QLatin1String("\r\n");
 }
 
 QString pictureResource(int number)

@@ -39,7 +39,7 @@ void PrivateChats::onTyping(const Envelope &, const SenderContext &ctx)
 {
     if (PrivateSession *s = session(ctx.privateWin))
         s->typingReceived(ctx.nickname);
-    m_peer.showActivity(ctx.nickname + QLatin1String(" is typing a message..."));
+    m_peer.showActivity(tr("%1 is typing a message...").arg(ctx.nickname));
 }
 
 void PrivateChats::onLiveType(const Envelope &e, const SenderContext &ctx)
@@ -84,7 +84,7 @@ PrivateSession *PrivateChats::create(const QString &ip)
     const int p = windowCount() + 1;
     m_peer.contacts().setPrivateWin(ip, QString::number(p));
     auto s = std::make_unique<PrivateSession>(
-        m_peer, p, row->tag, row->nickname + QLatin1String(" - ZOVI-Chat - Private Chat Window"));
+        m_peer, p, row->tag, tr("%1 - ZOVI-Chat - Private Chat Window").arg(row->nickname));
     Q_EMIT sessionMade(s.get());
     s->prepareWindow();
     m_slots.push_back(std::move(s));
@@ -126,12 +126,11 @@ void PrivateChats::incoming(const QString &ip, const QString &payload)
             return;
         if (m_openedBySenders >= kMaxOpenedBySenders) {
             m_origins.back() = Origin::HeldBack;
-            m_peer.appendLog(QLatin1String("--- ") + nick +
-                                 QStringLiteral(" sent a private message; its window stays "
-                                                "hidden while %1 windows opened by others are "
-                                                "open: double-click ")
-                                     .arg(kMaxOpenedBySenders) +
-                                 nick + QLatin1String(" to read it ---") + kCrLf,
+            m_peer.appendLog(tr("--- %1 sent a private message; its window stays hidden while "
+                                "%2 windows opened by others are open: double-click %1 to "
+                                "read it ---")
+                                     .arg(nick, QString::number(kMaxOpenedBySenders)) +
+                                 kCrLf,
                              zovi::kGrey);
         } else {
             m_origins.back() = Origin::Sender;

@@ -142,7 +142,7 @@ bool PrivateSession::send(const QString &entry)
     const QString sent = QString::fromLatin1(t.toLatin1());
     if (sent != t && !m_toldUnsendable) {
         m_toldUnsendable = true;
-        setNotice(QStringLiteral("Only Latin-1 characters can be sent: the others went as \"?\""));
+        setNotice(tr("Only Latin-1 characters can be sent: the others went as \"?\""));
     }
     t = sent;
     m_peer.sendTo(m_ip, wire::kPrivateLine + t);
@@ -192,7 +192,7 @@ void PrivateSession::messageReceived(const QString &nik, QString &msg)
     block.endEditBlock();
     transcript::keepTail(m_doc);
     Q_EMIT lineShown(false, nik, shown);
-    m_panel1 = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
+    m_panel1 = tr("Last message: %1").arg(timetext::stamp(m_peer.clock().now()));
     Q_EMIT statusTextChanged(1, m_panel1);
     setLiveTypeText(m_future, false);
 
@@ -210,15 +210,15 @@ void PrivateSession::messageReceived(const QString &nik, QString &msg)
 
 void PrivateSession::buzzReceived(const QString &nick)
 {
-    transcript::appendText(m_doc, QStringLiteral("BUZZ!") + kCrLf, zovi::kBuzzReceivedRed);
+    transcript::appendText(m_doc, tr("BUZZ!") + kCrLf, zovi::kBuzzReceivedRed);
     transcript::keepTail(m_doc);
-    setNotice(nick + QLatin1String(" is buzzing you..."));
+    setNotice(tr("%1 is buzzing you...").arg(nick));
     noticeTimer->start();
 }
 
 void PrivateSession::typingReceived(const QString &nick)
 {
-    setNotice(nick + QLatin1String(" is typing a message..."));
+    setNotice(tr("%1 is typing a message...").arg(nick));
     noticeTimer->start();
 }
 

@@ -51,16 +51,17 @@ Conference::Conference(Peer &peer, Presence &presence, Avatars &avatars, int slo
       m_slot(qint16(slot)), m_doc(new QTextDocument(this))
 {
     m_doc->setUndoRedoEnabled(false);
-    addEntry({QLatin1String("IP") + peer.ownIp, peer.ownNickname + QLatin1String(" (you)"),
+    addEntry({QLatin1String("IP") + peer.ownIp, tr("%1 (you)").arg(peer.ownNickname),
               QStringLiteral("!"), kGreen, QColor()});
     if (host) {
-        m_title = QStringLiteral("Conference #%1 (Hosted here) - ZOVI-Chat").arg(slot);
+        m_title = tr("Conference #%1 (Hosted here) - ZOVI-Chat").arg(slot);
     } else {
         // A host gone from the list by now is still named by its address.
         QString nick = nickOf(serverIp);
         if (nick.isEmpty())
             nick = serverIp;
-        m_title = QStringLiteral("Conference #%1 (Hosted by '%2') - ZOVI-Chat").arg(slot).arg(nick);
+        m_title =
+            tr("Conference #%1 (Hosted by '%2') - ZOVI-Chat").arg(QString::number(slot), nick);
     }
 }
 
@@ -129,10 +130,9 @@ void Conference::clearTranscript()
 {
     m_doc->setDefaultFont(chatFont(m_peer.settings));
     m_doc->clear();
-    transcript::appendText(m_doc,
-                           transcript::readyHeader(m_peer.clock().now(),
-                                                   QStringLiteral("Conference #%1 ").arg(m_slot)),
-                           zovi::kGrey);
+    transcript::appendText(
+        m_doc, transcript::readyHeader(m_peer.clock().now(), tr("Conference #%1 ").arg(m_slot)),
+        zovi::kGrey);
 }
 
 void Conference::showNotice(const QString &text, const QColor &color)
@@ -164,7 +164,7 @@ void Conference::messageReceived(const QString &ip, QString msg)
     }
     transcript::keepTail(m_doc);
     Q_EMIT lineShown(false, ip, p->text, msg);
-    m_status = QLatin1String("Last message: ") + timetext::stamp(m_peer.clock().now());
+    m_status = tr("Last message: %1").arg(timetext::stamp(m_peer.clock().now()));
     Q_EMIT statusTextChanged(m_status);
     if (const Contact *c = m_peer.contacts().find(ip);
         c && m_avatarSlots[0].label != c->nickname) {
@@ -252,15 +252,13 @@ void Conference::answerReceived(const QString &senderIp, const QString &answer)
         p->mark = QLatin1Char('A') + nick;
         p->color = nextColor(8);
         sortList();
-        showNotice(QLatin1String("--- ") + nick + QLatin1String(" joined the conference"),
-                   zovi::kGrey);
+        showNotice(tr("--- %1 joined the conference").arg(nick), zovi::kGrey);
         scheduleList(QString());
         if (const Contact *c = m_peer.contacts().find(senderIp); c && c->avatarNum.isEmpty())
             m_avatars.askHead(senderIp);
     } else {
         removeEntry(QLatin1String("IP") + senderIp);
-        showNotice(QLatin1String("--- ") + nick + QLatin1String(" refused to partecipate to conf"),
-                   zovi::kGrey);
+        showNotice(tr("--- %1 refused to partecipate to conf").arg(nick), zovi::kGrey);
     }
 }
 
@@ -377,7 +375,7 @@ void Conference::listReceived(const QString &, const QString &list)
             p.text = c->nickname;
             p.mark = QLatin1Char('A') + c->nickname;
         } else {
-            p.text = QStringLiteral("(unknown)");
+            p.text = tr("(unknown)");
             p.mark = QLatin1String("A(unknown)");
         }
         if (!a.isEmpty())
@@ -406,11 +404,9 @@ void Conference::listReceived(const QString &, const QString &list)
         QTextCursor block(m_doc);
         block.beginEditBlock();
         for (const QString &text : std::as_const(joined))
-            showNotice(QLatin1String("--- ") + text + QLatin1String(" joined the conference"),
-                       zovi::kGrey);
+            showNotice(tr("--- %1 joined the conference").arg(text), zovi::kGrey);
         for (const QString &text : std::as_const(left))
-            showNotice(QLatin1String("--- ") + text + QLatin1String(" left the conference."),
-                       zovi::kGrey);
+            showNotice(tr("--- %1 left the conference.").arg(text), zovi::kGrey);
         if (cut && !m_listCut)
             showNotice(tr("--- The list names more than %1 participants: only the first "
                           "%1 are shown.")
@@ -432,8 +428,7 @@ void Conference::leaveReceived(const QString &senderIp)
     const Participant *p = entry(key);
     if (!p || p->mark == QLatin1String("!"))
         return;
-    showNotice(QLatin1String("--- ") + p->text + QLatin1String(" left the conference."),
-               zovi::kGrey);
+    showNotice(tr("--- %1 left the conference.").arg(p->text), zovi::kGrey);
     removeEntry(key);
     scheduleList(QString());
 }
@@ -442,7 +437,7 @@ void Conference::closeReceived()
 {
     if (m_terminated)
         return;
-    showNotice(QStringLiteral("--- This conference is terminated."), zovi::kGrey);
+    showNotice(tr("--- This conference is terminated."), zovi::kGrey);
     m_terminated = true;
     Q_EMIT terminatedChanged(true);
 }

@@ -109,10 +109,10 @@ void Invitations::arrive(const QString &hostIp, int n)
     Invitation inv;
     inv.key = key;
     inv.arrivalText = timetext::dateAndTimeWithSeconds(now);
-    inv.text = inv.arrivalText + QLatin1String(" - ") + (c ? c->nickname : hostIp) +
-               QLatin1String(" invited you to a conference");
+    inv.text =
+        tr("%1 - %2 invited you to a conference").arg(inv.arrivalText, c ? c->nickname : hostIp);
     inv.arrival = now;
-    inv.status = QStringLiteral("0 minute(s)");
+    inv.status = tr("%1 minute(s)").arg(0);
     inv.room = QString::number(n);
     inv.hostIp = hostIp;
     inv.icon = kGreen;
@@ -126,7 +126,7 @@ void Invitations::closedByHost(const QString &hostIp, int n)
         indexOf(QLatin1String("IP") + hostIp + QLatin1Char(':') + QString::number(n));
     if (i < 0)
         return;
-    m_entries[size_t(i)].status = QStringLiteral("Closed");
+    m_entries[size_t(i)].status = tr("Closed");
     m_entries[size_t(i)].icon = kRed;
     Q_EMIT entryChanged(i);
 }
@@ -178,7 +178,7 @@ void Invitations::refuseAll()
             continue;
         deny(inv);
         inv.icon = kRed;
-        inv.status = QStringLiteral("Refused");
+        inv.status = tr("Refused");
     }
     Q_EMIT changed();
     hideIfEmpty();
@@ -206,11 +206,11 @@ void Invitations::updateStatuses()
         // Seconds in 64 bits: an invitation left open for days still counts right.
         const qint64 s = qMax<qint64>(0, inv.arrival.secsTo(now));
         const qint64 m = s / 60;
-        inv.status = QString::number(m) + QLatin1String(" minute(s)");
+        inv.status = tr("%1 minute(s)").arg(m);
         if (m_autorefuse && m >= limit) {
             deny(inv);
             inv.icon = kRed;
-            inv.status = QStringLiteral("Autorefused");
+            inv.status = tr("Autorefused");
         }
         any = true;
     }

@@ -73,10 +73,14 @@ QVariant ContactList::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const names[] = {"Nickname", "Workstation", "IP Address", "State",
-                                        "PrivateWin", "AvatarNum", ""};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(names[section])
-                                                 : QVariant();
+    static const char *const names[] = {QT_TR_NOOP("Nickname"),
+                                        QT_TR_NOOP("Workstation"),
+                                        QT_TR_NOOP("IP Address"),
+                                        QT_TR_NOOP("State"),
+                                        "PrivateWin",
+                                        "AvatarNum",
+                                        ""};
+    return section >= 0 && section < ColumnCount ? tr(names[section]) : QVariant();
 }
 
 void ContactList::setIconProvider(std::function<QVariant(PresenceMark)> provider)

@@ -12,11 +12,13 @@ const QStringList &OwnStatus::stateNames()
 OwnStatus::OwnStatus()
 {
     m_entries = {
-        {"Online", "Online", PresenceMark::Online},
-        {"Busy", "Busy", PresenceMark::Busy},
-        {"Away", "Away", PresenceMark::Away},
-        {"Invisible", "Invisible", PresenceMark::Invisible},
-        {"_personalized", " ... add a personalized state...", std::nullopt},
+        // English here, as stored and sent; the list translates what it shows.
+        {"Online", QT_TRANSLATE_NOOP("OwnStatus", "Online"), PresenceMark::Online},
+        {"Busy", QT_TRANSLATE_NOOP("OwnStatus", "Busy"), PresenceMark::Busy},
+        {"Away", QT_TRANSLATE_NOOP("OwnStatus", "Away"), PresenceMark::Away},
+        {"Invisible", QT_TRANSLATE_NOOP("OwnStatus", "Invisible"), PresenceMark::Invisible},
+        {"_personalized", QT_TRANSLATE_NOOP("OwnStatus", " ... add a personalized state..."),
+         std::nullopt},
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/settingsstore.h"
 
+#include <QCoreApplication>
+
 #include <limits>
 
 namespace zovi {
@@ -57,9 +59,9 @@ AppSettings loadAppSettings(const SettingsStore &store)
     s.udpPort = parseInt32(port, d.udpPort);
     if (s.udpPort < 1 || s.udpPort > 65535) {
         // A bad port written back would leave every later run deaf as well.
-        s.loadNotes << QStringLiteral("--- UDPPort %1 is not a port (1-65535): using %2 ---")
-                           .arg(port.trimmed())
-                           .arg(d.udpPort);
+        s.loadNotes << QCoreApplication::translate(
+                           "AppSettings", "--- UDPPort %1 is not a port (1-65535): using %2 ---")
+                           .arg(port.trimmed(), QString::number(d.udpPort));
         s.udpPort = d.udpPort;
     }
 

@@ -25,6 +25,6 @@ QString programDataFile(const QString &name)
 
 QString programDataFolders()
 {
-    return folders().join(QLatin1String(" nor "));
+    return folders().join(QCoreApplication::translate("datafiles", " nor "));
 }
 } // namespace zovi

@@ -1,5 +1,6 @@
 #include "core/settingsstore.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +38,8 @@ bool MemorySettingsStore::sync()
 
 QString MemorySettingsStore::writeProblem() const
 {
-    return failWrites ? QStringLiteral("nothing can be written") : QString();
+    return failWrites ? QCoreApplication::translate("SettingsStore", "nothing can be written")
+                      : QString();
 }
 
 namespace {
@@ -118,11 +120,14 @@ IniSettingsStore::IniSettingsStore(const QString &filePath)
     for (const auto &[path, value] : std::exchange(m_literals, {}))
         m_settings->setValue(path, value);
     if (m_settings->status() == QSettings::FormatError && m_loadProblem.isEmpty()) {
-        m_loadProblem = keepCopy(filePath)
-                            ? QStringLiteral("%1 could not be read; the original is kept as %2")
-                                  .arg(filePath, m_copyPath)
-                            : QStringLiteral("%1 could not be read, nor copied aside")
-                                  .arg(filePath);
+        m_loadProblem =
+            keepCopy(filePath)
+                ? QCoreApplication::translate("SettingsStore",
+                                              "%1 could not be read; the original is kept as %2")
+                      .arg(filePath, m_copyPath)
+                : QCoreApplication::translate("SettingsStore",
+                                              "%1 could not be read, nor copied aside")
+                      .arg(filePath);
     }
 }
 
@@ -206,22 +211,25 @@ void IniSettingsStore::repairIfDamaged(const QString &filePath)
     if (!damaged)
         return;
     if (!keepCopy(filePath)) {
-        m_loadProblem = QStringLiteral("%1 is damaged and could not be copied aside; it is read "
-                                       "as it is").arg(filePath);
+        m_loadProblem =
+            QCoreApplication::translate("SettingsStore", "%1 is damaged and could not be "
+                                                         "copied aside; it is read as it is")
+                .arg(filePath);
         return;
     }
     QSaveFile repaired(filePath);
     if (!repaired.open(QIODevice::WriteOnly) ||
         repaired.write(kept.join(QLatin1Char('\n')).toUtf8()) < 0 || !repaired.commit()) {
-        m_loadProblem = QStringLiteral("%1 is damaged; the original is kept as %2")
+        m_loadProblem = QCoreApplication::translate("SettingsStore",
+                                                    "%1 is damaged; the original is kept as %2")
                             .arg(filePath, m_copyPath);
         return;
     }
-    m_loadProblem = QStringLiteral("%1 was damaged: %2 line(s) could not be read and were left "
-                                   "out; the original is kept as %3")
-                        .arg(filePath)
-                        .arg(dropped)
-                        .arg(m_copyPath);
+    m_loadProblem =
+        QCoreApplication::translate("SettingsStore", "%1 was damaged: %2 line(s) could "
+                                                     "not be read and were left out; the "
+                                                     "original is kept as %3")
+            .arg(filePath, QString::number(dropped), m_copyPath);
 }
 
 IniSettingsStore::~IniSettingsStore() = default;
@@ -261,15 +269,18 @@ QString IniSettingsStore::writeProblem() const
     const QString folder = file.absolutePath();
     const QFileInfo dir(folder);
     if (dir.exists() && !dir.isDir())
-        return QStringLiteral("%1 is not a folder").arg(folder);
+        return QCoreApplication::translate("SettingsStore", "%1 is not a folder").arg(folder);
     if (!dir.exists() && !QDir().mkpath(folder))
-        return QStringLiteral("the folder %1 cannot be made").arg(folder);
+        return QCoreApplication::translate("SettingsStore", "the folder %1 cannot be made")
+            .arg(folder);
     if (file.exists() && !file.isFile())
-        return QStringLiteral("%1 is not a file").arg(file.absoluteFilePath());
+        return QCoreApplication::translate("SettingsStore", "%1 is not a file")
+            .arg(file.absoluteFilePath());
     // Permissions do not tell (not for root, not on a full disk): a byte written does.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-test-XXXXXX")));
     if (!probe.open() || probe.write("x", 1) != 1 || !probe.flush())
-        return QStringLiteral("nothing can be written in %1: %2").arg(folder, probe.errorString());
+        return QCoreApplication::translate("SettingsStore", "nothing can be written in %1: %2")
+            .arg(folder, probe.errorString());
     return QString();
 }
 

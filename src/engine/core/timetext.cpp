@@ -1,12 +1,24 @@
 #include "core/timetext.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 
 namespace {
 QLocale loc()
 {
-    return QLocale(); // the system's, unless a test fixed one
+    return QLocale(); // the language of the words (translations::install), or a test's
+}
+
+// A translation may give its language's own form of the date ("d. MMM yyyy"); the marker
+// left as it is means the locale's short form.
+QString dateFormat()
+{
+    const QString f = QCoreApplication::translate(
+        "timetext", "short date",
+        "A QDate format for the dates of log lines and transcripts, such as d MMM yyyy; "
+        "'short date' keeps the locale's short form");
+    return f == QLatin1String("short date") ? loc().dateFormat(QLocale::ShortFormat) : f;
 }
 
 // The short time form with seconds in it.
@@ -25,7 +37,7 @@ QString withSecondsFormat()
 namespace timetext {
 QString shortDate(const QDate &d)
 {
-    return loc().toString(d, QLocale::ShortFormat);
+    return loc().toString(d, dateFormat());
 }
 
 QString timeNoSeconds(const QTime &t)

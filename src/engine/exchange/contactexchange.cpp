@@ -50,12 +50,12 @@ void ContactExchange::onUser(const Envelope &e, const SenderContext &ctx)
     if (added >= kMaxRowsPerSender) {
         if (added == kMaxRowsPerSender) {
             ++added; // said once
-            m_peer.appendLog(QStringLiteral("--- %2 (%3) passed on more than %1 contacts; the "
-                                            "rest are ignored this run ---")
-                                     .arg(kMaxRowsPerSender)
-                                     .arg(ctx.nickname, ctx.ip) +
-                                 QLatin1String("\r\n"),
-                             zovi::kGrey);
+            m_peer.appendLog(
+                tr("--- %2 (%3) passed on more than %1 contacts; the "
+                   "rest are ignored this run ---")
+                        .arg(QString::number(kMaxRowsPerSender), ctx.nickname, ctx.ip) +
+                    QLatin1String("\r\n"),
+                zovi::kGrey);
         }
         return;
     }

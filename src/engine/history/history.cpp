@@ -127,9 +127,9 @@ void History::onFailed(const QString &problem)
         const int wait =
             m_waiting ? std::min(m_reopenTimer->interval() * 2, kMaxReopenMs) : kFirstReopenMs;
         if (!m_waiting)
-            m_peer.appendNotice(QLatin1String("--- no conversation history for now: ") + problem +
-                                    QLatin1String("; the lines are kept and written when it "
-                                                  "can be ---") +
+            m_peer.appendNotice(tr("--- no conversation history for now: %1; the lines are "
+                                   "kept and written when it can be ---")
+                                        .arg(problem) +
                                     kCrLf,
                                 zovi::kOfflineRed);
         m_waiting = true;
@@ -138,8 +138,7 @@ void History::onFailed(const QString &problem)
     }
     m_problem = problem;
     m_pruneTimer->stop();
-    m_peer.appendNotice(QLatin1String("--- no conversation history for this run: ") + problem +
-                            QLatin1String(" ---") + kCrLf,
+    m_peer.appendNotice(tr("--- no conversation history for this run: %1 ---").arg(problem) + kCrLf,
                         zovi::kOfflineRed);
     // Not deleted here: the store may be inside one of its own calls.
     if (m_store)
@@ -160,25 +159,27 @@ void History::reopen()
     early.swap(m_early);
     for (const HistoryLine &l : early)
         m_store->append(l);
-    m_peer.appendNotice(QStringLiteral("--- the conversation history is back ---") + kCrLf,
-                        zovi::kGrey);
+    m_peer.appendNotice(tr("--- the conversation history is back ---") + kCrLf, zovi::kGrey);
 }
 
 void History::onStalled(const QString &problem)
 {
     m_peer.appendNotice(
-        QLatin1String("--- the conversation history cannot be written for now: ") + problem +
-            QLatin1String("; the lines are kept and written when it can be ---") + kCrLf,
+        tr("--- the conversation history cannot be written for now: %1; the lines are kept and "
+           "written when it can be ---")
+                .arg(problem) +
+            kCrLf,
         zovi::kOfflineRed);
 }
 
 void History::onResumed(int dropped)
 {
-    QString text = QStringLiteral("--- the conversation history is back: the kept lines are "
-                                  "written");
-    if (dropped > 0)
-        text += QStringLiteral(" but the %1 oldest, which did not fit in memory").arg(dropped);
-    m_peer.appendNotice(text + QLatin1String(" ---") + kCrLf, zovi::kGrey);
+    const QString text =
+        dropped > 0 ? tr("--- the conversation history is back: the kept lines are written but "
+                         "the %1 oldest, which did not fit in memory ---")
+                          .arg(dropped)
+                    : tr("--- the conversation history is back: the kept lines are written ---");
+    m_peer.appendNotice(text + kCrLf, zovi::kGrey);
     Q_EMIT changed();
 }
 
@@ -191,9 +192,9 @@ void History::onReplaced()
     m_store->disconnect(this);
     m_store.release()->deleteLater();
     m_pruneTimer->stop();
-    m_peer.appendNotice(QLatin1String("--- the conversation history file ") + m_path +
-                            QLatin1String(" was removed or replaced while the program ran; the "
-                                          "history goes on in the file now there ---") +
+    m_peer.appendNotice(tr("--- the conversation history file %1 was removed or replaced while "
+                           "the program ran; the history goes on in the file now there ---")
+                                .arg(m_path) +
                             kCrLf,
                         zovi::kOfflineRed);
     if (!openStore())

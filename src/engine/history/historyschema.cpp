@@ -1,5 +1,6 @@
 #include "history/historyschema.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -110,14 +111,17 @@ Refusal checkOwn(const QSqlDatabase &db)
     }
     const int v = version(db);
     if (v < 0)
-        return {QStringLiteral("read"), QStringLiteral("its version cannot be read")};
+        return {QStringLiteral("read"),
+                QCoreApplication::translate("HistoryStore", "its version cannot be read")};
     if (v > kVersion)
         return {QStringLiteral("opened"),
-                QStringLiteral("it was written by a newer version (schema %1); it is left "
-                               "as it is")
+                QCoreApplication::translate("HistoryStore",
+                                            "it was written by a newer version (schema %1); it "
+                                            "is left as it is")
                     .arg(v)};
     if (v == 0 && !empty)
-        return {QStringLiteral("opened"), QStringLiteral("it is not a history file")};
+        return {QStringLiteral("opened"),
+                QCoreApplication::translate("HistoryStore", "it is not a history file")};
     return {};
 }
 

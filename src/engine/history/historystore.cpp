@@ -44,8 +44,7 @@ bool HistoryStore::open(const QString &path)
     m_problemPasses = false;
     m_path = path;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return fail(QStringLiteral("opened"), QStringLiteral("the SQLite driver of Qt SQL is not "
-                                                             "installed"));
+        return fail(QStringLiteral("opened"), tr("the SQLite driver of Qt SQL is not installed"));
     // What was said stays between the user and the contact: the file is the user's alone.
     if (!QFileInfo::exists(path)) {
         QFile f(path);
@@ -143,9 +142,13 @@ bool HistoryStore::fail(const QString &what, const QString &why)
 {
     if (!m_problem.isEmpty())
         return false; // said already; the store is closed
-    m_problem = QStringLiteral("%1 cannot be %2: %3")
-                    .arg(m_path, what,
-                         why.trimmed().isEmpty() ? QStringLiteral("unknown error") : why.trimmed());
+    // The verbs the callers pass, for the translations.
+    static const char *const verbs[] = {QT_TR_NOOP("read"), QT_TR_NOOP("opened"),
+                                        QT_TR_NOOP("created"), QT_TR_NOOP("written")};
+    Q_UNUSED(verbs);
+    m_problem = tr("%1 cannot be %2: %3")
+                    .arg(m_path, tr(what.toUtf8().constData()),
+                         why.trimmed().isEmpty() ? tr("unknown error") : why.trimmed());
     close();
     Q_EMIT failed(m_problem);
     return false;
@@ -269,7 +272,7 @@ bool HistoryStore::deleteAll()
     // The file goes as a whole: no page of it is left to read back.
     QString left;
     if (!removeFiles(path, &left))
-        return fail(QStringLiteral("written"), QStringLiteral("%1 cannot be removed").arg(left));
+        return fail(QStringLiteral("written"), tr("%1 cannot be removed").arg(left));
     return open(path);
 }
 

@@ -3,6 +3,7 @@
 #include "history/historyschema.h"
 #include "history/historystore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -90,13 +91,14 @@ bool HistoryWriter::prepare()
     if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")))
         return trouble(q.lastError());
     if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
-        return fail(QStringLiteral("it is damaged (%1); it is left as it is")
-                        .arg(q.value(0).toString().left(200)));
+        return fail(
+            QCoreApplication::translate("HistoryStore", "it is damaged (%1); it is left as it is")
+                .arg(q.value(0).toString().left(200)));
     q.finish();
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next())
         return trouble(q.lastError());
     if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return fail(QStringLiteral("it cannot be put in WAL mode"));
+        return fail(QCoreApplication::translate("HistoryStore", "it cannot be put in WAL mode"));
     q.finish();
     // A transaction per line writes a few pages: the log is copied back often and cut
     // down after, so that it stays a few hundred KB.
@@ -370,7 +372,7 @@ bool HistoryWriter::gone()
             return false;
         m_failed = true;
         m_gone = true;
-        m_problem = QStringLiteral("the file was removed or replaced");
+        m_problem = QCoreApplication::translate("HistoryStore", "the file was removed or replaced");
         m_deletions.clear();
     }
     if (replaced)
@@ -385,7 +387,9 @@ bool HistoryWriter::fail(const QString &why)
         if (m_failed)
             return false;
         m_failed = true;
-        m_problem = why.trimmed().isEmpty() ? QStringLiteral("unknown error") : why.trimmed();
+        m_problem = why.trimmed().isEmpty()
+                        ? QCoreApplication::translate("HistoryStore", "unknown error")
+                        : why.trimmed();
         m_queue.clear();
         m_deletions.clear();
     }

@@ -6,6 +6,8 @@
 #include "net/wire.h"
 #include "peer/peer.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <limits>
 
@@ -44,16 +46,23 @@ QColor rampColor(int row)
 
 const QStringList &names()
 {
-    static const QStringList n{
-        QStringLiteral("Perfect white"), QStringLiteral("Quite white"),
-        QStringLiteral("Brightest green"), QStringLiteral("Light green"),
-        QStringLiteral("Green"),         QStringLiteral("Almost green"),
-        QStringLiteral("Quite green"),   QStringLiteral("Almost Yellow"),
-        QStringLiteral("Yellow"),        QStringLiteral("Yellow"),
-        QStringLiteral("Mainly Yellow"), QStringLiteral("Quite red"),
-        QStringLiteral("Red"),           QStringLiteral("Dark red"),
-        QStringLiteral("Almost black"),  QStringLiteral("Black"),
-        QString()};
+    static const QStringList n{QT_TRANSLATE_NOOP("mood", "Perfect white"),
+                               QT_TRANSLATE_NOOP("mood", "Quite white"),
+                               QT_TRANSLATE_NOOP("mood", "Brightest green"),
+                               QT_TRANSLATE_NOOP("mood", "Light green"),
+                               QT_TRANSLATE_NOOP("mood", "Green"),
+                               QT_TRANSLATE_NOOP("mood", "Almost green"),
+                               QT_TRANSLATE_NOOP("mood", "Quite green"),
+                               QT_TRANSLATE_NOOP("mood", "Almost Yellow"),
+                               QT_TRANSLATE_NOOP("mood", "Yellow"),
+                               QT_TRANSLATE_NOOP("mood", "Yellow"),
+                               QT_TRANSLATE_NOOP("mood", "Mainly Yellow"),
+                               QT_TRANSLATE_NOOP("mood", "Quite red"),
+                               QT_TRANSLATE_NOOP("mood", "Red"),
+                               QT_TRANSLATE_NOOP("mood", "Dark red"),
+                               QT_TRANSLATE_NOOP("mood", "Almost black"),
+                               QT_TRANSLATE_NOOP("mood", "Black"),
+                               QString()};
     return n;
 }
 
@@ -61,7 +70,8 @@ QString label(int value)
 {
     // Rounded down, so -1 is in band -1: both ends are clamped.
     const int index = int(std::floor(value / 4.0));
-    return names().at(qBound(0, index, int(names().size()) - 1));
+    const QString &name = names().at(qBound(0, index, int(names().size()) - 1));
+    return QCoreApplication::translate("mood", name.toUtf8().constData());
 }
 
 QColor markerColor(int value)
@@ -130,7 +140,7 @@ void Moods::ownMoodChosen(int p, int y)
         return;
     MoodMarks &m = m_marks[p];
     m.mine = y;
-    m.myTip = QLatin1String("Your mood (") + mood::label(y) + QLatin1Char(')');
+    m.myTip = QCoreApplication::translate("mood", "Your mood (%1)").arg(mood::label(y));
     Q_EMIT marksChanged(p);
     m_peer.sendTo(s->remoteAddress(), wire::kMood + QLatin1Char(' ') + QString::number(y));
 }
@@ -141,7 +151,7 @@ void Moods::setPeerMood(int p, qint16 m)
         return;
     MoodMarks &marks = m_marks[p];
     marks.his = m;
-    marks.hisTip = QLatin1String("His/her mood (") + mood::label(m) + QLatin1Char(')');
+    marks.hisTip = QCoreApplication::translate("mood", "His/her mood (%1)").arg(mood::label(m));
     Q_EMIT marksChanged(p);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,8 +39,8 @@ struct MoodMarks
 {
     std::optional<int> mine;
     std::optional<int> his;
-    QString myTip = QStringLiteral("Your mood (unspecified)");
-    QString hisTip = QStringLiteral("His/her mood (unspecified)");
+    QString myTip = QCoreApplication::translate("mood", "Your mood (unspecified)");
+    QString hisTip = QCoreApplication::translate("mood", "His/her mood (unspecified)");
 };
 
 // "!MOOD" both ways. Moods are neither stored nor repeated: a window opened later shows

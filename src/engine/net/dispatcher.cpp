@@ -5,6 +5,8 @@
 #include "net/envelope.h"
 #include "net/wire.h"
 
+#include <QCoreApplication>
+
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
@@ -85,11 +87,14 @@ void Dispatcher::dispatch(const QString &sourceIp, const QByteArray &datagram)
         }
     }
     if (e.data.startsWith(QLatin1Char('!')) || e.data.startsWith(QLatin1Char('?')))
-        m_log(QStringLiteral("--- unsupported command received (") + e.data +
-                  QStringLiteral(") ---") + kCrLf,
+        m_log(QCoreApplication::translate("Dispatcher", "--- unsupported command received (%1) ---")
+                      .arg(e.data) +
+                  kCrLf,
               zovi::kGrey);
     else if (!e.data.isEmpty())
-        m_log(QStringLiteral("--- garbage received  (") + e.data + QStringLiteral(") ---") + kCrLf,
+        m_log(QCoreApplication::translate("Dispatcher", "--- garbage received  (%1) ---")
+                      .arg(e.data) +
+                  kCrLf,
               zovi::kGrey);
 }
 

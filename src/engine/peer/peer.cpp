@@ -33,8 +33,8 @@ Peer::Peer(SettingsStore &store, Clock &clock, DatagramTransport *transport, QOb
     connect(&m_contacts, &ContactList::rowRefusedFull, this, [this] {
         if (std::exchange(m_fullSaid, true))
             return;
-        appendNotice(QStringLiteral("--- the contact list holds %1 contacts: no more are added "
-                                    "this run; remove some to make room ---")
+        appendNotice(tr("--- the contact list holds %1 contacts: no more are added "
+                        "this run; remove some to make room ---")
                              .arg(ContactList::kMaxRows) +
                          kCrLf,
                      zovi::kOfflineRed);
@@ -62,8 +62,7 @@ void Peer::loadSettings()
     // Said at start, not found out at exit when the run's changes are lost.
     m_storeProblem = m_store.writeProblem();
     if (!m_storeProblem.isEmpty())
-        settings.loadNotes << QStringLiteral("--- the settings cannot be saved: %1 ---")
-                                  .arg(m_storeProblem);
+        settings.loadNotes << tr("--- the settings cannot be saved: %1 ---").arg(m_storeProblem);
     Q_EMIT settingsLoaded();
 }
 
@@ -76,11 +75,10 @@ bool Peer::startNetwork()
                           QLatin1Char(':') + QString::number(port);
     const bool retrying = m_bindRetry->isActive();
     if (port < 1 || port > 65535 || !m_transport->bind(bindAddress, quint16(port))) {
-        QString reason = port < 1 || port > 65535 ? QStringLiteral("no such port")
-                                                  : m_transport->errorText();
+        QString reason = port < 1 || port > 65535 ? tr("no such port") : m_transport->errorText();
         if (reason.isEmpty())
-            reason = QStringLiteral("the address cannot be bound");
-        const QString problem = QStringLiteral("cannot listen on %1: %2").arg(where, reason);
+            reason = tr("the address cannot be bound");
+        const QString problem = tr("cannot listen on %1: %2").arg(where, reason);
         m_networkUp = false;
         m_bindRetry->start();
         if (retrying && problem == m_networkProblem)
@@ -96,8 +94,7 @@ bool Peer::startNetwork()
     m_networkUp = true;
     m_networkProblem.clear();
     if (retrying)
-        appendNotice(QStringLiteral("--- listening on %1 now ---").arg(where) + kCrLf,
-                     zovi::kOnlineGreen);
+        appendNotice(tr("--- listening on %1 now ---").arg(where) + kCrLf, zovi::kOnlineGreen);
     Q_EMIT networkStateChanged(true, QString());
     return true;
 }
@@ -121,9 +118,9 @@ void Peer::appendNotice(const QString &text, const QColor &color)
 void Peer::writeLogHeader()
 {
     const QDateTime now = m_clock.now();
-    appendLog(QStringLiteral("« ZOVI-Chat [today:") + timetext::shortDate(now.date()) +
-                  QStringLiteral(" - now:") + timetext::timeWithSeconds(now.time()) +
-                  QStringLiteral("] Ready »") + kCrLf,
+    appendLog(tr("« ZOVI-Chat [today:%1 - now:%2] Ready »")
+                      .arg(timetext::shortDate(now.date()), timetext::timeWithSeconds(now.time())) +
+                  kCrLf,
               zovi::kGrey);
     m_headerWritten = true;
     // What the settings load had to put right, and what came before, under the header.
@@ -136,8 +133,8 @@ void Peer::writeLogHeader()
 void Peer::loadContacts()
 {
     if (!m_contacts.loadFrom(m_store))
-        appendNotice(QStringLiteral("--- the settings hold more than %1 contacts: only the "
-                                    "first %1 were loaded ---")
+        appendNotice(tr("--- the settings hold more than %1 contacts: only the "
+                        "first %1 were loaded ---")
                              .arg(ContactList::kMaxRows) +
                          kCrLf,
                      zovi::kOfflineRed);
@@ -154,10 +151,9 @@ void Peer::loadContacts()
             idle << QLatin1Char('\'') + tag.left(64) + QLatin1Char('\'');
     }
     if (idleCount > 0)
-        appendNotice(QStringLiteral("--- %1 stored contact(s) without an IPv4 address of another "
-                                    "host are never contacted: %2%3 ---")
-                             .arg(idleCount)
-                             .arg(idle.join(QLatin1String(", ")),
+        appendNotice(tr("--- %1 stored contact(s) without an IPv4 address of another "
+                        "host are never contacted: %2%3 ---")
+                             .arg(QString::number(idleCount), idle.join(QLatin1String(", ")),
                                   idleCount > idle.size() ? QStringLiteral(", ...") : QString()) +
                          kCrLf,
                      zovi::kOfflineRed);
@@ -181,6 +177,16 @@ bool Peer::storeOnShutdown(const std::optional<MainGeometry> &geometry)
 }
 
 // ---------------------------------------------------------------- own state
+
+QString Peer::statusText() const
+{
+    // The state words as the bar shows them, for the translations.
+    static const char *const words[] = {QT_TR_NOOP("ONLINE"), QT_TR_NOOP("BUSY"),
+                                        QT_TR_NOOP("AWAY"), QT_TR_NOOP("INVISIBLE"),
+                                        QT_TR_NOOP("Invisible")};
+    Q_UNUSED(words);
+    return tr("Status: %1").arg(tr(ownState.toUtf8().constData()));
+}
 
 void Peer::setOwnState(const QString &state, const QString &text)
 {

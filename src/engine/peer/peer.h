@@ -75,7 +75,7 @@ public:
     // --- own state
     void setOwnState(const QString &state, const QString &text);
     void setOwnState(const QString &state);
-    QString statusText() const { return QLatin1String("Status: ") + ownState; }
+    QString statusText() const;
 
     // --- log pane and the activity panel of the status bar
     void appendLog(const QString &text, const QColor &color);

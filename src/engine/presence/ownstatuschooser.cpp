@@ -32,7 +32,7 @@ StatusPanels OwnStatusChooser::selectStatus(int entryIndex)
         p.autoReplyChecked = active;
         p.autoReplyControls = true;
         p.autoReplyText = text;
-        p.autoReplyCaption = QLatin1String(caption);
+        p.autoReplyCaption = tr(caption);
     };
     if (!entry.mark) {
         p.autoReplyFrame = Show::Hide;
@@ -51,11 +51,11 @@ StatusPanels OwnStatusChooser::selectStatus(int entryIndex)
         break;
     case PresenceMark::Busy:
         busyOrAway(1, wire::kStateBusy, settings.autoReplyOnBusyActive,
-                   settings.autoReplyOnBusyText, "AutoReply text (when Busy)", 8);
+                   settings.autoReplyOnBusyText, QT_TR_NOOP("AutoReply text (when Busy)"), 8);
         break;
     case PresenceMark::Away:
         busyOrAway(2, wire::kStateAway, settings.autoReplyOnAwayActive,
-                   settings.autoReplyOnAwayText, "AutoReply text (when Away)", 8);
+                   settings.autoReplyOnAwayText, QT_TR_NOOP("AutoReply text (when Away)"), 8);
         break;
     case PresenceMark::Invisible:
         m_presence.goInvisible();

@@ -229,14 +229,12 @@ void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ct
     const bool wasAway = !onLine(row->mark);
     contacts.setIdentity(ctx.ip, nick, ws, ctx.ip);
     if (wasAway && !scanInProgress())
-        Q_EMIT notificationEntry(nick + QLatin1String(" is online"), PresenceMark::Online);
+        Q_EMIT notificationEntry(tr("%1 is online").arg(nick), PresenceMark::Online);
     contacts.setPresence(ctx.ip, PresenceMark::Online);
     contacts.resort();
     const QString when = stamp();
-    m_peer.appendLog(QLatin1String("--- ") + when + QLatin1String(" - ") + nick +
-                         QLatin1String(" went online ---") + kCrLf,
-                     zovi::kGrey);
-    Q_EMIT contactNotice(ctx, when, nick + QLatin1String(" is online"), zovi::kOnlineGreen);
+    m_peer.appendLog(tr("--- %1 - %2 went online ---").arg(when, nick) + kCrLf, zovi::kGrey);
+    Q_EMIT contactNotice(ctx, when, tr("%1 is online").arg(nick), zovi::kOnlineGreen);
     if (e.command == wire::kAskOnline &&
         m_peer.ownState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0) {
         m_peer.sendTo(ctx.ip, m_peer.presenceMessage(wire::kOnline));
@@ -252,12 +250,10 @@ void Presence::onDeparture(const Envelope &, const SenderContext &ctx)
     contacts.setStateMessage(ctx.ip, QString());
     contacts.resort();
     const QString when = stamp();
-    m_peer.appendLog(QLatin1String("--- ") + when + QLatin1String(" - ") + nick +
-                         QLatin1String(" has gone offline ---") + kCrLf,
-                     zovi::kGrey);
-    Q_EMIT contactNotice(ctx, when, nick + QLatin1String(" has gone offline"), zovi::kOfflineRed);
+    m_peer.appendLog(tr("--- %1 - %2 has gone offline ---").arg(when, nick) + kCrLf, zovi::kGrey);
+    Q_EMIT contactNotice(ctx, when, tr("%1 has gone offline").arg(nick), zovi::kOfflineRed);
     if (!scanInProgress())
-        Q_EMIT notificationEntry(nick + QLatin1String(" is offline"), PresenceMark::Offline);
+        Q_EMIT notificationEntry(tr("%1 is offline").arg(nick), PresenceMark::Offline);
 }
 
 void Presence::onStateChange(const Envelope &e, const SenderContext &ctx)
@@ -292,14 +288,17 @@ void Presence::onStateChange(const Envelope &e, const SenderContext &ctx)
     if (!changed || oldKey.isEmpty() || oldMark == PresenceMark::Unknown)
         return;
     const QString when = stamp();
-    // The picture's name in capitals: "GREEN", "BUSY", "AWAY".
-    const QString icon = marks::iconName(row->mark).toUpper();
-    m_peer.appendLog(QLatin1String("--- ") + when + QLatin1String(" - ") + nick +
-                         QLatin1String(" changed his state to '") + icon +
-                         QLatin1String("'  ---") + kCrLf,
+    // The picture's name in capitals: "GREEN", "BUSY", "AWAY", in the user's language.
+    static const char *const pictures[] = {QT_TR_NOOP("GREEN"), QT_TR_NOOP("YELLOW"),
+                                           QT_TR_NOOP("RED"),   QT_TR_NOOP("BUSY"),
+                                           QT_TR_NOOP("AWAY"),  QT_TR_NOOP("INVISIBLE")};
+    Q_UNUSED(pictures);
+    const QString icon = tr(marks::iconName(row->mark).toUpper().toUtf8().constData());
+    m_peer.appendLog(tr("--- %1 - %2 changed his state to '%3'  ---").arg(when, nick, icon) + kCrLf,
                      zovi::kGrey);
-    QString line = nick + QLatin1String(" changed his state to '") + icon;
-    if (!row->stateMessage.isEmpty())
-        line += QLatin1String(" - ") + row->stateMessage;
-    Q_EMIT contactNotice(ctx, when, line + QLatin1Char('\''), zovi::kStateBlue);
+    const QString line =
+        row->stateMessage.isEmpty()
+            ? tr("%1 changed his state to '%2'").arg(nick, icon)
+            : tr("%1 changed his state to '%2 - %3'").arg(nick, icon, row->stateMessage);
+    Q_EMIT contactNotice(ctx, when, line, zovi::kStateBlue);
 }

@@ -1,5 +1,7 @@
 #include "tips/tipreader.h"
 
+#include <QCoreApplication>
+
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
@@ -67,15 +69,16 @@ void TipReader::show(const QString &line)
 
 QString TipReader::caption() const
 {
-    return QStringLiteral("Tip of the Day - Tip #") + QString::number(m_number);
+    return QCoreApplication::translate("TipReader", "Tip of the Day - Tip #%1").arg(m_number);
 }
 
 QString TipReader::text() const
 {
     if (!m_ok)
         return kCrLf +
-               QStringLiteral("No tips today: the tips file %1 is missing or empty. ZOVI-Chat "
-                              "works just the same.")
+               QCoreApplication::translate("TipReader",
+                                           "No tips today: the tips file %1 is missing or "
+                                           "empty. ZOVI-Chat works just the same.")
                    .arg(m_path) +
                kCrLf;
     return kCrLf + m_tip + kCrLf;

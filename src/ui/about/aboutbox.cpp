@@ -24,7 +24,7 @@
 AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About ZOVI-Chat"));
+    setWindowTitle(tr("About ZOVI-Chat"));
     m_find = [](const QString &name) { return QStandardPaths::findExecutable(name); };
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("picIcon"));
@@ -37,21 +37,21 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     m_title->setFont(big);
     m_version = new QLabel(versionText(), this);
     m_version->setObjectName(QStringLiteral("lblVersion"));
-    m_description = new QLabel(QStringLiteral("A simple messenger that works with UDP/IP and it's "
-                                              "been intended for use on a small LAN"),
+    m_description = new QLabel(tr("A simple messenger that works with UDP/IP and it's "
+                                  "been intended for use on a small LAN"),
                                this);
     m_description->setObjectName(QStringLiteral("lblDescription"));
     m_description->setWordWrap(true);
-    m_disclaimer = new QLabel(
-        QStringLiteral("This program comes with no warranty of any kind. Messages travel over "
-                       "the local network unencrypted: anyone on it can read them, and anyone can "
-                       "pretend to be anyone. Use it among people you trust."),
-        this);
+    m_disclaimer =
+        new QLabel(tr("This program comes with no warranty of any kind. Messages travel over "
+                      "the local network unencrypted: anyone on it can read them, and anyone can "
+                      "pretend to be anyone. Use it among people you trust."),
+                   this);
     m_disclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     m_disclaimer->setWordWrap(true);
-    m_systemInfo = new QPushButton(QStringLiteral("&System Info..."), this);
+    m_systemInfo = new QPushButton(tr("&System Info..."), this);
     m_systemInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(tr("OK"), this);
     m_ok->setObjectName(QStringLiteral("CmdOK"));
     m_ok->setDefault(true);
     connect(m_systemInfo, &QPushButton::clicked, this, [this] { startSystemInfo(); });
@@ -73,12 +73,13 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     all->addSpacing(8);
     all->addWidget(m_disclaimer);
     all->addLayout(buttons);
-    resize(420, sizeHint().height());
+    // Tall enough for the wrapped lines at that width, in any language.
+    resize(420, all->hasHeightForWidth() ? all->totalHeightForWidth(420) : sizeHint().height());
 }
 
 QString AboutBox::versionText()
 {
-    return QStringLiteral("Version 1.2.1208");
+    return tr("Version %1").arg(QStringLiteral("1.2.1208"));
 }
 
 const QStringList &AboutBox::viewers()
@@ -97,7 +98,7 @@ QString AboutBox::startSystemInfo()
             return path;
     }
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                QStringLiteral("System Information Is Unavailable At This Time"),
+                                tr("System Information Is Unavailable At This Time"),
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("SysInfoMissing"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -111,7 +112,7 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
     : QDialog(parent), m_targetWorkstation(workstation), m_peer(peer)
 {
     setObjectName(QStringLiteral("frmInvite"));
-    setWindowTitle(QStringLiteral("Invite user / \"Net Send\" a message"));
+    setWindowTitle(tr("Invite user / \"Net Send\" a message"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_start = [&peer](const QString &program, const QStringList &args, const QByteArray &input) {
         // Started and left to itself: nothing waits for it and nothing reads its result,
@@ -134,9 +135,8 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
         p->closeWriteChannel();
         return true;
     };
-    auto *frame = new QGroupBox(QStringLiteral("Send invitation/message"), this);
-    auto *label =
-        new QLabel(QStringLiteral("Select standard text or specify a personalized text..."), frame);
+    auto *frame = new QGroupBox(tr("Send invitation/message"), this);
+    auto *label = new QLabel(tr("Select standard text or specify a personalized text..."), frame);
     label->setObjectName(QStringLiteral("Label1"));
     m_useStandardText = new QRadioButton(frame);
     m_useStandardText->setObjectName(QStringLiteral("Option1"));
@@ -146,7 +146,7 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
     m_standardText->setTextFormat(Qt::PlainText);
     m_useOwnText = new QRadioButton(frame);
     m_useOwnText->setObjectName(QStringLiteral("Option2"));
-    m_ownText = new QLineEdit(QStringLiteral("enter text here..."), frame);
+    m_ownText = new QLineEdit(tr("enter text here..."), frame);
     m_ownText->setObjectName(QStringLiteral("Text1"));
     m_ownText->installEventFilter(this);
     m_useStandardText->setChecked(true);
@@ -160,9 +160,9 @@ InviteDialog::InviteDialog(Peer &peer, const QString &workstation, QWidget *pare
     r2->addWidget(m_ownText, 1);
     grid->addLayout(r1);
     grid->addLayout(r2);
-    m_send = new QPushButton(QStringLiteral("Send"), this);
+    m_send = new QPushButton(tr("Send"), this);
     m_send->setObjectName(QStringLiteral("sendbtn"));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("Command1"));
     connect(m_send, &QPushButton::clicked, this, &InviteDialog::send);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -232,8 +232,7 @@ std::optional<QStringList> InviteDialog::splitCommandLine(const QString &text)
 
 QString InviteDialog::notStarted(const QString &program, const QString &why)
 {
-    return QStringLiteral("The invitation was not sent: \"%1\" cannot be started (%2)")
-               .arg(program, why) +
+    return tr("The invitation was not sent: \"%1\" cannot be started (%2)").arg(program, why) +
            QLatin1String("\r\n");
 }
 
@@ -244,15 +243,15 @@ InviteDialog::Command InviteDialog::commandFor(const QString &setting, const QSt
     if (!setting.trimmed().isEmpty()) {
         std::optional<QStringList> parts = splitCommandLine(setting);
         if (!parts) {
-            c.problem = QStringLiteral("The invitation was not sent: the NetSendCommand setting "
-                                       "has a quote left open or a backslash at its end") +
+            c.problem = tr("The invitation was not sent: the NetSendCommand setting "
+                           "has a quote left open or a backslash at its end") +
                         QLatin1String("\r\n");
             return c;
         }
         c.program = parts->takeFirst();
         if (c.program.isEmpty()) {
-            c.problem = QStringLiteral("The invitation was not sent: the NetSendCommand setting "
-                                       "names no program") +
+            c.problem = tr("The invitation was not sent: the NetSendCommand setting "
+                           "names no program") +
                         QLatin1String("\r\n");
             return c;
         }
@@ -278,7 +277,7 @@ void InviteDialog::send()
     if (!c.problem.isEmpty())
         m_peer.appendNotice(c.problem, zovi::kOfflineRed);
     else if (m_start && !m_start(c.program, c.args, c.input))
-        m_peer.appendNotice(notStarted(c.program, QStringLiteral("refused")), zovi::kOfflineRed);
+        m_peer.appendNotice(notStarted(c.program, tr("refused")), zovi::kOfflineRed);
     accept();
 }
 
@@ -312,7 +311,7 @@ InviteDialog *AboutControls::showInvite(const QString &ip, QWidget *parent)
     m_invite->show();
     if (!c) {
         auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("ZOVI-Chat"),
-                                    QStringLiteral("No user selected!"), QMessageBox::Ok, m_invite);
+                                    tr("No user selected!"), QMessageBox::Ok, m_invite);
         box->setObjectName(QStringLiteral("NoUserSelected"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

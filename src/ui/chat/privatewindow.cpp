@@ -65,7 +65,7 @@ PrivateWindow::PrivateWindow(Peer &peer, PrivateChats &chats, PrivateSession *se
       m_opener(opener), m_slot(session->slot())
 {
     setObjectName(QStringLiteral("frmPrivate"));
-    setWindowTitle(QStringLiteral("ZOVI-Chat - Private Chat"));
+    setWindowTitle(tr("ZOVI-Chat - Private Chat"));
     buildControls();
     setWindowTitle(session->title());
     m_remoteAddress->setText(session->remoteAddress());
@@ -129,19 +129,19 @@ void PrivateWindow::buildControls()
             &QWidget::close);
     connect(m_entry, &QPlainTextEdit::textChanged, this, &PrivateWindow::onEntryChanged);
 
-    button(m_send, "sendbtn", QStringLiteral("Send"));
+    button(m_send, "sendbtn", tr("Send"));
     connect(m_send, &QPushButton::clicked, this, &PrivateWindow::send);
-    button(m_clear, "clearbtn", QStringLiteral("Clear"));
+    button(m_clear, "clearbtn", tr("Clear"));
     connect(m_clear, &QPushButton::clicked, this, &PrivateWindow::clearTranscript);
-    button(m_dateTime, "datetimebtn", QStringLiteral("Date&&Time"));
+    button(m_dateTime, "datetimebtn", tr("Date&&Time"));
     connect(m_dateTime, &QPushButton::clicked, this, &PrivateWindow::insertDateTime);
-    button(m_emoticons, "Emoticbtn", QStringLiteral("Emoticons"));
+    button(m_emoticons, "Emoticbtn", tr("Emoticons"));
     connect(m_emoticons, &QPushButton::clicked, this, &PrivateWindow::toggleEmoticons);
-    button(m_buzz, "BuzzBtn", QStringLiteral("Buzz!"));
-    m_buzz->setToolTip(QStringLiteral("(CTRL+G)"));
+    button(m_buzz, "BuzzBtn", tr("Buzz!"));
+    m_buzz->setToolTip(tr("(CTRL+G)"));
     connect(m_buzz, &QPushButton::clicked, this, &PrivateWindow::buzz);
 
-    m_liveType = new QCheckBox(QStringLiteral("LiveType!"), this);
+    m_liveType = new QCheckBox(tr("LiveType!"), this);
     m_liveType->setObjectName(QStringLiteral("livetypebtn"));
     m_liveType->setFocusPolicy(Qt::TabFocus);
     connect(m_liveType, &QCheckBox::toggled, this, [this](bool on) {
@@ -153,9 +153,9 @@ void PrivateWindow::buildControls()
             m_entry->setFocus();
     });
 
-    button(m_avatar, "AvatarBtn", QStringLiteral("Avatar"));
+    button(m_avatar, "AvatarBtn", tr("Avatar"));
     connect(m_avatar, &QPushButton::clicked, this, &PrivateWindow::toggleAvatar);
-    button(m_mood, "moodbtn", QStringLiteral("Mood"));
+    button(m_mood, "moodbtn", tr("Mood"));
     connect(m_mood, &QPushButton::clicked, this, &PrivateWindow::toggleMood);
 
     m_emoticonPicker = emoticonpicker::make(this);
@@ -196,8 +196,8 @@ void PrivateWindow::buildControls()
         l->setToolTip(tip);
         l->hide();
     };
-    scale(m_theirMood, "hismoodpct", QStringLiteral("His/her mood (unspecified)"));
-    scale(m_ownMood, "mymoodpct", QStringLiteral("Your mood (unspecified)"));
+    scale(m_theirMood, "hismoodpct", tr("His/her mood (unspecified)"));
+    scale(m_ownMood, "mymoodpct", tr("Your mood (unspecified)"));
 
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("StatusBar"));

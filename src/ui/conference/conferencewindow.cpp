@@ -139,23 +139,23 @@ void ConferenceWindow::buildControls()
     m_participants = new QTreeWidget(this);
     m_participants->setObjectName(QStringLiteral("partecipanti"));
     m_participants->setColumnCount(2);
-    m_participants->setHeaderLabels({QStringLiteral("NickName"), QString()});
+    m_participants->setHeaderLabels({tr("NickName"), QString()});
     m_participants->setColumnHidden(1, true);
     m_participants->setRootIsDecorated(false);
     m_participants->setIndentation(0);
     connect(m_participants, &QTreeWidget::itemClicked, this, &ConferenceWindow::participantChosen);
 
-    button(m_refreshList, "refreshlistbtn", QStringLiteral("Refresh list"));
+    button(m_refreshList, "refreshlistbtn", tr("Refresh list"));
     connect(m_refreshList, &QPushButton::clicked, this, &ConferenceWindow::refreshList);
-    button(m_kick, "kickuserbtn", QStringLiteral("Kick user"));
+    button(m_kick, "kickuserbtn", tr("Kick user"));
     m_kick->setEnabled(false);
     connect(m_kick, &QPushButton::clicked, this, &ConferenceWindow::kickSelected);
     button(m_participantsToggle, "showlist", QStringLiteral("<"));
-    m_participantsToggle->setToolTip(QStringLiteral("Show/Hide partecipants"));
+    m_participantsToggle->setToolTip(tr("Show/Hide partecipants"));
     connect(m_participantsToggle, &QPushButton::clicked, this,
             &ConferenceWindow::toggleParticipants);
     button(m_avatarsToggle, "showavatars", QStringLiteral(">"));
-    m_avatarsToggle->setToolTip(QStringLiteral("Show/Hide avatars"));
+    m_avatarsToggle->setToolTip(tr("Show/Hide avatars"));
     connect(m_avatarsToggle, &QPushButton::clicked, this, &ConferenceWindow::toggleAvatars);
 
     m_transcript = new TranscriptView(this);
@@ -175,20 +175,20 @@ void ConferenceWindow::buildControls()
             &QWidget::close);
     connect(m_entry, &QLineEdit::returnPressed, this, &ConferenceWindow::send);
 
-    button(m_send, "sendbtn", QStringLiteral("Send"));
+    button(m_send, "sendbtn", tr("Send"));
     connect(m_send, &QPushButton::clicked, this, &ConferenceWindow::send);
-    button(m_clear, "clearbtn", QStringLiteral("Clear"));
+    button(m_clear, "clearbtn", tr("Clear"));
     connect(m_clear, &QPushButton::clicked, this, &ConferenceWindow::clearTranscript);
-    button(m_dateTime, "datetimebtn", QStringLiteral("Date&&Time"));
+    button(m_dateTime, "datetimebtn", tr("Date&&Time"));
     connect(m_dateTime, &QPushButton::clicked, this, &ConferenceWindow::insertDateTime);
-    button(m_emoticons, "Emoticbtn", QStringLiteral("Emoticons"));
+    button(m_emoticons, "Emoticbtn", tr("Emoticons"));
     connect(m_emoticons, &QPushButton::clicked, this, &ConferenceWindow::toggleEmoticons);
     m_emoticonPicker = emoticonpicker::make(this);
     connect(m_emoticonPicker, &QListWidget::itemClicked, this, &ConferenceWindow::insertEmoticon);
     connect(m_emoticonPicker, &QListWidget::itemDoubleClicked, this,
             &ConferenceWindow::insertEmoticon);
 
-    m_avatarsFrame = new QGroupBox(QStringLiteral("Avatars"), this);
+    m_avatarsFrame = new QGroupBox(tr("Avatars"), this);
     m_avatarsFrame->setObjectName(QStringLiteral("AvatarsFrame"));
     for (int i = 0; i < 5; ++i) {
         m_avatarPictures[i] = new QLabel(m_avatarsFrame);
@@ -465,9 +465,9 @@ void ConferenceWindow::closeEvent(QCloseEvent *event)
     if (!m_fromProgram && m_conf) {
         QString question;
         if (m_conf->hostedHere() && m_conf->participants().size() >= 2)
-            question = QStringLiteral("Closing that window will terminate the conference. Proceed?");
+            question = tr("Closing that window will terminate the conference. Proceed?");
         else if (!m_conf->hostedHere() && m_send->isEnabled())
-            question = QStringLiteral("Leave the conference?");
+            question = tr("Leave the conference?");
         if (!question.isEmpty() && m_question && !m_question(this, question)) {
             event->ignore();
             return;

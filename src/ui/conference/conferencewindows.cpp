@@ -67,8 +67,7 @@ void ConferenceWindows::createConference(QWidget *parent)
     if (m_conferences.createHosted() > 0)
         return;
     auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("ZOVI-Chat"),
-                                QStringLiteral("Sorry, conf windows are over!!!"),
-                                QMessageBox::Ok, parent);
+                                tr("Sorry, conf windows are over!!!"), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("ConfWindowsOver"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

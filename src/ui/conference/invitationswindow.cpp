@@ -17,11 +17,10 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     : QWidget(parent, Qt::Window), m_inv(invitations)
 {
     setObjectName(QStringLiteral("frmConfInvitations"));
-    setWindowTitle(QStringLiteral("Conference Invitations - ZOVI-Chat"));
+    setWindowTitle(tr("Conference Invitations - ZOVI-Chat"));
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("ListView1"));
-    m_list->setHeaderLabels({QStringLiteral("Invitations"), QStringLiteral("Arrival"),
-                             QStringLiteral("Status"), QStringLiteral("Room#")});
+    m_list->setHeaderLabels({tr("Invitations"), tr("Arrival"), tr("Status"), tr("Room#")});
     m_list->setRootIsDecorated(false);
     m_list->setIndentation(0);
     m_list->header()->resizeSection(0, 330);
@@ -33,10 +32,10 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
         b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
     };
-    button(m_agree, "ConfAgreebtn", QStringLiteral("Agree"));
-    button(m_refuse, "ConfDenybtn", QStringLiteral("Refuse"));
-    button(m_refuseAll, "ConfDenyAllbtn", QStringLiteral("Refuse All"));
-    button(m_clearClosed, "clearbtn", QStringLiteral("Clear closed conferences"));
+    button(m_agree, "ConfAgreebtn", tr("Agree"));
+    button(m_refuse, "ConfDenybtn", tr("Refuse"));
+    button(m_refuseAll, "ConfDenyAllbtn", tr("Refuse All"));
+    button(m_clearClosed, "clearbtn", tr("Clear closed conferences"));
     m_agree->setEnabled(false);
     m_refuse->setEnabled(false);
     connect(m_agree, &QPushButton::clicked, this, [this] { m_inv.agree(selectedRow()); });
@@ -44,7 +43,7 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     connect(m_refuseAll, &QPushButton::clicked, this, [this] { m_inv.refuseAll(); });
     connect(m_clearClosed, &QPushButton::clicked, this, [this] { m_inv.clearClosed(); });
 
-    m_autorefuse = new QCheckBox(QStringLiteral("Auto-refuse after "), this);
+    m_autorefuse = new QCheckBox(tr("Auto-refuse after "), this);
     m_autorefuse->setObjectName(QStringLiteral("autorefuse"));
     m_autorefuseMinutes = new QLineEdit(this);
     m_autorefuseMinutes->setObjectName(QStringLiteral("autorefusemins"));
@@ -64,7 +63,7 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     auto *refusal = new QHBoxLayout;
     refusal->addWidget(m_autorefuse);
     refusal->addWidget(m_autorefuseMinutes);
-    refusal->addWidget(new QLabel(QStringLiteral("minute(s)"), this));
+    refusal->addWidget(new QLabel(tr("minute(s)"), this));
     refusal->addStretch();
     auto *all = new QVBoxLayout(this);
     all->addWidget(m_list);

@@ -46,11 +46,6 @@ private:
     }
 };
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 // The columns a person reads. The list's bookkeeping columns (the sort key, the window
 // and picture numbers) stay out of the view, or a screen reader would read them out.
 // The first three keep their numbers, so the list's column names hold for them.
@@ -127,9 +122,9 @@ ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *bo
     m_tabs->setObjectName(QStringLiteral("TabStrip1"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    m_tabs->addTab(QStringLiteral("Nickname && status"));
+    m_tabs->addTab(tr("Nickname && status"));
     m_tabs->setTabData(0, QStringLiteral("noinfo"));
-    m_tabs->addTab(QStringLiteral("User(s) full details"));
+    m_tabs->addTab(tr("User(s) full details"));
     m_tabs->setTabData(1, QStringLiteral("fulldetail"));
     connect(m_tabs, &QTabBar::currentChanged, this, &ContactListView::tabChosen);
 
@@ -166,7 +161,7 @@ ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *bo
     // A row that leaves the list takes the selection with it.
     connect(&model, &QAbstractItemModel::rowsRemoved, this, &ContactListView::selectionChanged);
 
-    m_details = new QCheckBox(QStringLiteral("Users &details"), body);
+    m_details = new QCheckBox(tr("Users &details"), body);
     m_details->setObjectName(QStringLiteral("ListDetails"));
     // The tabs are its face; a second switch beside them would only disagree with them.
     m_details->hide();
@@ -190,11 +185,11 @@ void ContactListView::buildMenu()
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    m_privateChat = add("mnuPrivateChat", QStringLiteral("&Private Chat"));
+    m_privateChat = add("mnuPrivateChat", tr("&Private Chat"));
     m_menu->setDefaultAction(m_privateChat);
-    m_buzz = add("mnuBuzzUser", QStringLiteral("&Buzz User"));
+    m_buzz = add("mnuBuzzUser", tr("&Buzz User"));
     for (int n = 1; n <= 5; ++n) {
-        QAction *a = m_menu->addAction(QStringLiteral("Invite to Conference #&%1").arg(n));
+        QAction *a = m_menu->addAction(tr("Invite to Conference #&%1").arg(n));
         a->setObjectName(QStringLiteral("mnuInvite2Conf%1").arg(n));
         a->setVisible(false); // no conference exists yet
         connect(a, &QAction::triggered, this, [this, n] {
@@ -204,9 +199,9 @@ void ContactListView::buildMenu()
         });
         m_conferenceInvites[n - 1] = a;
     }
-    m_sendContacts = add("mnusendcontacts", QStringLiteral("Send &Contacts"));
-    m_remove = add("mnuRemoveUser", QStringLiteral("Re&move User"));
-    m_invite = add("mnuinviteuser", QStringLiteral("I&nvite user"));
+    m_sendContacts = add("mnusendcontacts", tr("Send &Contacts"));
+    m_remove = add("mnuRemoveUser", tr("Re&move User"));
+    m_invite = add("mnuinviteuser", tr("I&nvite user"));
 
     connect(m_privateChat, &QAction::triggered, this,
             [this] { emitForSelected(&MainWindow::privateChatRequested); });
@@ -328,17 +323,17 @@ void ContactListView::prepareMenu(int row)
     const bool several = m_view->selectionModel()->selectedRows().size() > 1;
     const QStringList gone = several ? selectedOffline() : QStringList();
     m_remove->setEnabled(several ? !gone.isEmpty() : offline);
-    m_invite->setText(offline ? q("I&nvite user '") + nick + q("'")
-                              : q("&Net send message to '") + nick + q("'"));
-    m_privateChat->setText(q("Private chat with '") + nick + q("'"));
-    m_buzz->setText(q("Buzz '") + nick + q("'"));
+    m_invite->setText(offline ? tr("I&nvite user '%1'").arg(nick)
+                              : tr("&Net send message to '%1'").arg(nick));
+    m_privateChat->setText(tr("Private chat with '%1'").arg(nick));
+    m_buzz->setText(tr("Buzz '%1'").arg(nick));
     if (gone.size() > 1)
-        m_remove->setText(q("Remove %1 off-line contacts from the list").arg(gone.size()));
+        m_remove->setText(tr("Remove %1 off-line contacts from the list").arg(gone.size()));
     else if (gone.size() == 1)
-        m_remove->setText(q("Remove '") + list.find(gone.first())->nickname + q("' from the list"));
+        m_remove->setText(tr("Remove '%1' from the list").arg(list.find(gone.first())->nickname));
     else
-        m_remove->setText(q("Remove '") + nick + q("' from the list"));
-    m_sendContacts->setText(q("Send &contacts to '") + nick + q("'"));
+        m_remove->setText(tr("Remove '%1' from the list").arg(nick));
+    m_sendContacts->setText(tr("Send &contacts to '%1'").arg(nick));
     for (QAction *a : m_conferenceInvites)
         a->setEnabled(!offline);
 }

@@ -8,6 +8,7 @@
 MainStatusBar::MainStatusBar(Peer &peer, QWidget *parent) : QStatusBar(parent), m_peer(peer)
 {
     setObjectName(QStringLiteral("StatusBar"));
+    m_statusText = Peer::tr("Status: %1").arg(Peer::tr("ONLINE"));
     m_status = new QLabel(m_statusText, this);
     m_status->setObjectName(QStringLiteral("status"));
     auto *activity = new QLabel(this);
@@ -32,6 +33,6 @@ void MainStatusBar::updateStatus()
 {
     const QString problem = m_peer.networkProblem();
     // The reason is long for the narrow bar: it is in the tooltip, the log and the box.
-    m_status->setText(problem.isEmpty() ? m_statusText : QStringLiteral("Status: not connected"));
+    m_status->setText(problem.isEmpty() ? m_statusText : tr("Status: not connected"));
     m_status->setToolTip(problem);
 }

@@ -18,5 +18,5 @@ private:
 
     Peer &m_peer;
     QLabel *m_status = nullptr;
-    QString m_statusText = QStringLiteral("Status: ONLINE");
+    QString m_statusText;
 };

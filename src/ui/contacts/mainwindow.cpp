@@ -76,33 +76,32 @@ void MainWindow::buildMenus()
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    QMenu *file = menu("mnuFile", QStringLiteral("&File"));
-    connect(entry(file, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this,
-            &MainWindow::exit);
+    QMenu *file = menu("mnuFile", tr("&File"));
+    connect(entry(file, "mnuFileExit", tr("E&xit")), &QAction::triggered, this, &MainWindow::exit);
     file->actions().constLast()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *users = menu("mnuUsers", QStringLiteral("&Users"));
-    connect(entry(users, "mnuNetworkscan", QStringLiteral("&Network scan...")), &QAction::triggered,
-            this, &MainWindow::networkScanRequested);
-    connect(entry(users, "mnuAddUser", QStringLiteral("&Add offline user...")), &QAction::triggered,
-            this, &MainWindow::addUserRequested);
+    QMenu *users = menu("mnuUsers", tr("&Users"));
+    connect(entry(users, "mnuNetworkscan", tr("&Network scan...")), &QAction::triggered, this,
+            &MainWindow::networkScanRequested);
+    connect(entry(users, "mnuAddUser", tr("&Add offline user...")), &QAction::triggered, this,
+            &MainWindow::addUserRequested);
 
-    m_toolsMenu = menu("mnuTools", QStringLiteral("&Tools"));
-    connect(entry(m_toolsMenu, "mnuToolsOptions", QStringLiteral("&Options...")),
-            &QAction::triggered, this, &MainWindow::optionsRequested);
+    m_toolsMenu = menu("mnuTools", tr("&Tools"));
+    connect(entry(m_toolsMenu, "mnuToolsOptions", tr("&Options...")), &QAction::triggered, this,
+            &MainWindow::optionsRequested);
 
-    QMenu *conference = menu("mnuConference", QStringLiteral("&Conference"));
-    connect(entry(conference, "mnuCreateNewConf", QStringLiteral("Create &new...")),
-            &QAction::triggered, this, &MainWindow::createConferenceRequested);
-    connect(entry(conference, "mnushowinvitations", QStringLiteral("View &invitations...")),
+    QMenu *conference = menu("mnuConference", tr("&Conference"));
+    connect(entry(conference, "mnuCreateNewConf", tr("Create &new...")), &QAction::triggered, this,
+            &MainWindow::createConferenceRequested);
+    connect(entry(conference, "mnushowinvitations", tr("View &invitations...")),
             &QAction::triggered, this, &MainWindow::invitationsRequested);
 
-    QMenu *help = menu("mnuHelp", QStringLiteral("&Help"));
-    connect(entry(help, "mnuHelpAbout", QStringLiteral("&About ")), &QAction::triggered, this,
+    QMenu *help = menu("mnuHelp", tr("&Help"));
+    connect(entry(help, "mnuHelpAbout", tr("&About ")), &QAction::triggered, this,
             &MainWindow::aboutRequested);
-    connect(entry(help, "mnuTOTD", QStringLiteral("&Tip of the day...")), &QAction::triggered, this,
+    connect(entry(help, "mnuTOTD", tr("&Tip of the day...")), &QAction::triggered, this,
             &MainWindow::tipOfTheDayRequested);
-    m_logWindow = entry(help, "mnuLogWindow", QStringLiteral("Show &Log Window"));
+    m_logWindow = entry(help, "mnuLogWindow", tr("Show &Log Window"));
     m_logWindow->setCheckable(true);
     connect(m_logWindow, &QAction::toggled, this, &MainWindow::applyWidth);
 }
@@ -111,12 +110,12 @@ void MainWindow::buildBody()
 {
     m_log = new LogPane(m_body);
     m_log->hide();
-    m_clear = new QPushButton(QStringLiteral("Clear"), m_body);
+    m_clear = new QPushButton(tr("Clear"), m_body);
     m_clear->setObjectName(QStringLiteral("clearbtn"));
     m_clear->hide();
     connect(m_clear, &QPushButton::clicked, this, &MainWindow::clearLog);
 
-    m_buzzMute = new QCheckBox(QStringLiteral("Mute Buzz"), m_body);
+    m_buzzMute = new QCheckBox(tr("Mute Buzz"), m_body);
     m_buzzMute->setObjectName(QStringLiteral("buzzmute"));
     connect(m_buzzMute, &QCheckBox::toggled, this, &MainWindow::buzzMuteToggled);
     // After the columns switch, the focus goes to "Mute Buzz", away from the tabs.
@@ -126,7 +125,7 @@ void MainWindow::buildBody()
         fitColumns();
         applyWidth();
     });
-    m_rescan = new QPushButton(QStringLiteral("&Rescan"), m_body);
+    m_rescan = new QPushButton(tr("&Rescan"), m_body);
     m_rescan->setObjectName(QStringLiteral("RescanBtn"));
     m_rescan->setEnabled(m_presence.rescanEnabled());
     connect(m_rescan, &QPushButton::clicked, &m_presence, &Presence::rescan);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +22,19 @@
 
 namespace {
 const QColor kHeaderGrey(128, 128, 128);
+
+// An entry in the user's language: the fixed ones whole, a personalized one by the word of
+// its picture before " - " (the entry's own text stays English: it is stored and sent).
+QString shownText(const StatusEntry &e)
+{
+    if (!e.key.startsWith(QLatin1String("Personalized")))
+        return QCoreApplication::translate("OwnStatus", e.text.toUtf8().constData());
+    const qsizetype sep = e.text.indexOf(QLatin1String(" - "));
+    if (sep < 0)
+        return e.text;
+    return QCoreApplication::translate("OwnStatus", e.text.left(sep).toUtf8().constData()) +
+           e.text.mid(sep);
+}
 } // namespace
 
 OwnStatusControls::OwnStatusControls(Peer &peer, OwnStatusChooser &chooser, const ImageList &icons,
@@ -48,14 +62,14 @@ OwnStatusControls::OwnStatusControls(Peer &peer, OwnStatusChooser &chooser, cons
 
 void OwnStatusControls::buildPersonalizedPanel(QWidget *body)
 {
-    m_personalizedPanel = new QGroupBox(QStringLiteral("Personalized State"), body);
+    m_personalizedPanel = new QGroupBox(tr("Personalized State"), body);
     m_personalizedPanel->setObjectName(QStringLiteral("PersonalizedStateFrame"));
     m_personalizedPanel->setAutoFillBackground(true);
     m_personalizedState = new QComboBox(m_personalizedPanel);
     m_personalizedState->setObjectName(QStringLiteral("ImageComboPers"));
     m_personalizedMessage = new QLineEdit(m_personalizedPanel);
     m_personalizedMessage->setObjectName(QStringLiteral("PersonalizedMessageText"));
-    auto *ok = new QPushButton(QStringLiteral("OK"), m_personalizedPanel);
+    auto *ok = new QPushButton(tr("OK"), m_personalizedPanel);
     ok->setObjectName(QStringLiteral("PersonalizedOkbtn"));
     ok->setAutoDefault(true);
     auto *grid = new QGridLayout(m_personalizedPanel);
@@ -73,11 +87,11 @@ void OwnStatusControls::buildPersonalizedPanel(QWidget *body)
 void OwnStatusControls::buildAutoReply(QWidget *body, QStatusBar *statusBar)
 {
     QWidget *window = body->window();
-    m_autoReplyOn = new QCheckBox(QStringLiteral("Autoreply"), window);
+    m_autoReplyOn = new QCheckBox(tr("Autoreply"), window);
     m_autoReplyOn->setObjectName(QStringLiteral("AutoReplyOn"));
     m_autoReplyOn->hide();
     connect(m_autoReplyOn, &QCheckBox::clicked, &m_chooser, &OwnStatusChooser::setAutoReply);
-    m_autoReplySet = new QPushButton(QStringLiteral("Set"), window);
+    m_autoReplySet = new QPushButton(tr("Set"), window);
     m_autoReplySet->setObjectName(QStringLiteral("Autoreplybtn"));
     m_autoReplySet->setFixedWidth(
         m_autoReplySet->fontMetrics().horizontalAdvance(m_autoReplySet->text()) +
@@ -87,7 +101,7 @@ void OwnStatusControls::buildAutoReply(QWidget *body, QStatusBar *statusBar)
     statusBar->addPermanentWidget(m_autoReplyOn);
     statusBar->addPermanentWidget(m_autoReplySet);
 
-    m_autoReplyPanel = new QGroupBox(QStringLiteral("AutoReply text"), body);
+    m_autoReplyPanel = new QGroupBox(tr("AutoReply text"), body);
     m_autoReplyPanel->setObjectName(QStringLiteral("AutoreplyFrame"));
     m_autoReplyPanel->setAutoFillBackground(true);
     m_autoReplyText = new QLineEdit(m_autoReplyPanel);
@@ -96,7 +110,7 @@ void OwnStatusControls::buildAutoReply(QWidget *body, QStatusBar *statusBar)
     QPalette grey = m_autoReplyText->palette();
     grey.setColor(QPalette::Text, kHeaderGrey);
     m_autoReplyText->setPalette(grey);
-    auto *close = new QPushButton(QStringLiteral("Close"), m_autoReplyPanel);
+    auto *close = new QPushButton(tr("Close"), m_autoReplyPanel);
     close->setObjectName(QStringLiteral("Autoreplypanelclosebtn"));
     auto *grid = new QGridLayout(m_autoReplyPanel);
     grid->setContentsMargins(6, 4, 6, 6);
@@ -114,7 +128,7 @@ void OwnStatusControls::fillCombos()
 {
     m_states->clear();
     for (const StatusEntry &e : m_peer.ownStatus().entries())
-        m_states->addItem(m_icons.icon(e.mark), e.text, e.key);
+        m_states->addItem(m_icons.icon(e.mark), shownText(e), e.key);
     m_states->setCurrentIndex(0);
 
     m_personalizedState->clear();
@@ -122,12 +136,12 @@ void OwnStatusControls::fillCombos()
     {
         const char *word;
         PresenceMark mark;
-    } pers[] = {{"Online", PresenceMark::Online},
-                {"Busy", PresenceMark::Busy},
-                {"Away", PresenceMark::Away}};
+    } pers[] = {{QT_TR_NOOP("Online"), PresenceMark::Online},
+                {QT_TR_NOOP("Busy"), PresenceMark::Busy},
+                {QT_TR_NOOP("Away"), PresenceMark::Away}};
+    // The word shown is translated; the item keeps the English one, which is stored.
     for (const auto &p : pers)
-        m_personalizedState->addItem(m_icons.icon(p.mark), QLatin1String(p.word),
-                                     QLatin1String(p.word));
+        m_personalizedState->addItem(m_icons.icon(p.mark), tr(p.word), QLatin1String(p.word));
     m_personalizedState->setCurrentIndex(0);
 }
 
@@ -153,7 +167,7 @@ void OwnStatusControls::confirmPersonalizedState()
     const int idx = m_chooser.confirmPersonalized(m_personalizedState->currentIndex(),
                                                   m_personalizedMessage->text(), &p);
     const StatusEntry &e = m_peer.ownStatus().entries().at(idx);
-    m_states->addItem(m_icons.icon(e.mark), e.text, e.key);
+    m_states->addItem(m_icons.icon(e.mark), shownText(e), e.key);
     m_states->setCurrentIndex(idx);
     applyPanels(p);
 }

@@ -2,6 +2,7 @@
 
 #include "peer/peer.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 void StartWarnings::showDue(QWidget *parent)
@@ -9,16 +10,17 @@ void StartWarnings::showDue(QWidget *parent)
     if (!m_networkWarned && !m_peer.networkProblem().isEmpty()) {
         m_networkWarned = true;
         open(parent, QStringLiteral("NetworkWarning"),
-             QStringLiteral("Nobody can reach you: ZOVI-Chat %1.\n\n"
-                            "It tries again every few seconds.")
+             QCoreApplication::translate("StartWarnings", "Nobody can reach you: ZOVI-Chat %1.\n\n"
+                                                          "It tries again every few seconds.")
                  .arg(m_peer.networkProblem()));
     }
     if (!m_storeWarned && !m_peer.storeProblem().isEmpty()) {
         m_storeWarned = true;
         open(parent, QStringLiteral("StoreWarning"),
-             QStringLiteral("ZOVI-Chat cannot save its settings: %1.\n\nWhat changes in "
-                            "this session (new contacts, states, options) is lost at exit "
-                            "unless that is mended first.")
+             QCoreApplication::translate("StartWarnings",
+                                         "ZOVI-Chat cannot save its settings: %1.\n\nWhat "
+                                         "changes in this session (new contacts, states, "
+                                         "options) is lost at exit unless that is mended first.")
                  .arg(m_peer.storeProblem()));
     }
 }

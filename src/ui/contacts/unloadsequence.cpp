@@ -3,6 +3,7 @@
 #include "core/settingsstore.h"
 #include "peer/peer.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,16 +38,26 @@ bool UnloadSequence::run(const std::function<std::optional<MainGeometry>()> &geo
 bool UnloadSequence::askRetry(const QString &where, QWidget *parent) const
 {
     QMessageBox box(QMessageBox::Warning, Peer::designTitle(),
-                    QStringLiteral("The settings and the contact list could not be saved%1.\n\n"
-                                   "The file there is unchanged: this session's changes are "
-                                   "lost unless saving works.")
-                        .arg(where.isEmpty() ? QString() : QStringLiteral(" to ") + where),
+                    where.isEmpty()
+                        ? QCoreApplication::translate(
+                              "UnloadSequence",
+                              "The settings and the contact list could not be saved.\n\n"
+                              "The file there is unchanged: this session's changes are lost "
+                              "unless saving works.")
+                        : QCoreApplication::translate(
+                              "UnloadSequence",
+                              "The settings and the contact list could not be saved to %1.\n\n"
+                              "The file there is unchanged: this session's changes are lost "
+                              "unless saving works.")
+                              .arg(where),
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("SaveFailed"));
     box.setTextFormat(Qt::PlainText);
-    QPushButton *retry = box.addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
+    QPushButton *retry = box.addButton(QCoreApplication::translate("UnloadSequence", "Retry"),
+                                       QMessageBox::AcceptRole);
     QPushButton *quit =
-        box.addButton(QStringLiteral("Quit without saving"), QMessageBox::DestructiveRole);
+        box.addButton(QCoreApplication::translate("UnloadSequence", "Quit without saving"),
+                      QMessageBox::DestructiveRole);
     box.setDefaultButton(retry);
     box.setEscapeButton(quit); // Escape, the close box and a SIGTERM end without saving
     box.exec();

@@ -18,21 +18,21 @@ LoginWindow::LoginWindow(Peer &peer, const HostIdentity &host, QWidget *parent)
     setWindowTitle(QStringLiteral("ZOVI-Chat"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    auto *welcome = new QLabel(QStringLiteral("Welcome to ZOVI-Chat!"), this);
+    auto *welcome = new QLabel(tr("Welcome to ZOVI-Chat!"), this);
     welcome->setObjectName(QStringLiteral("Label1"));
     QFont f = welcome->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.4);
     welcome->setFont(f);
-    auto *askName = new QLabel(QStringLiteral("Please, choose a nickname for this session"), this);
+    auto *askName = new QLabel(tr("Please, choose a nickname for this session"), this);
     askName->setObjectName(QStringLiteral("Label2"));
-    auto *nickLabel = new QLabel(QStringLiteral("NickName:"), this);
+    auto *nickLabel = new QLabel(tr("NickName:"), this);
     nickLabel->setObjectName(QStringLiteral("lblLabels"));
 
     m_nickName = new QLineEdit(this);
     m_nickName->setObjectName(QStringLiteral("txtUserName"));
     nickLabel->setBuddy(m_nickName);
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(tr("OK"), this);
     m_ok->setObjectName(QStringLiteral("CmdOK"));
     m_ok->setDefault(true);
 

@@ -52,8 +52,8 @@ QString TrayIcon::toolTip() const
 {
     if (m_unread <= 0)
         return m_tooltip;
-    const QString count = m_unread == 1 ? QStringLiteral("1 unread message")
-                                        : QStringLiteral("%1 unread messages").arg(m_unread);
+    const QString count =
+        m_unread == 1 ? tr("1 unread message") : tr("%1 unread messages").arg(m_unread);
     // The count is what matters: it stays whole and the rest gives way.
     const QString sep = QStringLiteral(" - ");
     return m_tooltip.left(kMaxTooltip - count.size() - sep.size()) + sep + count;

@@ -60,29 +60,28 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWid
     : QDialog(parent), m_peer(peer), m_exchange(exchange)
 {
     setObjectName(QStringLiteral("frmNetworkscan"));
-    setWindowTitle(QStringLiteral("ZOVI-Chat - Network Scan"));
-    auto *frame =
-        new QGroupBox(QStringLiteral("Scan/search the network for new ZOVI-Chat users"), this);
+    setWindowTitle(tr("ZOVI-Chat - Network Scan"));
+    auto *frame = new QGroupBox(tr("Scan/search the network for new ZOVI-Chat users"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    auto *label2 = new QLabel(QStringLiteral("Workstation name / IP Address:"), frame);
+    auto *label2 = new QLabel(tr("Workstation name / IP Address:"), frame);
     label2->setObjectName(QStringLiteral("Label2"));
     m_host = new QLineEdit(frame);
     m_host->setObjectName(QStringLiteral("Text1"));
-    auto *label3 = new QLabel(
-        QStringLiteral("Note: you can use broadcast IP to scan a whole network (e.g. let's say "
-                       "your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 "
-                       "then your broadcast IP address is 192.168.1.255)"),
-        frame);
+    auto *label3 =
+        new QLabel(tr("Note: you can use broadcast IP to scan a whole network (e.g. let's say "
+                      "your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 "
+                      "then your broadcast IP address is 192.168.1.255)"),
+                   frame);
     label3->setObjectName(QStringLiteral("Label3"));
     label3->setWordWrap(true);
     auto *inner = new QVBoxLayout(frame);
     inner->addWidget(label2);
     inner->addWidget(m_host);
     inner->addWidget(label3);
-    auto *scanButton = new QPushButton(QStringLiteral("Scan"), this);
+    auto *scanButton = new QPushButton(tr("Scan"), this);
     scanButton->setObjectName(QStringLiteral("Command1"));
     scanButton->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(scanButton, &QPushButton::clicked, this, &NetworkScanDialog::scan);
     layOut(this, frame, scanButton, cancel);
@@ -107,8 +106,8 @@ void NetworkScanDialog::scan()
 AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_peer(peer)
 {
     setObjectName(QStringLiteral("frmAddUser"));
-    setWindowTitle(QStringLiteral("Add offline user"));
-    auto *frame = new QGroupBox(QStringLiteral("Insert user information"), this);
+    setWindowTitle(tr("Add offline user"));
+    auto *frame = new QGroupBox(tr("Insert user information"), this);
     auto field = [frame](QLineEdit *&e, const char *name) {
         e = new QLineEdit(frame);
         e->setObjectName(QLatin1String(name));
@@ -119,20 +118,20 @@ AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
     m_nickname->setMaxLength(zovi::kMaxNickname);
     m_workstation->setMaxLength(zovi::kMaxWorkstation);
     m_address->setMaxLength(15); // "255.255.255.255"
-    auto *resolve = new QPushButton(QStringLiteral("Resolve"), frame);
+    auto *resolve = new QPushButton(tr("Resolve"), frame);
     resolve->setObjectName(QStringLiteral("Resolvebtn")); // it does nothing, as always
     auto *form = new QGridLayout(frame);
-    form->addWidget(new QLabel(QStringLiteral("Nickname"), frame), 0, 0);
+    form->addWidget(new QLabel(tr("Nickname"), frame), 0, 0);
     form->addWidget(m_nickname, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("Workstation"), frame), 1, 0);
+    form->addWidget(new QLabel(tr("Workstation"), frame), 1, 0);
     form->addWidget(m_workstation, 1, 1);
     form->addWidget(resolve, 1, 2);
-    form->addWidget(new QLabel(QStringLiteral("IP Address"), frame), 2, 0);
+    form->addWidget(new QLabel(tr("IP Address"), frame), 2, 0);
     form->addWidget(m_address, 2, 1);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    auto *ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("CmdOK"));
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("Command1"));
     connect(ok, &QPushButton::clicked, this, &AddUserDialog::addContact);
     layOut(this, frame, ok, cancel);
@@ -163,27 +162,27 @@ bool AddUserDialog::addContact()
     const QString ip = m_address->text().trimmed();
     ContactList &contacts = m_peer.contacts();
     if (contacts.find(ip)) {
-        refuse(QStringLiteral("IP Address already used by another user"));
+        refuse(tr("IP Address already used by another user"));
         return false;
     }
     if (nick.isEmpty() || ws.isEmpty() || ip.isEmpty()) {
-        refuse(QStringLiteral("Please fill all the fields"));
+        refuse(tr("Please fill all the fields"));
         return false;
     }
     const contactaddress::Verdict verdict = m_peer.checkContactAddress(ip);
     if (ip == m_peer.ownIp || ws == m_peer.ownHostName || verdict == contactaddress::Verdict::Own) {
-        refuse(QStringLiteral("You can't add yourself..."));
+        refuse(tr("You can't add yourself..."));
         return false;
     }
     // Every scan and exit sends to the row's address, and the stored list ends at
     // 255.255.255.255: only the address of one other computer is taken.
     if (verdict != contactaddress::Verdict::Usable) {
-        refuse(QStringLiteral("Please enter the IP address of another computer: four numbers "
-                              "from 0 to 255 with dots between them, such as 192.168.1.20"));
+        refuse(tr("Please enter the IP address of another computer: four numbers "
+                  "from 0 to 255 with dots between them, such as 192.168.1.20"));
         return false;
     }
     if (contacts.isFull()) {
-        refuse(QStringLiteral("The contact list is full (%1 contacts): remove some first")
+        refuse(tr("The contact list is full (%1 contacts): remove some first")
                    .arg(ContactList::kMaxRows));
         return false;
     }
@@ -202,13 +201,13 @@ SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
     : QDialog(parent), m_targetIp(targetIp), m_exchange(exchange)
 {
     setObjectName(QStringLiteral("frmSendContact"));
-    setWindowTitle(QStringLiteral("ZOVI-Chat - Send Contacts"));
+    setWindowTitle(tr("ZOVI-Chat - Send Contacts"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto *frame = new QGroupBox(QStringLiteral("Select the contacts you want to send"), this);
+    auto *frame = new QGroupBox(tr("Select the contacts you want to send"), this);
     auto list = [frame](QTreeWidget *&l, const char *name) {
         l = new QTreeWidget(frame);
         l->setObjectName(QLatin1String(name));
-        l->setHeaderLabels({QStringLiteral("Nickname")});
+        l->setHeaderLabels({tr("Nickname")});
         l->setRootIsDecorated(false);
         l->setIndentation(0);
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -231,14 +230,14 @@ SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
     arrow("btnremoveall", QStringLiteral("<<<"), m_chosen, m_all, true);
     arrows->addStretch();
     auto *grid = new QGridLayout(frame);
-    grid->addWidget(new QLabel(QStringLiteral("All"), frame), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Selected"), frame), 0, 2);
+    grid->addWidget(new QLabel(tr("All"), frame), 0, 0);
+    grid->addWidget(new QLabel(tr("Selected"), frame), 0, 2);
     grid->addWidget(m_all, 1, 0);
     grid->addLayout(arrows, 1, 1);
     grid->addWidget(m_chosen, 1, 2);
-    auto *sendButton = new QPushButton(QStringLiteral("Send"), this);
+    auto *sendButton = new QPushButton(tr("Send"), this);
     sendButton->setObjectName(QStringLiteral("sendbtn"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelbtn"));
     connect(sendButton, &QPushButton::clicked, this, &SendContactsDialog::send);
     layOut(this, frame, sendButton, cancel);
@@ -249,8 +248,7 @@ SendContactsDialog::SendContactsDialog(Peer &peer, ContactExchange &exchange,
     for (int i = 0; i < contacts.count(); ++i) {
         const Contact &c = contacts.at(i);
         if (c.tag == targetIp) {
-            setWindowTitle(QLatin1String("ZOVI-Chat - Send Contacts to '") + c.nickname +
-                           QLatin1Char('\''));
+            setWindowTitle(tr("ZOVI-Chat - Send Contacts to '%1'").arg(c.nickname));
             continue;
         }
         if (!peer.isContactAddress(c.tag))
@@ -366,9 +364,8 @@ void ExchangeWindows::removeUsers(const QStringList &ips, QWidget *parent)
     QString text;
     if (asked.size() == 1) {
         const Contact *c = contacts.find(asked.first());
-        text = QLatin1String("Are you sure you want to remove the user '") + c->nickname +
-               QLatin1String("' on workstation '") + c->workstation + QLatin1String("' (") +
-               c->address + QLatin1String(") ?");
+        text = tr("Are you sure you want to remove the user '%1' on workstation '%2' (%3) ?")
+                   .arg(c->nickname, c->workstation, c->address);
     } else {
         constexpr int kNamed = 10;
         QStringList names;
@@ -378,12 +375,11 @@ void ExchangeWindows::removeUsers(const QStringList &ips, QWidget *parent)
                          QLatin1Char(')');
         }
         if (asked.size() > kNamed)
-            names << QStringLiteral("and %1 more").arg(asked.size() - kNamed);
-        text =
-            QStringLiteral("Are you sure you want to remove these %1 users?\n").arg(asked.size()) +
-            names.join(QLatin1Char('\n'));
+            names << tr("and %1 more").arg(asked.size() - kNamed);
+        text = tr("Are you sure you want to remove these %1 users?\n").arg(asked.size()) +
+               names.join(QLatin1Char('\n'));
     }
-    const QString title = QStringLiteral("Please confirm user removal");
+    const QString title = tr("Please confirm user removal");
     // Only what is still off line when the answer comes: a contact may come back meanwhile.
     auto removeStillOffline = [this, asked] { m_peer.contacts().removeAll(removable(asked)); };
     if (m_confirm) {

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,7 +53,8 @@ namespace historyview {
 QString conversationName(const HistoryConversation &c)
 {
     if (c.kind == HistoryLine::Kind::Conference)
-        return QStringLiteral("Conference #%1 at %2").arg(c.conference).arg(c.host);
+        return QCoreApplication::translate("HistoryWindow", "Conference #%1 at %2")
+            .arg(QString::number(c.conference), c.host);
     return c.nickname.isEmpty() ? c.address
                                 : c.nickname + QLatin1String(" (") + c.address + QLatin1Char(')');
 }
@@ -69,12 +71,13 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
     block.beginEditBlock();
     const qsizetype from = std::max<qsizetype>(0, lines.size() - kMaxShownLines);
     if (from > 0)
-        transcript::appendText(doc,
-                               QStringLiteral("--- the last %1 of %2 lines ---")
-                                       .arg(kMaxShownLines)
-                                       .arg(lines.size()) +
-                                   kCrLf,
-                               zovi::kGrey);
+        transcript::appendText(
+            doc,
+            QCoreApplication::translate("HistoryWindow", "--- the last %1 of %2 lines ---")
+                    .arg(kMaxShownLines)
+                    .arg(lines.size()) +
+                kCrLf,
+            zovi::kGrey);
     for (qsizetype i = from; i < lines.size(); ++i) {
         const HistoryLine &l = lines.at(i);
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(l.at);
@@ -82,8 +85,9 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
         if (withWhere) {
             where = timetext::dateAndTime(when) + QLatin1String(", ");
             where += l.kind == HistoryLine::Kind::Conference
-                         ? QStringLiteral("Conference #%1 at %2").arg(l.conference).arg(l.host)
-                         : QStringLiteral("with %1").arg(l.address);
+                         ? QCoreApplication::translate("HistoryWindow", "Conference #%1 at %2")
+                               .arg(QString::number(l.conference), l.host)
+                         : QCoreApplication::translate("HistoryWindow", "with %1").arg(l.address);
         } else {
             where = timetext::timeWithSeconds(when.time());
         }
@@ -106,7 +110,7 @@ HistoryWindow::HistoryWindow(Peer &peer, History &history, UrlOpener *opener, QW
     : QWidget(parent, Qt::Window), m_peer(peer), m_history(history), m_opener(opener)
 {
     setObjectName(QStringLiteral("frmHistory"));
-    setWindowTitle(QStringLiteral("ZOVI-Chat - History"));
+    setWindowTitle(tr("ZOVI-Chat - History"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     confirm = [this](const QString &question) {
@@ -130,18 +134,18 @@ void HistoryWindow::buildControls()
 {
     auto *top = new QVBoxLayout(this);
     auto *searchRow = new QHBoxLayout;
-    auto *searchLabel = new QLabel(QStringLiteral("&Search:"), this);
+    auto *searchLabel = new QLabel(tr("&Search:"), this);
     m_searchText = new QLineEdit(this);
     m_searchText->setObjectName(QStringLiteral("SearchText"));
-    m_searchText->setPlaceholderText(QStringLiteral("words in any conversation (a* finds "
-                                                    "words that start with a)"));
+    m_searchText->setPlaceholderText(tr("words in any conversation (a* finds "
+                                        "words that start with a)"));
     searchLabel->setBuddy(m_searchText);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             [this] {
                 m_searchText->setFocus(Qt::ShortcutFocusReason);
                 m_searchText->selectAll();
             });
-    m_search = new QPushButton(QStringLiteral("Find"), this);
+    m_search = new QPushButton(tr("Find"), this);
     m_search->setObjectName(QStringLiteral("Searchbtn"));
     searchRow->addWidget(searchLabel);
     searchRow->addWidget(m_searchText, 1);
@@ -153,7 +157,7 @@ void HistoryWindow::buildControls()
     auto *split = new QSplitter(Qt::Horizontal, this);
     m_conversationTree = new QTreeWidget(split);
     m_conversationTree->setObjectName(QStringLiteral("Conversations"));
-    m_conversationTree->setHeaderLabels({QStringLiteral("Conversation"), QStringLiteral("Lines")});
+    m_conversationTree->setHeaderLabels({tr("Conversation"), tr("Lines")});
     m_conversationTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_conversationTree->header()->setStretchLastSection(false);
     m_conversationTree->setRootIsDecorated(true);
@@ -168,9 +172,9 @@ void HistoryWindow::buildControls()
     split->setSizes({250, 510});
     top->addWidget(split, 1);
     auto *pages = new QHBoxLayout;
-    m_earlier = new QPushButton(QStringLiteral("< &Earlier lines"), this);
+    m_earlier = new QPushButton(tr("< &Earlier lines"), this);
     m_earlier->setObjectName(QStringLiteral("Earlierbtn"));
-    m_later = new QPushButton(QStringLiteral("&Later lines >"), this);
+    m_later = new QPushButton(tr("&Later lines >"), this);
     m_later->setObjectName(QStringLiteral("Laterbtn"));
     m_earlier->setEnabled(false);
     m_later->setEnabled(false);
@@ -184,12 +188,12 @@ void HistoryWindow::buildControls()
             &HistoryWindow::onSelectionChanged);
     connect(m_lines, &QTextBrowser::anchorClicked, this, &HistoryWindow::onAnchorClicked);
 
-    auto *box = new QGroupBox(QStringLiteral("Settings and privacy"), this);
+    auto *box = new QGroupBox(tr("Settings and privacy"), this);
     auto *boxLayout = new QVBoxLayout(box);
     auto *keepRow = new QHBoxLayout;
-    m_keepHistory = new QCheckBox(QStringLiteral("&Keep a history of the conversations"), box);
+    m_keepHistory = new QCheckBox(tr("&Keep a history of the conversations"), box);
     m_keepHistory->setObjectName(QStringLiteral("KeepHistory"));
-    auto *daysLabel = new QLabel(QStringLiteral("&Days to keep (0 = for ever):"), box);
+    auto *daysLabel = new QLabel(tr("&Days to keep (0 = for ever):"), box);
     m_keepDays = new QSpinBox(box);
     m_keepDays->setObjectName(QStringLiteral("KeepDays"));
     m_keepDays->setRange(0, HistorySettings::kMaxKeepDays);
@@ -199,17 +203,17 @@ void HistoryWindow::buildControls()
     keepRow->addWidget(daysLabel);
     keepRow->addWidget(m_keepDays);
     boxLayout->addLayout(keepRow);
-    m_showPrevious = new QCheckBox(
-        QStringLiteral("Show the last %1 lines of the previous conversation in a new chat "
-                       "window")
-            .arg(HistorySettings::kPreviousLines),
-        box);
+    m_showPrevious =
+        new QCheckBox(tr("Show the last %1 lines of the previous conversation in a new chat "
+                         "window")
+                          .arg(HistorySettings::kPreviousLines),
+                      box);
     m_showPrevious->setObjectName(QStringLiteral("ShowPrevious"));
     boxLayout->addWidget(m_showPrevious);
     auto *buttons = new QHBoxLayout;
-    m_deleteContact = new QPushButton(QStringLiteral("Delete history of this contact"), box);
+    m_deleteContact = new QPushButton(tr("Delete history of this contact"), box);
     m_deleteContact->setObjectName(QStringLiteral("DeleteContactbtn"));
-    m_deleteAll = new QPushButton(QStringLiteral("Delete all history"), box);
+    m_deleteAll = new QPushButton(tr("Delete all history"), box);
     m_deleteAll->setObjectName(QStringLiteral("DeleteAllbtn"));
     buttons->addWidget(m_deleteContact);
     buttons->addWidget(m_deleteAll);
@@ -249,8 +253,8 @@ void HistoryWindow::settingsChanged()
     s.showPrevious = m_showPrevious->isChecked();
     m_history.apply(s);
     if (!s.enabled)
-        say(QStringLiteral("Nothing is written from now on; what is kept stays until you "
-                           "delete it."));
+        say(tr("Nothing is written from now on; what is kept stays until you "
+               "delete it."));
     else
         reload();
 }
@@ -310,9 +314,9 @@ void HistoryWindow::reload()
     }
     onSelectionChanged();
     if (!m_history.problem().isEmpty())
-        say(QLatin1String("No history: ") + m_history.problem());
+        say(tr("No history: %1").arg(m_history.problem()));
     else if (!st)
-        say(QStringLiteral("No history is kept."));
+        say(tr("No history is kept."));
 }
 
 const HistoryConversation *HistoryWindow::selectedConversation(QDate *day) const
@@ -332,10 +336,10 @@ bool HistoryWindow::busyRetry(HistoryStore *st)
 {
     if (!st || !st->readBusy())
         return false;
-    say(st->isReady() ? QStringLiteral("The history file is held by another program; it is "
-                                       "read again in a moment.")
-                      : QStringLiteral("The history file is being checked; it is read in a "
-                                       "moment."));
+    say(st->isReady() ? tr("The history file is held by another program; it is "
+                           "read again in a moment.")
+                      : tr("The history file is being checked; it is read in a "
+                           "moment."));
     m_retry->start();
     return true;
 }
@@ -400,9 +404,10 @@ void HistoryWindow::showPage(HistoryStore::PageWay way)
     const QString where = historyview::conversationName(*c) + QLatin1String(", ") +
                           QLocale().toString(day, QLocale::LongFormat);
     if (lines.size() < dayLines)
-        say(QStringLiteral("%1: %2 of %3 lines").arg(where).arg(lines.size()).arg(dayLines));
+        say(tr("%1: %2 of %3 lines")
+                .arg(where, QString::number(lines.size()), QString::number(dayLines)));
     else
-        say(QStringLiteral("%1: %2 lines").arg(where).arg(lines.size()));
+        say(tr("%1: %2 lines").arg(where, QString::number(lines.size())));
 }
 
 void HistoryWindow::showContact(const QString &address)
@@ -416,7 +421,7 @@ void HistoryWindow::showContact(const QString &address)
             return;
         }
     }
-    say(QStringLiteral("Nothing is kept of the conversation with %1.").arg(address));
+    say(tr("Nothing is kept of the conversation with %1.").arg(address));
 }
 
 void HistoryWindow::search()
@@ -435,8 +440,8 @@ void HistoryWindow::search()
     m_later->setEnabled(false);
     const QVector<HistoryLine> found = st->search(words, kSearchLimit);
     if (st->readBusy()) {
-        say(QStringLiteral("The history file is held by another program; search again in a "
-                           "moment."));
+        say(tr("The history file is held by another program; search again in a "
+               "moment."));
         return;
     }
     // Found newest first; read oldest first like a transcript.
@@ -447,15 +452,15 @@ void HistoryWindow::search()
     historyview::render(m_lines, ordered, true, palette().color(QPalette::WindowText));
     m_lines->moveCursor(QTextCursor::End);
     if (found.isEmpty())
-        say(QStringLiteral("No line holds \u201c%1\u201d.").arg(words.trimmed()));
+        say(tr("No line holds \u201c%1\u201d.").arg(words.trimmed()));
     else if (found.size() >= kSearchLimit)
-        say(QStringLiteral("The newest %1 lines that hold \u201c%2\u201d.")
-                .arg(kSearchLimit)
-                .arg(words.trimmed()));
+        say(tr("The newest %1 lines that hold \u201c%2\u201d.")
+                .arg(QString::number(kSearchLimit), words.trimmed()));
     else if (found.size() == 1)
-        say(QStringLiteral("One line holds \u201c%1\u201d.").arg(words.trimmed()));
+        say(tr("One line holds \u201c%1\u201d.").arg(words.trimmed()));
     else
-        say(QStringLiteral("%1 lines hold \u201c%2\u201d.").arg(found.size()).arg(words.trimmed()));
+        say(tr("%1 lines hold \u201c%2\u201d.")
+                .arg(QString::number(found.size()), words.trimmed()));
 }
 
 void HistoryWindow::deleteContact()
@@ -465,21 +470,21 @@ void HistoryWindow::deleteContact()
         return;
     const QString name = historyview::conversationName(*c);
     const QString address = c->address;
-    if (confirm && !confirm(QStringLiteral("Delete every private line with %1?").arg(name)))
+    if (confirm && !confirm(tr("Delete every private line with %1?").arg(name)))
         return;
     m_history.deleteContact(address);
     m_lines->clear();
-    say(QStringLiteral("The history with %1 is being deleted.").arg(name));
+    say(tr("The history with %1 is being deleted.").arg(name));
 }
 
 void HistoryWindow::deleteAll()
 {
-    if (confirm && !confirm(QStringLiteral("Delete the whole history of every conversation?")))
+    if (confirm && !confirm(tr("Delete the whole history of every conversation?")))
         return;
     if (m_history.deleteAll())
-        say(QStringLiteral("The whole history was deleted."));
+        say(tr("The whole history was deleted."));
     else
-        say(QStringLiteral("The history file could not be deleted: ") + m_history.path());
+        say(tr("The history file could not be deleted: %1").arg(m_history.path()));
 }
 
 void HistoryWindow::onAnchorClicked(const QUrl &url)
@@ -502,12 +507,12 @@ HistoryControls::~HistoryControls()
 
 void HistoryControls::attach(MainWindow &main, PrivateWindows &windows)
 {
-    QAction *a = main.addToolsAction(QStringLiteral("&History..."));
+    QAction *a = main.addToolsAction(tr("&History..."));
     a->setObjectName(QStringLiteral("mnuHistory"));
     connect(a, &QAction::triggered, this, [this] { showHistory(); });
 
     connect(&windows, &PrivateWindows::windowCreated, this, [this](PrivateWindow *w) {
-        auto *open = new QAction(QStringLiteral("&History of this conversation..."), w);
+        auto *open = new QAction(tr("&History of this conversation..."), w);
         open->setObjectName(QStringLiteral("mnuHistory"));
         open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
         open->setShortcutContext(Qt::WindowShortcut);

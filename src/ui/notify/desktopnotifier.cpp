@@ -103,7 +103,7 @@ void DesktopNotifier::send(const QString &key, const Request &r)
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), kDesktopEntry);
     call << kAppName << bubble.id << kAppIcon << r.summary << r.body
-         << QStringList{kDefaultAction, QStringLiteral("Open")} << hints << qint32(-1);
+         << QStringList{kDefaultAction, tr("Open")} << hints << qint32(-1);
     ++m_sent;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](auto *w) {

@@ -121,7 +121,7 @@ void NotifyControls::onBuzz(const QString &ip, const QString &nickname)
         if (windowActive(s->slot()))
             return; // the window shakes in front of the user already
     m_notifier->notify(QLatin1String("buzz:") + ip, nickname,
-                       nickname + QLatin1String(" is buzzing you..."), [this, ip] {
+                       tr("%1 is buzzing you...").arg(nickname), [this, ip] {
                            if (m_chats)
                                m_chats->open(ip);
                        });

@@ -23,7 +23,7 @@ NotifyWindow::NotifyWindow(Peer &peer, QWidget *parent)
     setWindowTitle(QStringLiteral("ZOVI-Chat"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    m_frame = new QGroupBox(QStringLiteral("ZOVIChat Notify!"), this);
+    m_frame = new QGroupBox(tr("ZOVIChat Notify!"), this);
     m_frame->setObjectName(QStringLiteral("Frame1"));
     m_lines = new QListWidget(m_frame);
     m_lines->setObjectName(QStringLiteral("ListViewNotify"));

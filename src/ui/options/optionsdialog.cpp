@@ -49,15 +49,15 @@ QGroupBox *frame(const QString &caption, QWidget *parent)
 OptionsDialog::OptionsDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_peer(peer)
 {
     setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("ZOVI-Chat - Options"));
+    setWindowTitle(tr("ZOVI-Chat - Options"));
     m_fontChooser = [](const QFont &initial, QWidget *owner) -> std::optional<QFont> {
         bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, initial, owner, QStringLiteral("Font"));
+        const QFont f = QFontDialog::getFont(&ok, initial, owner, tr("Font"));
         return ok ? std::optional<QFont>(f) : std::nullopt;
     };
     m_fileChooser = [](QWidget *owner) {
-        return QFileDialog::getOpenFileName(owner, QStringLiteral("Open"), QString(),
-                                            QStringLiteral("Images (*.jpg *.gif *.bmp)"));
+        return QFileDialog::getOpenFileName(owner, tr("Open"), QString(),
+                                            tr("Images (*.jpg *.gif *.bmp)"));
     };
     buildControls();
     loadFromVariables();
@@ -83,47 +83,46 @@ void OptionsDialog::buildControls()
         return l;
     };
 
-    QGroupBox *sounds = frame(QStringLiteral("Sounds"), this);
-    check(m_silentLocalBuzz, "localbuzz", QStringLiteral("Disable sound on local BUZZ"), sounds);
-    check(m_silentRemoteBuzz, "remotebuzz", QStringLiteral("Disable sound on remote BUZZ"), sounds);
+    QGroupBox *sounds = frame(tr("Sounds"), this);
+    check(m_silentLocalBuzz, "localbuzz", tr("Disable sound on local BUZZ"), sounds);
+    check(m_silentRemoteBuzz, "remotebuzz", tr("Disable sound on remote BUZZ"), sounds);
 
-    QGroupBox *priv = frame(QStringLiteral("Private conversations"), this);
-    option(m_openMinimized, "showminimized",
-           QStringLiteral("Open private chat window minimized (default)"), priv);
-    option(m_openOnTop, "showontop", QStringLiteral("Show private chat window on top"), priv);
+    QGroupBox *priv = frame(tr("Private conversations"), this);
+    option(m_openMinimized, "showminimized", tr("Open private chat window minimized (default)"),
+           priv);
+    option(m_openOnTop, "showontop", tr("Show private chat window on top"), priv);
     check(m_hideStatusChanges, "statusonprivate",
-          QStringLiteral("Suppress messages of status change in private message window"), priv);
+          tr("Suppress messages of status change in private message window"), priv);
     check(m_keepClosedConversations, "PrivateDestroyonClose",
-          QStringLiteral("Closing private message window doesn't destroy messages"), priv);
+          tr("Closing private message window doesn't destroy messages"), priv);
 
-    QGroupBox *advanced = frame(QStringLiteral("Advanced"), this);
-    note(QStringLiteral("UDP port to receive and send messages"), advanced);
+    QGroupBox *advanced = frame(tr("Advanced"), this);
+    note(tr("UDP port to receive and send messages"), advanced);
     m_port = new QLineEdit(advanced);
     m_port->setObjectName(QStringLiteral("UDPPorttxt"));
     m_port->setMaxLength(5);
     m_port->setMaximumWidth(80);
     advanced->layout()->addWidget(m_port);
-    note(QStringLiteral("(Default value is 5549, changes will take effect at next restart)"),
-         advanced);
+    note(tr("(Default value is 5549, changes will take effect at next restart)"), advanced);
 
-    QGroupBox *notify = frame(QStringLiteral("Notify Window"), this);
-    check(m_disableNotify, "DisableNotify", QStringLiteral("Disable notify window"), notify);
+    QGroupBox *notify = frame(tr("Notify Window"), this);
+    check(m_disableNotify, "DisableNotify", tr("Disable notify window"), notify);
 
-    QGroupBox *avatarFrame = frame(QStringLiteral("Avatar"), this);
-    m_noAvatar = new QRadioButton(QStringLiteral("Don't use avatar"), avatarFrame);
+    QGroupBox *avatarFrame = frame(tr("Avatar"), this);
+    m_noAvatar = new QRadioButton(tr("Don't use avatar"), avatarFrame);
     m_noAvatar->setObjectName(QStringLiteral("Option1"));
     avatarFrame->layout()->addWidget(m_noAvatar);
     auto *row = new QWidget(avatarFrame);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_useAvatar = new QRadioButton(QStringLiteral("Use this avatar:"), row);
+    m_useAvatar = new QRadioButton(tr("Use this avatar:"), row);
     m_useAvatar->setObjectName(QStringLiteral("Option2"));
     m_avatarPreview = new QLabel(row);
     m_avatarPreview->setObjectName(QStringLiteral("Picture2"));
     m_avatarPreview->setFixedSize(52, 52);
     m_avatarPreview->setFrameShape(QFrame::Box); // one pixel round the 50 x 50 picture
     m_avatarPreview->setAlignment(Qt::AlignCenter);
-    m_changeAvatar = new QPushButton(QStringLiteral("Change..."), row);
+    m_changeAvatar = new QPushButton(tr("Change..."), row);
     m_changeAvatar->setObjectName(QStringLiteral("LoadAvatarbtn"));
     connect(m_changeAvatar, &QPushButton::clicked, this, &OptionsDialog::chooseAvatar);
     // The two stand in different rows: one group keeps them exclusive.
@@ -136,25 +135,23 @@ void OptionsDialog::buildControls()
     rowLayout->addStretch();
     avatarFrame->layout()->addWidget(row);
 
-    QGroupBox *live = frame(QStringLiteral("LiveType!"), this);
-    check(m_disableLiveType, "disablelivetype", QStringLiteral("LiveType disabled by default"),
-          live);
+    QGroupBox *live = frame(tr("LiveType!"), this);
+    check(m_disableLiveType, "disablelivetype", tr("LiveType disabled by default"), live);
 
-    QGroupBox *appearance = frame(QStringLiteral("Appearance (font && style)"), this);
-    note(QStringLiteral("Font used in both private chat session and conferences"), appearance);
-    m_changeFont = new QPushButton(QStringLiteral("Change..."), appearance);
+    QGroupBox *appearance = frame(tr("Appearance (font && style)"), this);
+    note(tr("Font used in both private chat session and conferences"), appearance);
+    m_changeFont = new QPushButton(tr("Change..."), appearance);
     m_changeFont->setObjectName(QStringLiteral("font_btn"));
     m_changeFont->setMaximumWidth(120);
     connect(m_changeFont, &QPushButton::clicked, this, &OptionsDialog::chooseFont);
     appearance->layout()->addWidget(m_changeFont);
-    note(QStringLiteral(
-             "(Valid size is from 6 to 24. Must clear the chat window to see the effect)"),
+    note(tr("(Valid size is from 6 to 24. Must clear the chat window to see the effect)"),
          appearance);
 
-    QGroupBox *xButton = frame(QStringLiteral("X (close) button behaviour"), this);
+    QGroupBox *xButton = frame(tr("X (close) button behaviour"), this);
     check(m_closeMinimizes, "XtoMinimizeCheck",
-          QStringLiteral("Clicking on the X button in the upper right corner of the main "
-                         "window won't close the program but simply minimize it."),
+          tr("Clicking on the X button in the upper right corner of the main "
+             "window won't close the program but simply minimize it."),
           xButton);
 
     // Ours, beside the frames: a line of its own under them.
@@ -163,11 +160,11 @@ void OptionsDialog::buildControls()
     m_startOnLogin->setToolTip(
         tr("Starts in the notification area (minimized where there is none) when you log in"));
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(tr("OK"), this);
     m_ok->setObjectName(QStringLiteral("CmdOK"));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &OptionsDialog::confirm);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("Command1"));
     connect(m_cancel, &QPushButton::clicked, this, &OptionsDialog::cancel);
 
@@ -259,10 +256,10 @@ void OptionsDialog::chooseAvatar()
     QImageReader reader(file);
     const QImage image = reader.read();
     if (image.isNull()) {
-        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                    QStringLiteral("This picture cannot be read: %1 (%2)")
-                                        .arg(file, reader.errorString()),
-                                    QMessageBox::Ok, this);
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, windowTitle(),
+            tr("This picture cannot be read: %1 (%2)").arg(file, reader.errorString()),
+            QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("AvatarWarning"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
@@ -303,10 +300,9 @@ bool OptionsDialog::confirm()
     if (!port) {
         auto *box = new QMessageBox(
             QMessageBox::Warning, windowTitle(),
-            QStringLiteral("\"%1\" is not a UDP port: enter a whole number from 1 to 65535. "
-                           "The port stays %2.")
-                .arg(m_port->text().trimmed())
-                .arg(m_peer.settings.udpPort),
+            tr("\"%1\" is not a UDP port: enter a whole number from 1 to 65535. "
+               "The port stays %2.")
+                .arg(m_port->text().trimmed(), QString::number(m_peer.settings.udpPort)),
             QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("PortWarning"));
         box->setAttribute(Qt::WA_DeleteOnClose);

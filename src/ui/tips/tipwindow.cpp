@@ -25,9 +25,9 @@ TipWindow::TipWindow(Peer &peer, const QString &tipFile, QWidget *parent)
     : QWidget(parent, Qt::Window), m_peer(peer), m_reader(std::make_unique<TipReader>(tipFile))
 {
     setObjectName(QStringLiteral("frmTipOfTheDay"));
-    setWindowTitle(QStringLiteral("Tip of the Day"));
+    setWindowTitle(tr("Tip of the Day"));
     setAttribute(Qt::WA_DeleteOnClose);
-    m_heading = new QLabel(QStringLiteral("Did you know?"), this);
+    m_heading = new QLabel(tr("Did you know?"), this);
     m_heading->setObjectName(QStringLiteral("Label1"));
     QFont bold = m_heading->font();
     bold.setBold(true);
@@ -36,11 +36,11 @@ TipWindow::TipWindow(Peer &peer, const QString &tipFile, QWidget *parent)
     m_tipText = new QPlainTextEdit(this);
     m_tipText->setObjectName(QStringLiteral("Text1"));
     m_tipText->setReadOnly(true);
-    m_showAtStartup = new QCheckBox(QStringLiteral("&Show Tips on Start-Up"), this);
+    m_showAtStartup = new QCheckBox(tr("&Show Tips on Start-Up"), this);
     m_showAtStartup->setObjectName(QStringLiteral("Checkbx"));
-    m_next = new QPushButton(QStringLiteral("&Next Tip"), this);
+    m_next = new QPushButton(tr("&Next Tip"), this);
     m_next->setObjectName(QStringLiteral("nextbtn"));
-    m_close = new QPushButton(QStringLiteral("&Close"), this);
+    m_close = new QPushButton(tr("&Close"), this);
     m_close->setObjectName(QStringLiteral("closebtn"));
     connect(m_next, &QPushButton::clicked, this, &TipWindow::showNextTip);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
@@ -73,7 +73,7 @@ int TipWindow::tipNumber() const
 
 void TipWindow::showTip()
 {
-    setWindowTitle(m_reader->hasTips() ? m_reader->caption() : QStringLiteral("Tip of the Day"));
+    setWindowTitle(m_reader->hasTips() ? m_reader->caption() : tr("Tip of the Day"));
     QString t = m_reader->text();
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     m_tipText->setPlainText(t);
