@@ -102,6 +102,17 @@
     </message>
 </context>
 <context>
+    <name>Autostart</name>
+    <message>
+        <source>Chat with the people on your local network, without a server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Buzz</name>
     <message>
         <source>BUZZ!</source>
@@ -361,6 +372,45 @@
     </message>
 </context>
 <context>
+    <name>DisplayProbe</name>
+    <message>
+        <source>DISPLAY is not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DISPLAY=%1 names no display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DISPLAY=%1: nothing answers at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DISPLAY=%1: nothing answers on port %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WAYLAND_DISPLAY is not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WAYLAND_DISPLAY=%1 but XDG_RUNTIME_DIR is not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WAYLAND_DISPLAY=%1: nothing answers at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no DISPLAY or WAYLAND_DISPLAY is set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WAYLAND_DISPLAY is set but no Wayland platform plugin is installed, and DISPLAY is not set</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ExchangeWindows</name>
     <message>
         <source>Are you sure you want to remove the user &apos;%1&apos; on workstation &apos;%2&apos; (%3) ?</source>
@@ -377,6 +427,13 @@
     </message>
     <message>
         <source>Please confirm user removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FirewallHint</name>
+    <message>
+        <source>--- no contact has answered for %1 seconds, and nothing at all has arrived: if they are on line, a firewall may be blocking UDP port %2. To let it through, with ufw: %3 ; with firewalld: %4 ---</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -419,6 +476,37 @@
     </message>
     <message>
         <source>&amp;History of this conversation...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HistoryPlace</name>
+    <message>
+        <source>--- the conversation history is in %1; an older one at %2 was left as it is (remove it when it is not needed) ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the conversation history stays at %1 and is used there: it could not be moved to %2 (%3) ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--- the conversation history moved to %1 ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the copy differs from the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be renamed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1016,6 +1104,22 @@
         <source>&quot;%1&quot; is not a UDP port: enter a whole number from 1 to 65535. The port stays %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Start ZOVI-Chat when I log in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Starts in the notification area (minimized where there is none) when you log in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The start on login cannot be set up: %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The start on login cannot be removed: %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>OwnStatus</name>
@@ -1489,6 +1593,10 @@ The file there is unchanged: this session&apos;s changes are lost unless saving 
     <name>main</name>
     <message>
         <source>--- the buzz sound alarm.wav is in neither %1: buzz stays silent ---</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open the display (%1); --send and --buzz work without one</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
