@@ -138,6 +138,12 @@ QStringList names(QTreeWidget *l)
         out << l->topLevelItem(i)->text(0);
     return out;
 }
+// A word-wrapped label has the height its lines need.
+bool shownWhole(QLabel *label)
+{
+    QCoreApplication::processEvents();
+    return label->height() >= label->heightForWidth(label->width());
+}
 } // namespace
 
 class TestExchangeDialogs : public QObject
@@ -182,6 +188,7 @@ void TestExchangeDialogs::scanDialog()
     auto *box = control<QPlainTextEdit>(s, "Text1");
     QCOMPARE(box->toPlainText(), QString("10.1.2.255"));
     QCOMPARE(box->textCursor().selectedText(), QString("10.1.2.255")); // typing replaces it
+    QVERIFY(shownWhole(control<QLabel>(s, "Label3")));
     QCOMPARE(control<QPushButton>(s, "Command1")->text(), QString("Scan"));
     QCOMPARE(control<QPushButton>(s, "Command2")->text(), QString("Cancel"));
     box->setPlainText("127.0.0.9");
@@ -234,13 +241,21 @@ void TestExchangeDialogs::scanOpensWithTheBroadcast()
     QFETCH(QString, box);
     QFETCH(QString, problem);
     Desk d;
-    d.me.peer.bindAddress = bind;
-    d.windows.setInterfaces([onlyLoopback] { return someInterfaces(onlyLoopback); });
+    // Opened first on a wired network; what the row says holds at the next opening.
+    d.me.peer.bindAddress = "10.1.2.3";
+    bool rowsMachine = false;
+    d.windows.setInterfaces([&] { return someInterfaces(rowsMachine && onlyLoopback); });
     NetworkScanDialog *s = d.windows.showScan(nullptr);
+    s->reject();
+    d.me.peer.bindAddress = bind;
+    rowsMachine = true;
+    s = d.windows.showScan(nullptr);
     QCOMPARE(control<QPlainTextEdit>(s, "Text1")->toPlainText(), box);
-    const QStringList note = control<QLabel>(s, "Label3")->text().split("\n\n");
+    auto *label = control<QLabel>(s, "Label3");
+    const QStringList note = label->text().split("\n\n");
     QCOMPARE(note.value(1), problem);
     QVERIFY(note.first().startsWith("Scanning the broadcast address"));
+    QVERIFY(shownWhole(label));
 }
 
 void TestExchangeDialogs::scanAsksEachLine()
@@ -327,6 +342,7 @@ void TestExchangeDialogs::resolveFails()
     auto *said = control<QLabel>(a, "ResolveMessage");
     QCOMPARE(said->text(), message);
     QVERIFY(said->isVisible());
+    QVERIFY(shownWhole(said));
     QCOMPARE(control<QLineEdit>(a, "ipaddress")->text(), QString("10.1.1.1"));
     QVERIFY(a->findChildren<QMessageBox *>().isEmpty()); // nothing that waits for a click
     // A new opening starts without the old message.

@@ -5,6 +5,7 @@
 #include "exchange/contactexchange.h"
 #include "peer/peer.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkInterface>
@@ -42,6 +44,19 @@ void layOut(QDialog *dialog, QWidget *frame, QPushButton *action, QPushButton *c
     auto *all = new QVBoxLayout(dialog);
     all->addWidget(frame);
     all->addLayout(buttons);
+}
+
+// Grows the dialog to the height its word-wrapped labels need at its width: the layout
+// alone keeps the height it had and squeezes a longer text.
+void fitHeight(QDialog *dialog)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // nested layouts
+    QLayout *all = dialog->layout();
+    all->activate();
+    const int needed = all->hasHeightForWidth() ? all->totalHeightForWidth(dialog->width())
+                                                : all->totalSizeHint().height();
+    if (needed > dialog->height())
+        dialog->resize(dialog->width(), needed);
 }
 
 // The one picture of the send dialog's lists: a small person.
@@ -156,8 +171,8 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange,
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(scanButton, &QPushButton::clicked, this, &NetworkScanDialog::scan);
     layOut(this, frame, scanButton, cancel);
-    load();
     resize(440, sizeHint().height());
+    load();
 }
 
 void NetworkScanDialog::load()
@@ -175,6 +190,7 @@ void NetworkScanDialog::load()
                      : tr("This copy listens on %1 only, which has no broadcast address.")
                            .arg(m_peer.bindAddress));
     m_note->setText(note);
+    fitHeight(this);
 }
 
 void NetworkScanDialog::scan()
@@ -228,7 +244,7 @@ AddUserDialog::AddUserDialog(Peer &peer, HostResolver resolver, QWidget *parent)
     resolve->setObjectName(QStringLiteral("Resolvebtn"));
     connect(resolve, &QPushButton::clicked, this, &AddUserDialog::resolveWorkstation);
     // What Resolve found wrong, in the dialog: a box would stop whoever drives it.
-    m_resolveMessage = new QLabel(frame);
+    m_resolveMessage = new QLabel(this);
     m_resolveMessage->setObjectName(QStringLiteral("ResolveMessage"));
     m_resolveMessage->setTextFormat(Qt::PlainText);
     m_resolveMessage->setWordWrap(true);
@@ -241,7 +257,6 @@ AddUserDialog::AddUserDialog(Peer &peer, HostResolver resolver, QWidget *parent)
     form->addWidget(resolve, 1, 2);
     form->addWidget(new QLabel(QStringLiteral("IP Address"), frame), 2, 0);
     form->addWidget(m_address, 2, 1);
-    form->addWidget(m_resolveMessage, 3, 0, 1, 3);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("CmdOK"));
     ok->setDefault(true);
@@ -249,6 +264,7 @@ AddUserDialog::AddUserDialog(Peer &peer, HostResolver resolver, QWidget *parent)
     cancel->setObjectName(QStringLiteral("Command1"));
     connect(ok, &QPushButton::clicked, this, &AddUserDialog::addContact);
     layOut(this, frame, ok, cancel);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_resolveMessage);
     resize(380, sizeHint().height());
 }
 
@@ -276,6 +292,7 @@ void AddUserDialog::say(const QString &text)
 {
     m_resolveMessage->setText(text);
     m_resolveMessage->setVisible(!text.isEmpty());
+    fitHeight(this);
 }
 
 void AddUserDialog::cancelLookup()
