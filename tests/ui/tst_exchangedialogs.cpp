@@ -101,10 +101,10 @@ struct Desk
     InMemoryNetwork net{clock};
     NetPeer me{net, kMe, "me"};
     NetPeer bob{net, kBob, "bob"};
+    FakeResolver resolver; // outlives the dialogs, which abort through it
     ExchangeWindows windows{me.peer, me.exchange};
     QStringList confirmations;
     bool confirm = true;
-    FakeResolver resolver;
 
     Desk()
     {
