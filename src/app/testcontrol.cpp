@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -85,8 +86,15 @@ void TestControl::run(const QByteArray &line)
             b->click();
     } else if (line.startsWith("text ")) {
         const QList<QByteArray> parts = line.mid(5).split(' ');
+        const QString text = QString::fromLocal8Bit(line.mid(5 + parts.value(0).size() + 1));
         if (auto *e = shown<QLineEdit>(QString::fromLatin1(parts.value(0))))
-            e->setText(QString::fromLocal8Bit(line.mid(5 + parts.value(0).size() + 1)));
+            e->setText(text);
+        else // a box one may type in: the tip of the day has a read-only one of that name
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (auto *box :
+                     top->findChildren<QPlainTextEdit *>(QString::fromLatin1(parts.value(0))))
+                    if (top->isVisible() && !box->isReadOnly())
+                        box->setPlainText(text);
     } else if (line.startsWith("press ")) {
         const QList<QByteArray> parts = line.mid(6).split(' ');
         if (QWidget *w = shown<QWidget>(QString::fromLatin1(parts.value(0)))) {

@@ -7,10 +7,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -19,12 +23,85 @@ namespace {
 const QString kMe = QStringLiteral("127.0.0.2");
 const QString kBob = QStringLiteral("127.0.0.3");
 
+// A machine with most kinds of interface, so that no test depends on the real one's.
+QList<InterfaceAddress> someInterfaces(bool onlyLoopback = false)
+{
+    auto v4 = [](const char *ip, int prefix, const char *broadcast, bool up, bool loop = false) {
+        return InterfaceAddress{QHostAddress(ip), prefix,
+                                broadcast ? QHostAddress(broadcast) : QHostAddress(), up, loop};
+    };
+    QList<InterfaceAddress> all{v4("127.0.0.1", 8, nullptr, true, true)};
+    if (onlyLoopback)
+        return all;
+    all << v4("10.1.2.3", 24, "10.1.2.255", true)        // wired
+        << v4("fe80::1", 64, nullptr, true)              // its IPv6 address
+        << v4("10.1.2.4", 24, "10.1.2.255", true)        // a second address on the same subnet
+        << v4("192.168.7.9", 24, "192.168.7.255", true)  // wireless
+        << v4("172.17.0.1", 16, "172.17.255.255", false) // a bridge that is down
+        << v4("10.8.0.2", 32, nullptr, true);            // a tunnel, point to point
+    return all;
+}
+
+// Answers from a table when the test says, as a name service would later. It answers an
+// aborted lookup too, as one that had finished already would: the dialog must drop that.
+struct FakeResolver
+{
+    struct Lookup
+    {
+        QString name;
+        QPointer<QObject> context;
+        HostResolver::Done done;
+    };
+    QHash<QString, QHostInfo> answers;
+    QList<Lookup> lookups; // the id of each is its place + 1
+    QList<int> aborted;
+
+    void answer(const QString &name, QHostInfo::HostInfoError error, const QStringList &ips = {})
+    {
+        QHostInfo info;
+        info.setHostName(name);
+        info.setError(error);
+        if (error != QHostInfo::NoError)
+            info.setErrorString(QString("lookup of %1 failed").arg(name));
+        QList<QHostAddress> addresses;
+        for (const QString &ip : ips)
+            addresses << QHostAddress(ip);
+        info.setAddresses(addresses);
+        answers.insert(name, info);
+    }
+    void deliver(int id)
+    {
+        const Lookup &l = lookups.at(id - 1);
+        QHostInfo info = answers.value(l.name);
+        if (!answers.contains(l.name))
+            info.setError(QHostInfo::HostNotFound);
+        if (l.context) // what the system resolver promises
+            l.done(info);
+    }
+    QStringList asked() const
+    {
+        QStringList out;
+        for (const Lookup &l : lookups)
+            out << l.name;
+        return out;
+    }
+    HostResolver resolver()
+    {
+        return {[this](const QString &name, QObject *context, HostResolver::Done done) {
+                    lookups.append({name, context, std::move(done)});
+                    return int(lookups.size());
+                },
+                [this](int id) { aborted << id; }};
+    }
+};
+
 struct Desk
 {
     ManualClock clock;
     InMemoryNetwork net{clock};
     NetPeer me{net, kMe, "me"};
     NetPeer bob{net, kBob, "bob"};
+    FakeResolver resolver; // outlives the dialogs, which abort through it
     ExchangeWindows windows{me.peer, me.exchange};
     QStringList confirmations;
     bool confirm = true;
@@ -40,6 +117,8 @@ struct Desk
         me.load(false);
         bob.load(false);
         net.clearLog();
+        windows.setInterfaces([] { return someInterfaces(); });
+        windows.setResolver(resolver.resolver());
         windows.setConfirm([this](QWidget *, const QString &title, const QString &text) {
             confirmations << title + "|" + text;
             return confirm;
@@ -59,6 +138,12 @@ QStringList names(QTreeWidget *l)
         out << l->topLevelItem(i)->text(0);
     return out;
 }
+// A word-wrapped label has the height its lines need.
+bool shownWhole(QLabel *label)
+{
+    QCoreApplication::processEvents();
+    return label->height() >= label->heightForWidth(label->width());
+}
 } // namespace
 
 class TestExchangeDialogs : public QObject
@@ -66,6 +151,14 @@ class TestExchangeDialogs : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void scanDialog();
+    void scanOpensWithTheBroadcast_data();
+    void scanOpensWithTheBroadcast();
+    void scanAsksEachLine();
+    void resolveFillsTheAddress();
+    void resolveFails_data();
+    void resolveFails();
+    void resolveDropsTheLookupItReplaces();
+    void resolveWithTheSystemResolver();
     void addUserChecksInOrder_data();
     void addUserChecksInOrder();
     void addUserAdds();
@@ -82,29 +175,241 @@ private Q_SLOTS:
 void TestExchangeDialogs::scanDialog()
 {
     Desk d;
+    d.me.peer.bindAddress = "10.1.2.3";
     NetworkScanDialog *s = d.windows.showScan(nullptr);
     QCOMPARE(s->windowTitle(), QString("ZOVI-Chat - Network Scan"));
     QCOMPARE(s->findChild<QGroupBox *>("Frame1")->title(),
              QString("Scan/search the network for new ZOVI-Chat users"));
     QCOMPARE(s->findChild<QLabel *>("Label2")->text(), QString("Workstation name / IP Address:"));
-    QVERIFY(s->findChild<QLabel *>("Label3")->text().startsWith(
-        "Note: you can use broadcast IP to scan a whole network (e.g. let's say your IP address is "
-        "192.168.1.1 and your subnet mask is 255.255.255.0 then your broadcast IP address is "
-        "192.168.1.255)"));
-    QCOMPARE(control<QLineEdit>(s, "Text1")->text(), kMe);
+    QCOMPARE(s->findChild<QLabel *>("Label3")->text(),
+             QString("Scanning the broadcast address asks every computer on your network at "
+                     "once. Type a host name or address to ask one computer. With several lines, "
+                     "Scan asks each of them."));
+    auto *box = control<QPlainTextEdit>(s, "Text1");
+    QCOMPARE(box->toPlainText(), QString("10.1.2.255"));
+    QCOMPARE(box->textCursor().selectedText(), QString("10.1.2.255")); // typing replaces it
+    QVERIFY(shownWhole(control<QLabel>(s, "Label3")));
     QCOMPARE(control<QPushButton>(s, "Command1")->text(), QString("Scan"));
     QCOMPARE(control<QPushButton>(s, "Command2")->text(), QString("Cancel"));
-    control<QLineEdit>(s, "Text1")->setText("127.0.0.9");
+    box->setPlainText("127.0.0.9");
     QTest::mouseClick(control<QPushButton>(s, "Command2"), Qt::LeftButton); // Cancel sends nothing
     QVERIFY(d.net.log().isEmpty());
     QVERIFY(!s->isVisible());
     s = d.windows.showScan(nullptr);
-    QCOMPARE(control<QLineEdit>(s, "Text1")->text(), kMe); // every opening
-    control<QLineEdit>(s, "Text1")->setText("127.0.0.9");
+    QCOMPARE(box->toPlainText(), QString("10.1.2.255")); // every opening
+    box->setPlainText("127.0.0.9");
     QTest::mouseClick(control<QPushButton>(s, "Command1"), Qt::LeftButton);
     QCOMPARE(d.net.textsFrom(kMe), QStringList{"?ONLINE 127.0.0.2 ws-me me"});
     QCOMPARE(d.net.log().at(0).to, QString("127.0.0.9"));
     QVERIFY(!s->isVisible());
+
+    // This machine's loopback, read through the system, has no broadcast address either.
+    QCOMPARE(scanBroadcasts("127.0.0.1", systemInterfaces()), QStringList());
+    QCOMPARE(scanBroadcasts(kMe, systemInterfaces()), QStringList());
+}
+
+void TestExchangeDialogs::scanOpensWithTheBroadcast_data()
+{
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<bool>("onlyLoopback");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("problem"); // the note's second paragraph
+    const QString each = "10.1.2.255\n192.168.7.255";
+    QTest::newRow("all: each up IPv4 network once") << "" << false << each << "";
+    QTest::newRow("0.0.0.0 is all") << "0.0.0.0" << false << each << "";
+    QTest::newRow("wired") << "10.1.2.3" << false << "10.1.2.255"
+                           << "";
+    QTest::newRow("wireless") << "192.168.7.9" << false << "192.168.7.255"
+                              << "";
+    QTest::newRow("bound to an interface that is down") << "172.17.0.1" << false << "172.17.255.255"
+                                                        << "";
+    QTest::newRow("loopback has no broadcast")
+        << kMe << false << ""
+        << "This copy listens on 127.0.0.2 only, which has no broadcast address.";
+    QTest::newRow("nor has a tunnel")
+        << "10.8.0.2" << false << ""
+        << "This copy listens on 10.8.0.2 only, which has no broadcast address.";
+    QTest::newRow("all, but no network up")
+        << "" << true << ""
+        << "No network with a broadcast address is up right now.";
+}
+
+void TestExchangeDialogs::scanOpensWithTheBroadcast()
+{
+    QFETCH(QString, bind);
+    QFETCH(bool, onlyLoopback);
+    QFETCH(QString, box);
+    QFETCH(QString, problem);
+    Desk d;
+    // Opened first on a wired network; what the row says holds at the next opening.
+    d.me.peer.bindAddress = "10.1.2.3";
+    bool rowsMachine = false;
+    d.windows.setInterfaces([&] { return someInterfaces(rowsMachine && onlyLoopback); });
+    NetworkScanDialog *s = d.windows.showScan(nullptr);
+    s->reject();
+    d.me.peer.bindAddress = bind;
+    rowsMachine = true;
+    s = d.windows.showScan(nullptr);
+    QCOMPARE(control<QPlainTextEdit>(s, "Text1")->toPlainText(), box);
+    auto *label = control<QLabel>(s, "Label3");
+    const QStringList note = label->text().split("\n\n");
+    QCOMPARE(note.value(1), problem);
+    QVERIFY(note.first().startsWith("Scanning the broadcast address"));
+    QVERIFY(shownWhole(label));
+}
+
+void TestExchangeDialogs::scanAsksEachLine()
+{
+    Desk d;
+    d.me.peer.bindAddress.clear();
+    d.net.addHostName("file-server", "127.0.0.7");
+    NetworkScanDialog *s = d.windows.showScan(nullptr);
+    auto *box = control<QPlainTextEdit>(s, "Text1");
+    QCOMPARE(box->toPlainText(), QString("10.1.2.255\n192.168.7.255"));
+    // Enter scans; Shift+Enter and Ctrl+Enter start a new line, as in the chat entry.
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(box, " 127.0.0.9 ");
+    QTest::keyClick(box, Qt::Key_Enter, Qt::ControlModifier);
+    QTest::keyClicks(box, "10.1.2.255, file-server"); // asked once, and a name
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(s->isVisible());
+    QVERIFY(d.net.log().isEmpty());
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!s->isVisible());
+    QStringList to;
+    for (const auto &datagram : d.net.log()) {
+        QCOMPARE(datagram.data, QByteArray("?ONLINE 127.0.0.2 ws-me me"));
+        to << datagram.to;
+    }
+    QCOMPARE(to, QStringList({"10.1.2.255", "192.168.7.255", "127.0.0.9", "127.0.0.7"}));
+}
+
+void TestExchangeDialogs::resolveFillsTheAddress()
+{
+    Desk d;
+    d.resolver.answer("file-server", QHostInfo::NoError, {"fe80::5", "10.9.9.5", "10.9.9.6"});
+    AddUserDialog *a = d.windows.showAddUser(nullptr);
+    control<QLineEdit>(a, "hostname")->setText(" file-server ");
+    control<QLineEdit>(a, "ipaddress")->setText("10.1.1.1");
+    QTest::mouseClick(control<QPushButton>(a, "Resolvebtn"), Qt::LeftButton);
+    // Until the answer comes, the dialog says what it waits for.
+    QCOMPARE(d.resolver.asked(), QStringList{"file-server"});
+    QCOMPARE(control<QLineEdit>(a, "ipaddress")->text(), QString("10.1.1.1"));
+    QCOMPARE(control<QLabel>(a, "ResolveMessage")->text(), QString("Looking up file-server..."));
+    QVERIFY(control<QLabel>(a, "ResolveMessage")->isVisible());
+    d.resolver.deliver(1);
+    QCOMPARE(control<QLineEdit>(a, "ipaddress")->text(), QString("10.9.9.5")); // its IPv4 one
+    QVERIFY(control<QLabel>(a, "ResolveMessage")->isHidden());
+    QVERIFY(d.resolver.aborted.isEmpty());
+    QVERIFY(d.net.log().isEmpty());
+}
+
+void TestExchangeDialogs::resolveFails_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("ips");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown name")
+        << "nobody.invalid" << int(QHostInfo::HostNotFound) << QStringList()
+        << "No computer called nobody.invalid was found: check the name, or type its IP address.";
+    QTest::newRow("IPv6 only") << "six" << int(QHostInfo::NoError) << QStringList{"fe80::6"}
+                               << "six has no IPv4 address: type its IP address instead.";
+    QTest::newRow("the name service fails")
+        << "far" << int(QHostInfo::UnknownError) << QStringList()
+        << "far could not be looked up: lookup of far failed";
+    QTest::newRow("nothing typed")
+        << "  " << -1 << QStringList() << "Type the workstation's name first, then press Resolve.";
+}
+
+void TestExchangeDialogs::resolveFails()
+{
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QFETCH(QStringList, ips);
+    QFETCH(QString, message);
+    Desk d;
+    if (error >= 0)
+        d.resolver.answer(name, QHostInfo::HostInfoError(error), ips);
+    AddUserDialog *a = d.windows.showAddUser(nullptr);
+    control<QLineEdit>(a, "hostname")->setText(name);
+    control<QLineEdit>(a, "ipaddress")->setText("10.1.1.1");
+    QTest::mouseClick(control<QPushButton>(a, "Resolvebtn"), Qt::LeftButton);
+    QCOMPARE(d.resolver.lookups.size(), error >= 0 ? 1 : 0);
+    if (error >= 0)
+        d.resolver.deliver(1);
+    auto *said = control<QLabel>(a, "ResolveMessage");
+    QCOMPARE(said->text(), message);
+    QVERIFY(said->isVisible());
+    QVERIFY(shownWhole(said));
+    QCOMPARE(control<QLineEdit>(a, "ipaddress")->text(), QString("10.1.1.1"));
+    QVERIFY(a->findChildren<QMessageBox *>().isEmpty()); // nothing that waits for a click
+    // A new opening starts without the old message.
+    a->reject();
+    a = d.windows.showAddUser(nullptr);
+    QVERIFY(control<QLabel>(a, "ResolveMessage")->isHidden());
+}
+
+void TestExchangeDialogs::resolveDropsTheLookupItReplaces()
+{
+    Desk d;
+    d.resolver.answer("first", QHostInfo::NoError, {"10.9.9.1"});
+    d.resolver.answer("second", QHostInfo::NoError, {"10.9.9.2"});
+    AddUserDialog *a = d.windows.showAddUser(nullptr);
+    auto *ws = control<QLineEdit>(a, "hostname");
+    auto *ip = control<QLineEdit>(a, "ipaddress");
+    ws->setText("first");
+    a->resolveWorkstation();
+    ws->setText("second");
+    a->resolveWorkstation(); // the second press replaces the first lookup
+    QCOMPARE(d.resolver.aborted, QList<int>{1});
+    d.resolver.deliver(2);
+    QCOMPARE(ip->text(), QString("10.9.9.2"));
+    d.resolver.deliver(1); // late, and changes nothing
+    QCOMPARE(ip->text(), QString("10.9.9.2"));
+    QVERIFY(control<QLabel>(a, "ResolveMessage")->isHidden());
+
+    // Closing drops the lookup: its answer fills nothing, even after a new opening.
+    ws->setText("first");
+    a->resolveWorkstation();
+    a->reject();
+    QCOMPARE(d.resolver.aborted, QList<int>({1, 3}));
+    a = d.windows.showAddUser(nullptr);
+    d.resolver.deliver(3);
+    QCOMPARE(ip->text(), QString());
+    QVERIFY(control<QLabel>(a, "ResolveMessage")->isHidden());
+    // A dialog that is gone aborts its lookup and is never called back.
+    ws->setText("first");
+    a->resolveWorkstation();
+    delete a;
+    QCOMPARE(d.resolver.aborted, QList<int>({1, 3, 4}));
+    d.resolver.deliver(4);
+}
+
+void TestExchangeDialogs::resolveWithTheSystemResolver()
+{
+    // "localhost" must be answered by the hosts file, never by a name server elsewhere.
+    QFile hosts("/etc/hosts"), nss("/etc/nsswitch.conf");
+    if (!hosts.open(QIODevice::ReadOnly) || !nss.open(QIODevice::ReadOnly))
+        QSKIP("no hosts file to answer localhost");
+    const QString hostsText = QString::fromLatin1(hosts.readAll());
+    const QString nssText = QString::fromLatin1(nss.readAll());
+    if (!QRegularExpression("^127\\.0\\.0\\.1\\s+(\\S+\\s+)*localhost\\b",
+                            QRegularExpression::MultilineOption)
+             .match(hostsText)
+             .hasMatch() ||
+        !QRegularExpression("^hosts:\\s+files\\b", QRegularExpression::MultilineOption)
+             .match(nssText)
+             .hasMatch())
+        QSKIP("localhost is not answered from the hosts file first here");
+    Desk d;
+    d.windows.setResolver(HostResolver::system());
+    AddUserDialog *a = d.windows.showAddUser(nullptr);
+    control<QLineEdit>(a, "hostname")->setText("localhost");
+    QTest::mouseClick(control<QPushButton>(a, "Resolvebtn"), Qt::LeftButton);
+    QTRY_COMPARE(control<QLineEdit>(a, "ipaddress")->text(), QString("127.0.0.1"));
+    QVERIFY(control<QLabel>(a, "ResolveMessage")->isHidden());
 }
 
 void TestExchangeDialogs::addUserChecksInOrder_data()
@@ -162,7 +467,6 @@ void TestExchangeDialogs::addUserAdds()
     AddUserDialog *a = d.windows.showAddUser(nullptr);
     QCOMPARE(a->windowTitle(), QString("Add offline user"));
     QCOMPARE(control<QPushButton>(a, "Resolvebtn")->text(), QString("Resolve"));
-    QTest::mouseClick(control<QPushButton>(a, "Resolvebtn"), Qt::LeftButton); // does nothing
     control<QLineEdit>(a, "nicktxt")->setText(" Frank ");
     control<QLineEdit>(a, "hostname")->setText("WS-ME\t");     // differs from ours in case only
     control<QLineEdit>(a, "ipaddress")->setText(" 10.9.9.9 "); // blanks round a pasted value go

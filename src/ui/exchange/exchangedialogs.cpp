@@ -5,15 +5,22 @@
 #include "exchange/contactexchange.h"
 #include "peer/peer.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHostInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkInterface>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,6 +46,19 @@ void layOut(QDialog *dialog, QWidget *frame, QPushButton *action, QPushButton *c
     all->addLayout(buttons);
 }
 
+// Grows the dialog to the height its word-wrapped labels need at its width: the layout
+// alone keeps the height it had and squeezes a longer text.
+void fitHeight(QDialog *dialog)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // nested layouts
+    QLayout *all = dialog->layout();
+    all->activate();
+    const int needed = all->hasHeightForWidth() ? all->totalHeightForWidth(dialog->width())
+                                                : all->totalSizeHint().height();
+    if (needed > dialog->height())
+        dialog->resize(dialog->width(), needed);
+}
+
 // The one picture of the send dialog's lists: a small person.
 QIcon personIcon()
 {
@@ -56,8 +76,69 @@ QIcon personIcon()
 
 // ---------------------------------------------------------------- network scan
 
-NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWidget *parent)
-    : QDialog(parent), m_peer(peer), m_exchange(exchange)
+QList<InterfaceAddress> systemInterfaces()
+{
+    QList<InterfaceAddress> out;
+    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces()) {
+        const auto flags = nic.flags();
+        // Qt makes up a broadcast address for loopback (127.255.255.255) that the kernel
+        // does not have: only the flag says whether there is one.
+        const bool broadcasts = flags.testFlag(QNetworkInterface::CanBroadcast);
+        for (const QNetworkAddressEntry &entry : nic.addressEntries())
+            out.append({entry.ip(), entry.prefixLength(),
+                        broadcasts ? entry.broadcast() : QHostAddress(),
+                        flags.testFlag(QNetworkInterface::IsUp),
+                        flags.testFlag(QNetworkInterface::IsLoopBack)});
+    }
+    return out;
+}
+
+QStringList scanBroadcasts(const QString &bindAddress, const QList<InterfaceAddress> &interfaces)
+{
+    auto broadcastOf = [](const InterfaceAddress &a) {
+        const bool has = a.ip.protocol() == QAbstractSocket::IPv4Protocol &&
+                         !a.broadcast.isNull() && a.broadcast != a.ip;
+        return has ? a.broadcast.toString() : QString();
+    };
+    QStringList out;
+    const QHostAddress bound(bindAddress);
+    if (bindAddress.isEmpty() || bound == QHostAddress(QHostAddress::AnyIPv4)) {
+        for (const InterfaceAddress &a : interfaces) {
+            const QString b = a.up && !a.loopback ? broadcastOf(a) : QString();
+            if (!b.isEmpty() && !out.contains(b))
+                out << b;
+        }
+        return out;
+    }
+    if (bound.protocol() != QAbstractSocket::IPv4Protocol)
+        return out;
+    // The interface that holds the address, else the one whose subnet has it (127.0.0.2
+    // lives on loopback without being one of its entries).
+    const InterfaceAddress *holder = nullptr;
+    for (const InterfaceAddress &a : interfaces)
+        if (a.ip == bound)
+            holder = &a;
+    if (!holder)
+        for (const InterfaceAddress &a : interfaces)
+            if (a.ip.protocol() == QAbstractSocket::IPv4Protocol && a.prefixLength > 0 &&
+                bound.isInSubnet(a.ip, a.prefixLength))
+                holder = &a;
+    if (holder && !broadcastOf(*holder).isEmpty())
+        out << broadcastOf(*holder);
+    return out;
+}
+
+HostResolver HostResolver::system()
+{
+    return {[](const QString &name, QObject *context, Done done) {
+                return QHostInfo::lookupHost(name, context, std::move(done));
+            },
+            [](int id) { QHostInfo::abortHostLookup(id); }};
+}
+
+NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange,
+                                     InterfaceSource interfaces, QWidget *parent)
+    : QDialog(parent), m_peer(peer), m_exchange(exchange), m_interfaces(std::move(interfaces))
 {
     setObjectName(QStringLiteral("frmNetworkscan"));
     setWindowTitle(tr("ZOVI-Chat - Network Scan"));
@@ -65,19 +146,23 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWid
     frame->setObjectName(QStringLiteral("Frame1"));
     auto *label2 = new QLabel(tr("Workstation name / IP Address:"), frame);
     label2->setObjectName(QStringLiteral("Label2"));
-    m_host = new QLineEdit(frame);
+    // One target a line: a copy bound to all interfaces reaches several networks.
+    m_host = new QPlainTextEdit(frame);
     m_host->setObjectName(QStringLiteral("Text1"));
-    auto *label3 =
-        new QLabel(tr("Note: you can use broadcast IP to scan a whole network (e.g. let's say "
-                      "your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 "
-                      "then your broadcast IP address is 192.168.1.255)"),
-                   frame);
-    label3->setObjectName(QStringLiteral("Label3"));
-    label3->setWordWrap(true);
+    m_host->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_host->setTabChangesFocus(true);
+    m_host->installEventFilter(this);
+    const int frameSpace = 2 * (m_host->frameWidth() + int(m_host->document()->documentMargin()));
+    m_host->setFixedHeight(3 * m_host->fontMetrics().lineSpacing() + frameSpace + 2);
+    label2->setBuddy(m_host);
+    m_note = new QLabel(frame);
+    m_note->setObjectName(QStringLiteral("Label3"));
+    m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::PlainText);
     auto *inner = new QVBoxLayout(frame);
     inner->addWidget(label2);
     inner->addWidget(m_host);
-    inner->addWidget(label3);
+    inner->addWidget(m_note);
     auto *scanButton = new QPushButton(tr("Scan"), this);
     scanButton->setObjectName(QStringLiteral("Command1"));
     scanButton->setDefault(true);
@@ -91,19 +176,55 @@ NetworkScanDialog::NetworkScanDialog(Peer &peer, ContactExchange &exchange, QWid
 
 void NetworkScanDialog::load()
 {
-    m_host->setText(m_peer.ownIp);
+    const QStringList broadcasts = scanBroadcasts(m_peer.bindAddress, m_interfaces());
+    m_host->setPlainText(broadcasts.join(QLatin1Char('\n')));
     m_host->selectAll();
+    QString note = tr("Scanning the broadcast address asks every computer on your network at "
+                      "once. Type a host name or address to ask one computer. With several lines, "
+                      "Scan asks each of them.");
+    if (broadcasts.isEmpty())
+        note += QLatin1String("\n\n") +
+                (m_peer.bindAddress.isEmpty()
+                     ? tr("No network with a broadcast address is up right now.")
+                     : tr("This copy listens on %1 only, which has no broadcast address.")
+                           .arg(m_peer.bindAddress));
+    m_note->setText(note);
+    fitHeight(this);
 }
 
 void NetworkScanDialog::scan()
 {
-    m_exchange.scan(m_host->text());
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    QStringList asked;
+    for (const QString &host : m_host->toPlainText().split(separators, Qt::SkipEmptyParts))
+        if (!asked.contains(host)) {
+            asked << host;
+            m_exchange.scan(host);
+        }
     accept();
+}
+
+bool NetworkScanDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter scans, as in a one-line box; Shift+Enter or Ctrl+Enter starts a new line, as in
+    // the chat entry.
+    if (watched == m_host && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+                m_host->insertPlainText(QStringLiteral("\n"));
+            else
+                scan();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- add user
 
-AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_peer(peer)
+AddUserDialog::AddUserDialog(Peer &peer, HostResolver resolver, QWidget *parent)
+    : QDialog(parent), m_peer(peer), m_resolver(std::move(resolver))
 {
     setObjectName(QStringLiteral("frmAddUser"));
     setWindowTitle(tr("Add offline user"));
@@ -119,7 +240,14 @@ AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
     m_workstation->setMaxLength(zovi::kMaxWorkstation);
     m_address->setMaxLength(15); // "255.255.255.255"
     auto *resolve = new QPushButton(tr("Resolve"), frame);
-    resolve->setObjectName(QStringLiteral("Resolvebtn")); // it does nothing, as always
+    resolve->setObjectName(QStringLiteral("Resolvebtn"));
+    connect(resolve, &QPushButton::clicked, this, &AddUserDialog::resolveWorkstation);
+    // What Resolve found wrong, in the dialog: a box would stop whoever drives it.
+    m_resolveMessage = new QLabel(this);
+    m_resolveMessage->setObjectName(QStringLiteral("ResolveMessage"));
+    m_resolveMessage->setTextFormat(Qt::PlainText);
+    m_resolveMessage->setWordWrap(true);
+    m_resolveMessage->hide();
     auto *form = new QGridLayout(frame);
     form->addWidget(new QLabel(tr("Nickname"), frame), 0, 0);
     form->addWidget(m_nickname, 0, 1);
@@ -135,7 +263,13 @@ AddUserDialog::AddUserDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
     cancel->setObjectName(QStringLiteral("Command1"));
     connect(ok, &QPushButton::clicked, this, &AddUserDialog::addContact);
     layOut(this, frame, ok, cancel);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_resolveMessage);
     resize(380, sizeHint().height());
+}
+
+AddUserDialog::~AddUserDialog()
+{
+    cancelLookup();
 }
 
 void AddUserDialog::clearFields()
@@ -143,6 +277,67 @@ void AddUserDialog::clearFields()
     m_nickname->clear();
     m_workstation->clear();
     m_address->clear();
+    say(QString());
+}
+
+void AddUserDialog::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous()) // closed, not minimized with its window
+        cancelLookup();
+    QDialog::hideEvent(event);
+}
+
+void AddUserDialog::say(const QString &text)
+{
+    m_resolveMessage->setText(text);
+    m_resolveMessage->setVisible(!text.isEmpty());
+    fitHeight(this);
+}
+
+void AddUserDialog::cancelLookup()
+{
+    ++m_lookupSerial;
+    if (m_lookupId >= 0)
+        m_resolver.abort(m_lookupId);
+    m_lookupId = -1;
+}
+
+void AddUserDialog::resolveWorkstation()
+{
+    cancelLookup();
+    const QString name = m_workstation->text().trimmed();
+    if (name.isEmpty()) {
+        say(tr("Type the workstation's name first, then press Resolve."));
+        return;
+    }
+    say(tr("Looking up %1...").arg(name));
+    const quint64 serial = m_lookupSerial;
+    const int id = m_resolver.lookup(name, this, [this, serial, name](const QHostInfo &info) {
+        if (serial != m_lookupSerial)
+            return;
+        m_lookupId = -1;
+        resolved(name, info);
+    });
+    if (serial == m_lookupSerial)
+        m_lookupId = id;
+}
+
+void AddUserDialog::resolved(const QString &name, const QHostInfo &info)
+{
+    if (info.error() == QHostInfo::NoError)
+        for (const QHostAddress &a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                m_address->setText(a.toString());
+                say(QString());
+                return;
+            }
+    if (info.error() == QHostInfo::UnknownError)
+        say(tr("%1 could not be looked up: %2").arg(name, info.errorString()));
+    else if (info.error() == QHostInfo::NoError)
+        say(tr("%1 has no IPv4 address: type its IP address instead.").arg(name));
+    else
+        say(tr("No computer called %1 was found: check the name, or type its IP address.")
+                .arg(name));
 }
 
 void AddUserDialog::refuse(const QString &text)
@@ -309,7 +504,7 @@ void ExchangeWindows::attach(MainWindow &main)
 NetworkScanDialog *ExchangeWindows::showScan(QWidget *parent)
 {
     if (!m_scan)
-        m_scan = new NetworkScanDialog(m_peer, m_exchange, parent);
+        m_scan = new NetworkScanDialog(m_peer, m_exchange, m_interfaces, parent);
     else if (!m_scan->isVisible())
         m_scan->load();
     bringForward(m_scan);
@@ -319,7 +514,7 @@ NetworkScanDialog *ExchangeWindows::showScan(QWidget *parent)
 AddUserDialog *ExchangeWindows::showAddUser(QWidget *parent)
 {
     if (!m_add)
-        m_add = new AddUserDialog(m_peer, parent);
+        m_add = new AddUserDialog(m_peer, m_resolver, parent);
     else if (!m_add->isVisible())
         m_add->clearFields();
     bringForward(m_add);
