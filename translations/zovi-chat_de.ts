@@ -93,6 +93,26 @@
         <source>The contact list is full (%1 contacts): remove some first</source>
         <translation>Die Kontaktliste ist voll (%1 Kontakte): Entfernen Sie zuerst einige</translation>
     </message>
+    <message>
+        <source>Type the workstation&apos;s name first, then press Resolve.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looking up %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be looked up: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has no IPv4 address: type its IP address instead.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No computer called %1 was found: check the name, or type its IP address.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AppSettings</name>
@@ -949,16 +969,24 @@
         <translation>Rechnername / IP-Adresse:</translation>
     </message>
     <message>
-        <source>Note: you can use broadcast IP to scan a whole network (e.g. let&apos;s say your IP address is 192.168.1.1 and your subnet mask is 255.255.255.0 then your broadcast IP address is 192.168.1.255)</source>
-        <translation>Hinweis: Mit der Broadcast-Adresse durchsuchen Sie ein ganzes Netz (Beispiel: Ist Ihre IP-Adresse 192.168.1.1 und Ihre Subnetzmaske 255.255.255.0, dann ist Ihre Broadcast-Adresse 192.168.1.255)</translation>
-    </message>
-    <message>
         <source>Scan</source>
         <translation>Durchsuchen</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Scanning the broadcast address asks every computer on your network at once. Type a host name or address to ask one computer. With several lines, Scan asks each of them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No network with a broadcast address is up right now.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This copy listens on %1 only, which has no broadcast address.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
