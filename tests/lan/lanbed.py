@@ -476,9 +476,9 @@ def scenario_scan(lan, figures):
     lan.control(1, "trigger mnuNetworkscan")
     lan.control(1, "text Text1 " + broadcast)
     lan.control(1, "click Command1")
-    time.sleep(1.2)  # the first scan of host 2 has ended: Rescan is on again
+    time.sleep(1.2 * SLACK)  # the first scan of host 2 has ended: Rescan is on again
     lan.control(2, "rescan")
-    time.sleep(1.5)  # its scan timer has run out
+    time.sleep(1.5 * SLACK)  # its scan timer has run out
     expect(green(), "a scan or a rescan left a running copy off line: %s" %
            {i: contacts_of(lan, i) for i in (1, 2, 3)})
     rows = contacts_of(lan, 1) or {}
@@ -541,9 +541,9 @@ def scenario_converge(lan, figures):
                 for i, rows in lists.items()}
 
     t0 = time.monotonic()
-    deadline = t0 + 10.0 * SLACK
+    # Watched for longer than the deadline, so that a slow run still says how slow.
     converged = None
-    while time.monotonic() < deadline + 2.0:
+    while time.monotonic() < t0 + 30.0 * SLACK:
         now = time.monotonic() - t0
         for at, i in due:
             if at > now or i in scanned:
