@@ -196,7 +196,7 @@ int main(int argc, char *argv[])
 #ifdef ZOVI_TEST_CONTROL
     std::unique_ptr<TestControl> control;
     if (qEnvironmentVariableIsSet("ZOVI_TEST_CONTROL"))
-        control = std::make_unique<TestControl>(*mainWindow,
+        control = std::make_unique<TestControl>(*mainWindow, features.exchange,
                                                 qEnvironmentVariable("ZOVI_TEST_CONTROL"));
 #endif
 

@@ -1,6 +1,7 @@
 #include "app/testcontrol.h"
 
 #include "contacts/mainwindow.h"
+#include "exchange/contactexchange.h"
 #include "peer/peer.h"
 
 #include <QAbstractButton>
@@ -21,8 +22,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-TestControl::TestControl(MainWindow &window, const QString &fifoPath, QObject *parent)
-    : QObject(parent), m_window(window)
+TestControl::TestControl(MainWindow &window, ContactExchange &exchange, const QString &fifoPath,
+                         QObject *parent)
+    : QObject(parent), m_window(window), m_exchange(exchange)
 {
     // Read and write, so that the pipe never reads as closed between two writers.
     m_fd = ::open(QFile::encodeName(fifoPath).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -138,6 +140,8 @@ void TestControl::run(const QByteArray &line)
                             .toUtf8());
             f.commit();
         }
+    } else if (line.startsWith("scan ")) {
+        m_exchange.scan(QString::fromLatin1(line.mid(5)));
     } else if (line == "accept") {
         if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             d->accept();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class ContactExchange;
 class MainWindow;
 class QSocketNotifier;
 
@@ -26,11 +27,13 @@ class QSocketNotifier;
 //                        (an object name, say frmConference) to PATH as plain text
 //   contacts PATH        write the contact list to PATH, a line per row:
 //                        address, icon, nickname
+//   scan HOST            what "Scan" of the network scan dialog does with HOST typed in
 class TestControl : public QObject
 {
     Q_OBJECT
 public:
-    TestControl(MainWindow &window, const QString &fifoPath, QObject *parent = nullptr);
+    TestControl(MainWindow &window, ContactExchange &exchange, const QString &fifoPath,
+                QObject *parent = nullptr);
     ~TestControl() override;
 
 private:
@@ -41,6 +44,7 @@ private:
     T *shown(const QString &name) const;
 
     MainWindow &m_window;
+    ContactExchange &m_exchange;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_buffer;

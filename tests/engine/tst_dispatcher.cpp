@@ -85,10 +85,12 @@ void TestDispatcher::datagram_data()
         << "--- " + kStamp + " - !ONLINE went online ---\r\n" << none
         << QStringList{"!ONLINE is online|green"};
 
-    // Unlisted sender: admitted silently, or dropped without a trace.
-    QTest::newRow("unlisted ?ONLINE admitted, not answered")
+    // Unlisted sender: admitted without a line, or dropped without a trace; an ask is
+    // answered, as a listed asker's is, so that the asker lists us too.
+    QTest::newRow("unlisted ?ONLINE admitted and answered")
         << kCarol << QByteArray("?ONLINE 127.0.0.20 ws-carol carol") << both
-        << QStringList{"green", "carol", "ws-carol", "A_CAROL"} << QString() << none << none;
+        << QStringList{"green", "carol", "ws-carol", "A_CAROL"} << QString()
+        << QStringList{"!ONLINE 127.0.0.10 ws-me me"} << none;
     QTest::newRow("unlisted !ONLINE admitted")
         << kCarol << QByteArray("!ONLINE 127.0.0.20 ws-carol carol") << both
         << QStringList{"green", "carol", "ws-carol", "A_CAROL"} << QString() << none << none;

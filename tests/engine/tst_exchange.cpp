@@ -119,7 +119,7 @@ void TestExchange::userAddressMustBeAnotherHost()
     NetPeer me(net, kMe, "me");
     me.peer.setOwnBroadcast("127.0.0.255");
     me.storeContact(kBob, "ws-bob", "bob");
-    me.load(false);
+    me.load(true); // the first scan of the run, which also asks the subnet
     me.peer.handleDatagram(kBob, "!USER " + address + " ws5 dan");
     QCOMPARE(me.peer.contacts().count(), taken ? 2 : 1);
     // A row that is taken is asked at the next scan, and by its address only.
@@ -228,6 +228,21 @@ void TestExchange::scanAsksTheHostGiven()
     QCOMPARE(net.log().at(0).to, QString("127.0.0.9"));
     QCOMPARE(QString::fromLatin1(net.log().at(0).data), QString("?ONLINE 127.0.0.2 ws-me me"));
     QVERIFY(!me.presence.scanInProgress()); // no scan timer, no contact marked
+    // Once more, the same ask, two seconds later; pressing Scan again meanwhile asks at
+    // once but adds no third ask.
+    clock.advance(1000);
+    me.exchange.scan("127.0.0.9");
+    me.presence.askAgainTick();
+    QCOMPARE(net.log().size(), 2);
+    clock.advance(1000);
+    me.presence.askAgainTick();
+    clock.advance(5000);
+    me.presence.askAgainTick();
+    QCOMPARE(net.log().size(), 3);
+    QCOMPARE(net.log().at(2).atMs, 2000);
+    QCOMPARE(net.log().at(2).to, QString("127.0.0.9"));
+    QCOMPARE(net.log().at(2).data, net.log().at(0).data);
+    QCOMPARE(me.presence.askingAgain(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

@@ -105,6 +105,134 @@ struct AliceWithFive
         return out;
     }
 };
+// A peer that speaks only the documented wire, on the in-memory network: it answers the
+// asks of the peers it lists, takes in unlisted announcers without a word, and counts every
+// datagram it would have to call unsupported or garbage.
+struct PlainPeer
+{
+    QString ip;
+    FakeTransport *transport;
+    QHash<QString, QString> icons; // address -> "green" or "red"
+    int diagnostics = 0;
+
+    PlainPeer(InMemoryNetwork &net, const QString &address) : ip(address)
+    {
+        transport = net.createTransport(ip);
+        QObject::connect(transport, &DatagramTransport::datagramReceived,
+                         [this](const QString &from, const QByteArray &d) { receive(from, d); });
+    }
+    void start() { transport->bind(ip, 5549); }
+    QString envelope(const char *word) const { return QString(word) + " " + ip + " ws plain"; }
+    void scan(const QString &host) { transport->send(host, envelope("?ONLINE").toLatin1()); }
+    void receive(const QString &from, const QByteArray &data)
+    {
+        const QString text = QString::fromLatin1(data);
+        const QString word = text.section(' ', 0, 0);
+        const bool announcement = word == "?ONLINE" || word == "!ONLINE" || word == "!OFFLINE";
+        if (from == ip)
+            return;
+        if (!icons.contains(from)) {
+            if (announcement && text.count(' ') >= 3)
+                icons.insert(from, word == "!OFFLINE" ? "red" : "green");
+            return;
+        }
+        if (announcement)
+            icons[from] = word == "!OFFLINE" ? "red" : "green";
+        else if (word != "!STATUS")
+            ++diagnostics;
+        if (word == "?ONLINE")
+            transport->send(from, envelope("!ONLINE").toLatin1());
+    }
+};
+
+// Ours and plain peers on one subnet; time moves as the timers of a real run would.
+struct Subnet
+{
+    ManualClock clock;
+    InMemoryNetwork net{clock};
+    std::vector<std::unique_ptr<NetPeer>> ours;
+    std::vector<std::unique_ptr<PlainPeer>> plain;
+    QStringList started;
+
+    static QString address(int i) { return "127.0.0." + QString::number(20 + i); }
+    // kinds: 'o' ours, 'p' plain, in the order they start.
+    explicit Subnet(const QString &kinds)
+    {
+        for (int i = 0; i < kinds.size(); ++i) {
+            if (kinds.at(i) == 'o') {
+                ours.push_back(std::make_unique<NetPeer>(net, address(i), "o" + QString::number(i)));
+                ours.back()->peer.setOwnBroadcast("127.0.0.255");
+            } else {
+                plain.push_back(std::make_unique<PlainPeer>(net, address(i)));
+            }
+        }
+    }
+    NetPeer *oursAt(const QString &ip)
+    {
+        for (auto &p : ours)
+            if (p->peer.ownIp == ip)
+                return p.get();
+        return nullptr;
+    }
+    PlainPeer *plainAt(const QString &ip)
+    {
+        for (auto &p : plain)
+            if (p->ip == ip)
+                return p.get();
+        return nullptr;
+    }
+    void start(int i)
+    {
+        if (NetPeer *o = oursAt(address(i)))
+            o->load(true);
+        else
+            plainAt(address(i))->start();
+        started << address(i);
+        settle();
+    }
+    // Three seconds: answers, the scan timers, the second asks.
+    void settle()
+    {
+        for (int step = 0; step < 3; ++step) {
+            net.deliverAll();
+            for (auto &o : ours)
+                o->drainPaced();
+            net.deliverAll();
+            clock.advance(1000);
+            for (auto &o : ours) {
+                if (o->presence.scanInProgress())
+                    o->presence.endScan();
+                o->presence.askAgainTick();
+            }
+        }
+        net.deliverAll();
+    }
+    QString icon(const QString &at, const QString &of)
+    {
+        if (NetPeer *o = oursAt(at)) {
+            const Contact *c = o->peer.contacts().find(of);
+            return c ? c->iconName() : "-";
+        }
+        return plainAt(at)->icons.value(of, "-");
+    }
+    // The pairs of running peers that do not list each other green. Two plain peers need
+    // not meet, nor the pairs in strangers ("i j").
+    QStringList unmet(const QStringList &strangers = {})
+    {
+        QStringList out;
+        for (int i = 0; i < started.size(); ++i)
+            for (int j = 0; j < started.size(); ++j) {
+                const QString &a = started.at(i);
+                const QString &b = started.at(j);
+                if (i == j || (!oursAt(a) && !oursAt(b)) ||
+                    strangers.contains(QString("%1 %2").arg(qMin(i, j)).arg(qMax(i, j))))
+                    continue;
+                if (icon(a, b) != "green")
+                    out << a + " lists " + b + " " + icon(a, b);
+            }
+        return out;
+    }
+};
 } // namespace
 
 class TestPresence : public QObject
@@ -132,6 +260,11 @@ private Q_SLOTS:
     void shutdownSaysGoodbyeToEveryRowAndStoresThem();
     void silenceAfterTheFirstScanHintsAtAFirewall_data();
     void silenceAfterTheFirstScanHintsAtAFirewall();
+    void copiesMeetWhateverTheyKnew_data();
+    void copiesMeetWhateverTheyKnew();
+    void handAddedContactTurnsGreenWhenItStarts();
+    void meetingCostsEachCopyADatagramPerAsk();
+    void whatIsNotAnsweredOrAskedAgain();
 };
 
 void TestPresence::initTestCase()
@@ -793,6 +926,134 @@ void TestPresence::silenceAfterTheFirstScanHintsAtAFirewall()
     // The next scan after it was said does not say it again either.
     alice.presence.rescan();
     QVERIFY(!hint.timer()->isActive());
+}
+
+void TestPresence::copiesMeetWhateverTheyKnew_data()
+{
+    QTest::addColumn<QString>("kinds"); // in the order they start
+    QTest::addColumn<int>("scanner"); // which one then scans the broadcast address, -1: none
+    // A plain copy that starts after one of ours and asks nobody is heard by nobody, as
+    // between two plain copies.
+    QTest::addColumn<QStringList>("strangers");
+
+    QTest::newRow("ours, one after another, nobody scans") << "ooo" << -1 << QStringList();
+    QTest::newRow("ours, the first scans") << "ooo" << 0 << QStringList();
+    QTest::newRow("ours, the last scans") << "oooo" << 3 << QStringList();
+    QTest::newRow("plain first, ours scans") << "poo" << 1 << QStringList();
+    QTest::newRow("plain first, plain scans") << "poo" << 0 << QStringList();
+    QTest::newRow("plain first, nobody scans") << "poo" << -1 << QStringList();
+    QTest::newRow("plain last, ours scans") << "oop" << 0 << QStringList{"1 2"};
+    QTest::newRow("plain last, plain scans") << "oop" << 2 << QStringList();
+    QTest::newRow("two plain and ours") << "popo" << 1 << QStringList{"1 2"};
+}
+
+// The run: fresh copies started one after another, a broadcast scan, then every
+// copy presses Rescan. Every pair with a copy of ours in it ends green on both sides.
+void TestPresence::copiesMeetWhateverTheyKnew()
+{
+    QFETCH(QString, kinds);
+    QFETCH(int, scanner);
+    QFETCH(QStringList, strangers);
+    Subnet lan(kinds);
+    for (int i = 0; i < kinds.size(); ++i)
+        lan.start(i);
+    if (scanner >= 0) {
+        if (NetPeer *o = lan.oursAt(Subnet::address(scanner)))
+            o->exchange.scan("127.0.0.255");
+        else
+            lan.plainAt(Subnet::address(scanner))->scan("127.0.0.255");
+        lan.settle();
+    }
+    QVERIFY2(lan.unmet(strangers).isEmpty(), qPrintable(lan.unmet(strangers).join("; ")));
+    for (auto &o : lan.ours) {
+        o->presence.rescan();
+        lan.settle();
+        QVERIFY2(lan.unmet(strangers).isEmpty(),
+                 qPrintable(o->peer.ownIp + " rescanned: " + lan.unmet(strangers).join("; ")));
+    }
+    for (auto &p : lan.plain)
+        QCOMPARE(p->diagnostics, 0);
+}
+
+void TestPresence::handAddedContactTurnsGreenWhenItStarts()
+{
+    Subnet lan("oo");
+    lan.start(0);
+    NetPeer &alice = *lan.ours[0];
+    alice.peer.contacts().add("IP" + Subnet::address(1), "bob", PresenceMark::Unknown,
+                              Subnet::address(1), "ws-bob", Subnet::address(1), "B_bob");
+    lan.settle();
+    QCOMPARE(lan.icon(Subnet::address(0), Subnet::address(1)), QString("yellow"));
+    lan.start(1);
+    QCOMPARE(lan.icon(Subnet::address(0), Subnet::address(1)), QString("green"));
+    QCOMPARE(alice.peer.contacts().find(Subnet::address(1))->nickname, QString("o1"));
+    QCOMPARE(lan.icon(Subnet::address(1), Subnet::address(0)), QString("green"));
+}
+
+// No amplification: a start or a scan is two broadcast asks, and each copy that hears one
+// answers it once, to the asker only.
+void TestPresence::meetingCostsEachCopyADatagramPerAsk()
+{
+    Subnet lan("oooooo");
+    for (int i = 0; i < 5; ++i)
+        lan.start(i);
+    lan.net.clearLog();
+    lan.start(5);
+    const QString late = Subnet::address(5);
+    QVERIFY2(lan.unmet().isEmpty(), qPrintable(lan.unmet().join("; ")));
+    const auto fromLate = lan.net.sentFrom(late);
+    QCOMPARE(fromLate.size(), 2);
+    for (const auto &d : fromLate)
+        QCOMPARE(d.to, QString("127.0.0.255"));
+    QCOMPARE(fromLate.at(1).atMs - fromLate.at(0).atMs, qint64(Presence::kAskAgainMs));
+    for (int i = 0; i < 5; ++i) {
+        const auto sent = lan.net.sentFrom(Subnet::address(i));
+        QCOMPARE(sent.size(), 2);
+        for (const auto &d : sent) {
+            QCOMPARE(d.to, late);
+            QVERIFY(d.data.startsWith("!ONLINE "));
+        }
+    }
+
+    lan.net.clearLog();
+    lan.ours[2]->exchange.scan("127.0.0.255");
+    lan.settle();
+    QCOMPARE(lan.net.sentFrom(Subnet::address(2)).size(), 2);
+    for (int i : {0, 1, 3, 4, 5})
+        QCOMPARE(lan.net.sentFrom(Subnet::address(i)).size(), 2);
+}
+
+void TestPresence::whatIsNotAnsweredOrAskedAgain()
+{
+    Lan lan;
+    NetPeer &alice = lan.add(kAlice, "alice");
+    alice.peer.setOwnBroadcast("127.0.0.255");
+    alice.load(true);
+    QVERIFY(alice.presence.announced());
+    QCOMPARE(alice.presence.askingAgain(), 1);
+    lan.net.clearLog();
+    // An answer is never answered, even by whom it makes a contact.
+    alice.peer.handleDatagram(kBob, "!ONLINE 127.0.0.11 ws-bob bob");
+    QVERIFY(lan.net.log().isEmpty());
+    // Invisible, we take askers in but stay silent, and the second ask stays unsent.
+    alice.presence.goInvisible();
+    alice.peer.handleDatagram(kCarol, "?ONLINE 127.0.0.12 ws-carol carol");
+    QCOMPARE(alice.peer.contacts().find(kCarol)->iconName(), QString("green"));
+    lan.clock.advance(Presence::kAskAgainMs);
+    alice.presence.askAgainTick();
+    QCOMPARE(lan.net.textsFrom(kAlice), QStringList{"!OFFLINE 127.0.0.10 ws-alice alice"});
+    // Leaving it rescans the contacts but does not ask the subnet again.
+    lan.net.clearLog();
+    alice.presence.changeState("ONLINE", QString(), true);
+    alice.presence.endScan();
+    alice.presence.rescan();
+    for (const auto &d : lan.net.log())
+        QVERIFY2(d.to != "127.0.0.255", d.data.constData());
+    // Pending second asks do not outlive the goodbyes.
+    alice.exchange.scan("127.0.0.255");
+    alice.peer.storeOnShutdown(std::nullopt);
+    QCOMPARE(alice.presence.askingAgain(), 0);
+    QVERIFY(!alice.presence.askAgainTimer()->isActive());
 }
 
 QTEST_GUILESS_MAIN(TestPresence)

@@ -20,6 +20,8 @@ import time
 SKIP = 77
 SUBNET = "10.250.0"
 PREFIX = "zl"
+PORT = 5549
+PLAIN_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plainpeer.py")
 
 
 def sh(*args, check=True, quiet=True):
@@ -134,6 +136,33 @@ class Lan:
             ["ip", "netns", "exec", self.ns(i), self.program, "--bind", self.ip(i),
              "--config-dir", self.home(i), "--log-file", self.log(i), "user%d" % i],
             env=env, stdout=out, stderr=subprocess.STDOUT)
+
+    def start_plain(self, i):
+        """The test bed's own plain peer on host i, in place of a copy of the program."""
+        os.mkfifo(self.fifo(i))
+        out = open(os.path.join(self.dir, "host%d.out" % i), "w")
+        self.procs[i] = subprocess.Popen(
+            ["ip", "netns", "exec", self.ns(i), sys.executable, PLAIN_PEER, "--ip", self.ip(i),
+             "--nick", "user%d" % i, "--control", self.fifo(i), "--log", self.log(i)],
+            stdout=out, stderr=subprocess.STDOUT)
+
+    def count_datagrams(self, i):
+        """Counts the datagrams of the port in and out of host i from now on."""
+        rules = ("table inet zovicount {\n"
+                 " chain in { type filter hook input priority 0; udp dport %d counter; }\n"
+                 " chain out { type filter hook output priority 0; udp dport %d counter; }\n"
+                 "}\n") % (PORT, PORT)
+        path = os.path.join(self.dir, "count.nft")
+        with open(path, "w") as f:
+            f.write(rules)
+        sh("ip", "netns", "exec", self.ns(i), "nft", "-f", path)
+
+    def datagrams(self, i):
+        """(in, out) counted on host i."""
+        text = sh("ip", "netns", "exec", self.ns(i), "nft", "list", "table", "inet", "zovicount",
+                  check=False)
+        got = [int(n) for n in re.findall(r"counter packets (\d+)", text)]
+        return tuple(got) if len(got) == 2 else (0, 0)
 
     def control(self, i, command):
         fd = os.open(self.fifo(i), os.O_WRONLY | os.O_NONBLOCK)
@@ -429,33 +458,134 @@ def contacts_of(lan, i):
 
 
 def scenario_scan(lan, figures):
-    # Host 1 knows nobody; host 2 lists host 1; host 3 knows nobody. Host 1 starts last, so
-    # that nobody's start-up scan has reached it before its own network scan.
+    # The issue's run: host 1 knows nobody, host 2 lists host 1, host 3 knows nobody, and
+    # host 1 starts last. Its start asks the subnet, so it meets both without a scan; then
+    # it scans the broadcast address through the dialog, and host 2 presses Rescan.
     lan.lists = {1: [], 2: [1], 3: []}
     lan.start(2)
     lan.start(3)
     time.sleep(1.5)
-    lan.start(1)
-    expect(wait_until(lambda: contacts_of(lan, 1) == {}, 5.0), "host 1 did not start empty")
-    broadcast = "%s.255" % SUBNET
     t = time.monotonic()
+    lan.start(1)
+    icon = lambda i, j: (contacts_of(lan, i) or {}).get(lan.ip(j), ("",))[0]
+    green = lambda: all(icon(i, j) == "green" for i in (1, 2, 3) for j in (1, 2, 3) if i != j)
+    ok = wait_until(green, 5.0)
+    figures["met_after_start_s"] = round(time.monotonic() - t, 2)
+    expect(ok, "the copies did not all meet after host 1 started: %s" %
+           {i: contacts_of(lan, i) for i in (1, 2, 3)})
+    broadcast = "%s.255" % SUBNET
     lan.control(1, "trigger mnuNetworkscan")
     lan.control(1, "text Text1 " + broadcast)
     lan.control(1, "click Command1")
-    # The one that lists the scanner answers and shows up green at the scanner.
-    icon = lambda i, j: (contacts_of(lan, i) or {}).get(lan.ip(j), ("",))[0]
-    ok = wait_until(lambda: icon(1, 2) == "green", 3.0)
-    figures["scan_answer_s"] = round(time.monotonic() - t, 2)
-    expect(ok, "host 2 did not appear green at the scanner: %s" % contacts_of(lan, 1))
-    # The one that does not list it adds the scanner, green, without a word back.
-    expect(wait_until(lambda: icon(3, 1) == "green", 3.0),
-           "host 3 did not add the scanner: %s" % contacts_of(lan, 3))
-    time.sleep(0.5)
+    time.sleep(1.2 * SLACK)  # the first scan of host 2 has ended: Rescan is on again
+    lan.control(2, "rescan")
+    time.sleep(1.5 * SLACK)  # its scan timer has run out
+    expect(green(), "a scan or a rescan left a running copy off line: %s" %
+           {i: contacts_of(lan, i) for i in (1, 2, 3)})
     rows = contacts_of(lan, 1) or {}
-    expect(lan.ip(3) not in rows, "host 3 answered a scan from a stranger")
     expect(lan.ip(1) not in rows, "the scanner's own ask came back as a contact")
     expect(len(lan.alive()) == 3, "a copy ended during the scan")
     figures["scanner_contacts"] = sorted(rows)
+
+
+def contacts_of_all(lan, hosts, seconds=3.0):
+    """Address -> icon of each host's list, asked of all at once; a host that did not
+    answer in time (or is not reading its pipe yet) is missing."""
+    paths = {}
+    for i in hosts:
+        path = os.path.join(lan.dir, "contacts%d-%d.txt" % (i, time.monotonic_ns()))
+        try:
+            lan.control(i, "contacts " + path)
+            paths[i] = path
+        except OSError:
+            pass
+    wait_until(lambda: all(os.path.exists(p) for p in paths.values()), seconds, 0.02)
+    got = {}
+    for i, path in paths.items():
+        try:
+            with open(path, encoding="utf-8") as f:
+                got[i] = {l.split(" ", 2)[0]: l.split(" ", 2)[1] for l in f if l.count(" ") >= 2}
+            os.remove(path)
+        except FileNotFoundError:
+            pass
+    return got
+
+
+def scenario_converge(lan, figures):
+    """Fresh copies that know nobody, a fifth of them plain peers, each scanning the
+    broadcast address once at a random moment of the first 5 s, as users who start the
+    program one after another and press Scan: how long until every one lists every other
+    green. The plain peers run from the outset (two of them meet only when both run before
+    either scans); each copy of ours starts at its moment and scans as soon as it is up."""
+    import random
+    n = lan.n
+    rng = random.Random(int(os.environ.get("ZOVI_LANBED_SEED", "0")) or None)
+    hosts = list(range(1, n + 1))
+    plain = set(rng.sample(hosts, n // 5))
+    lan.lists = {i: [] for i in hosts}
+    for i in hosts:
+        lan.count_datagrams(i)
+    for i in sorted(plain):
+        lan.start_plain(i)
+    expect(wait_until(lambda: len(contacts_of_all(lan, plain, 1.0)) == len(plain), 10.0),
+           "the plain peers did not start")
+    due = sorted((rng.uniform(0, 5.0), i) for i in hosts)
+    broadcast = "%s.255" % SUBNET
+    started = set(plain)
+    scanned = {}
+    everyone = {lan.ip(i) for i in hosts}
+    lists = {}
+
+    def missing():
+        return {i: sorted(everyone - {lan.ip(i)} - {a for a, icon in rows.items()
+                                                        if icon == "green"})
+                for i, rows in lists.items()}
+
+    t0 = time.monotonic()
+    # Watched for longer than the deadline, so that a slow run still says how slow.
+    converged = None
+    while time.monotonic() < t0 + 30.0 * SLACK:
+        now = time.monotonic() - t0
+        for at, i in due:
+            if at > now or i in scanned:
+                continue
+            if i not in started:
+                lan.start(i)
+                started.add(i)
+            try:
+                lan.control(i, "scan " + broadcast)
+                scanned[i] = now
+            except OSError:
+                pass  # not up yet: it scans as soon as it reads its pipe
+        if len(scanned) == n:
+            lists.update(contacts_of_all(lan, hosts, 1.0))
+            if len(lists) == n and not any(missing().values()):
+                converged = time.monotonic() - t0
+                break
+        time.sleep(0.02 if len(scanned) < n else 0.1)
+    counts = {i: lan.datagrams(i) for i in hosts}
+    figures["plain_peers"] = len(plain)
+    figures["last_scan_s"] = round(max(scanned.values() or [0]), 2)
+    figures["converged_s"] = round(converged, 2) if converged is not None else None
+    ours = [c for i, c in counts.items() if i not in plain]
+    figures["datagrams_in_per_copy"] = round(sum(c[0] for c in ours) / max(1, len(ours)), 1)
+    figures["datagrams_out_per_copy"] = round(sum(c[1] for c in ours) / max(1, len(ours)), 1)
+    figures["datagrams_out_max"] = max(c[1] for c in ours) if ours else 0
+    figures["plain_datagrams_out_per_peer"] = round(
+        sum(counts[i][1] for i in plain) / max(1, len(plain)), 1)
+    short = {i: m for i, m in missing().items() if m}
+    lan.suspects = sorted(short)[:3]
+    expect(len(scanned) == n, "copies %s never scanned" % sorted(set(hosts) - set(scanned)))
+    expect(converged is not None and converged <= 10.0 * SLACK,
+           "not every copy listed all %d others green within %.0f s: %d lists short, e.g. %s" %
+           (n - 1, 10.0 * SLACK, len(short),
+            {("plain %d" if i in plain else "copy %d") % i: len(m) for i, m in
+             list(short.items())[:6]}))
+    # Nothing we sent made a plain peer write a diagnostic line.
+    for i in plain:
+        bad = [l for l in lan.lines(i) if "unsupported command" in l or "garbage received" in l]
+        expect(not bad, "plain peer %d logged %s" % (i, bad[:3]))
+    expect(len(lan.alive()) == n, "a copy ended during the run")
 
 
 SCENARIOS = {
@@ -463,6 +593,7 @@ SCENARIOS = {
     "states": (scenario_states, 10),
     "lossy": (scenario_lossy, 10),
     "scan": (scenario_scan, 3),
+    "converge": (scenario_converge, 50),
     "conference": (scenario_conference, 31),
 }
 
@@ -536,7 +667,7 @@ def main():
         return SKIP
     remove_stale()
     failures = 0
-    default = ["presence", "states", "lossy", "scan", "conference"]
+    default = ["presence", "states", "lossy", "scan", "converge", "conference"]
     # A run may narrow the default, as the sanitizer build does for its slow copies.
     chosen = os.environ.get("ZOVI_LANBED_SCENARIOS")
     if chosen:

@@ -5,8 +5,10 @@
 #include "net/envelope.h"
 #include "net/wire.h"
 #include "peer/peer.h"
+#include "presence/presence.h"
 
-ContactExchange::ContactExchange(Peer &peer, QObject *parent) : QObject(parent), m_peer(peer)
+ContactExchange::ContactExchange(Peer &peer, Presence &presence, QObject *parent)
+    : QObject(parent), m_peer(peer), m_presence(presence)
 {
     peer.dispatcher().onWord(wire::kUser,
                              [this](const Envelope &e, const SenderContext &c) { onUser(e, c); });
@@ -14,9 +16,7 @@ ContactExchange::ContactExchange(Peer &peer, QObject *parent) : QObject(parent),
 
 void ContactExchange::scan(const QString &host)
 {
-    const QString target = host.trimmed();
-    if (!target.isEmpty())
-        m_peer.sendTo(target, m_peer.presenceMessage(wire::kAskOnline));
+    m_presence.askTwice(host);
 }
 
 void ContactExchange::sendContacts(const QString &targetIp, const QStringList &keys)

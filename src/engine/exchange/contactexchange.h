@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class Peer;
+class Presence;
 struct Envelope;
 struct SenderContext;
 
@@ -21,9 +22,10 @@ public:
     // the list.
     static constexpr int kMaxRowsPerSender = 200;
 
-    explicit ContactExchange(Peer &peer, QObject *parent = nullptr);
+    ContactExchange(Peer &peer, Presence &presence, QObject *parent = nullptr);
 
-    // "Scan" of the scan dialog: the presence ask to a host, a name or a broadcast address.
+    // "Scan" of the scan dialog: the presence ask to a host, a name or a broadcast address,
+    // and once more a little later for those that only took us in at the first.
     void scan(const QString &host);
     // "Send" of the send-contacts dialog: one "!USER" per row key ("IP" + address), in
     // order, to the receiver only. Keys no longer in the list are skipped, and so are rows
@@ -34,5 +36,6 @@ private:
     void onUser(const Envelope &e, const SenderContext &ctx);
 
     Peer &m_peer;
+    Presence &m_presence;
     QHash<QString, int> m_addedBy; // sender, rows it added this run
 };

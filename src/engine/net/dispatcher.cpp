@@ -108,7 +108,14 @@ void Dispatcher::admit(const QString &sourceIp, const Envelope &e)
     const QString nick = e.nicknameField();
     const PresenceMark mark =
         e.command == wire::kOffline ? PresenceMark::Offline : PresenceMark::Online;
-    m_contacts.add(QLatin1String("IP") + sourceIp, nick, mark, sourceIp, e.workstationField(),
-                   sourceIp, ContactList::stateKey(mark, nick));
+    if (!m_contacts.add(QLatin1String("IP") + sourceIp, nick, mark, sourceIp,
+                        e.workstationField(), sourceIp, ContactList::stateKey(mark, nick)))
+        return; // the list is full
     m_contacts.resort();
+    if (m_admitted) {
+        SenderContext ctx;
+        ctx.ip = sourceIp;
+        ctx.nickname = nick;
+        m_admitted(e, ctx);
+    }
 }

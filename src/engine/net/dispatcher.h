@@ -37,6 +37,9 @@ public:
     // until their feature is added and they leave the reserved list.
     void onWord(const QString &word, Handler handler);
     void onLeading(QChar first, Handler handler);
+    // Runs once for each sender that an announcement has just made a contact, after its
+    // row exists; one listener.
+    void onAdmitted(Handler handler) { m_admitted = std::move(handler); }
 
     void dispatch(const QString &sourceIp, const QByteArray &datagram);
 
@@ -52,4 +55,5 @@ private:
     LogLine m_log;
     QHash<QString, Handler> m_words;
     std::vector<std::pair<QChar, Handler>> m_leading;
+    Handler m_admitted;
 };

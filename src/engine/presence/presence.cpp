@@ -28,8 +28,12 @@ bool onLine(PresenceMark m)
 } // namespace
 
 Presence::Presence(Peer &peer, QObject *parent)
-    : QObject(parent), m_peer(peer), m_scanTimer(new QTimer(this)), m_pace(new QTimer(this))
+    : QObject(parent), m_peer(peer), m_scanTimer(new QTimer(this)), m_pace(new QTimer(this)),
+      m_askAgainTimer(new QTimer(this))
 {
+    m_askAgainTimer->setObjectName(QStringLiteral("AskAgainTimer"));
+    m_askAgainTimer->setSingleShot(true);
+    connect(m_askAgainTimer, &QTimer::timeout, this, &Presence::askAgainTick);
     m_scanTimer->setObjectName(QStringLiteral("Timer1"));
     m_scanTimer->setInterval(1000);
     connect(m_scanTimer, &QTimer::timeout, this, &Presence::endScan);
@@ -38,11 +42,14 @@ Presence::Presence(Peer &peer, QObject *parent)
     m_pace->setTimerType(Qt::PreciseTimer);
     connect(m_pace, &QTimer::timeout, this, &Presence::paceTick);
     // Nothing of an old state may follow the goodbyes.
-    connect(&peer, &Peer::shuttingDown, this, &Presence::dropWaiting);
+    connect(&peer, &Peer::shuttingDown, this, [this] {
+        dropWaiting();
+        m_askAgain.clear();
+        m_askAgainTimer->stop();
+    });
     // Deaf until now: the contacts have not heard of us, nor we of them.
     connect(&peer, &Peer::networkStateChanged, this, [this](bool up) {
-        if (up && m_bindRecovery &&
-            m_peer.ownState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0)
+        if (up && m_bindRecovery && !invisible())
             presenceScan();
         m_bindRecovery = !up;
     });
@@ -55,6 +62,56 @@ Presence::Presence(Peer &peer, QObject *parent)
     d.onWord(wire::kOnline, announcement);
     d.onWord(wire::kOffline, [this](const Envelope &e, const SenderContext &c) { onDeparture(e, c); });
     d.onWord(wire::kStatus, [this](const Envelope &e, const SenderContext &c) { onStateChange(e, c); });
+    // Who asks us is answered, listed before or taken in by this very ask: an asker that
+    // does not hear back marks us off line, and a broadcast scan would find nobody new.
+    // The answer is the one it asked for, once per ask, and an answer is never answered.
+    d.onAdmitted([this](const Envelope &e, const SenderContext &c) {
+        if (e.command == wire::kAskOnline)
+            answerAsk(c.ip);
+    });
+}
+
+bool Presence::invisible() const
+{
+    return m_peer.ownState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) == 0;
+}
+
+void Presence::answerAsk(const QString &ip)
+{
+    if (invisible())
+        return;
+    m_peer.sendTo(ip, m_peer.presenceMessage(wire::kOnline));
+    sendStatusIfNotPlain(ip);
+}
+
+void Presence::askTwice(const QString &host)
+{
+    const QString target = host.trimmed();
+    if (target.isEmpty())
+        return;
+    m_peer.sendTo(target, m_peer.presenceMessage(wire::kAskOnline));
+    if (int(m_askAgain.size()) >= kMaxAskingAgain)
+        return;
+    for (const auto &waiting : m_askAgain)
+        if (waiting.second == target)
+            return;
+    m_askAgain.emplace_back(m_peer.clock().elapsedMs() + kAskAgainMs, target);
+    if (!m_askAgainTimer->isActive())
+        m_askAgainTimer->start(kAskAgainMs);
+}
+
+void Presence::askAgainTick()
+{
+    const qint64 now = m_peer.clock().elapsedMs();
+    while (!m_askAgain.empty() && m_askAgain.front().first <= now) {
+        const QString host = std::move(m_askAgain.front().second);
+        m_askAgain.pop_front();
+        // Gone invisible meanwhile: nobody is to hear of us now.
+        if (!invisible())
+            m_peer.sendTo(host, m_peer.presenceMessage(wire::kAskOnline));
+    }
+    if (!m_askAgain.empty())
+        m_askAgainTimer->start(int(qMax<qint64>(1, m_askAgain.front().first - now)));
 }
 
 QString Presence::stamp() const
@@ -119,6 +176,15 @@ void Presence::presenceScan()
         m_peer.sendTo(ip, ask);
         ++asked;
         sendStatusIfNotPlain(ip);
+    }
+    // Once a run, as soon as we can be heard: the subnet learns that we are here, those
+    // who do not list us too, and whoever runs answers. Without it a copy that starts
+    // after the others' scans stays unknown to them, and they to it.
+    if (!m_announced && m_peer.networkUp()) {
+        m_announced = true;
+        const QString subnet = m_peer.ownBroadcast();
+        if (!subnet.isEmpty())
+            askTwice(subnet);
     }
     m_scanTimer->start();
     contacts.resort();
@@ -235,11 +301,8 @@ void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ct
     const QString when = stamp();
     m_peer.appendLog(tr("--- %1 - %2 went online ---").arg(when, nick) + kCrLf, zovi::kGrey);
     Q_EMIT contactNotice(ctx, when, tr("%1 is online").arg(nick), zovi::kOnlineGreen);
-    if (e.command == wire::kAskOnline &&
-        m_peer.ownState.compare(QLatin1String("Invisible"), Qt::CaseInsensitive) != 0) {
-        m_peer.sendTo(ctx.ip, m_peer.presenceMessage(wire::kOnline));
-        sendStatusIfNotPlain(ctx.ip);
-    }
+    if (e.command == wire::kAskOnline)
+        answerAsk(ctx.ip);
 }
 
 void Presence::onDeparture(const Envelope &, const SenderContext &ctx)

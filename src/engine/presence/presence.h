@@ -44,6 +44,21 @@ public:
     // The "date @ time" of presence lines; its text changes once a minute.
     QString stamp() const;
 
+    // Asks a host, a name or a broadcast address whether it is there, and once more
+    // kAskAgainMs later: a peer that does not list us takes us in without a word at the
+    // first ask, and answers the second one. A host already waiting for its second ask is
+    // not asked again; at most kMaxAskingAgain hosts wait, the others are asked once.
+    void askTwice(const QString &host);
+    static constexpr int kAskAgainMs = 2000;
+    static constexpr int kMaxAskingAgain = 32;
+    QTimer *askAgainTimer() const { return m_askAgainTimer; }
+    // Sends the second asks that are due by the clock.
+    void askAgainTick();
+    int askingAgain() const { return int(m_askAgain.size()); }
+    // Whether this run has asked its subnet yet: once, at the first scan that finds the
+    // endpoint bound.
+    bool announced() const { return m_announced; }
+
     // From the ask until the scan timer ends it: rows not answered by then go off line.
     bool scanInProgress() const { return m_scanInProgress; }
 
@@ -65,6 +80,8 @@ private:
     QString statusMessage() const;
     void tellPresentContacts(const QString &text);
     void dropWaiting();
+    void answerAsk(const QString &ip);
+    bool invisible() const;
     void onPresenceAnnouncement(const Envelope &e, const SenderContext &ctx);
     void onDeparture(const Envelope &e, const SenderContext &ctx);
     void onStateChange(const Envelope &e, const SenderContext &ctx);
@@ -77,6 +94,9 @@ private:
     std::deque<QString> m_statusDue; // addresses owed our state, each once
     QSet<QString> m_statusDueSet;
     bool m_rescanEnabled = true;
+    bool m_announced = false;
+    QTimer *m_askAgainTimer;
+    std::deque<std::pair<qint64, QString>> m_askAgain; // due (clock ms), host
     bool m_bindRecovery = false;
     mutable qint64 m_stampMinute = -1;
     mutable QString m_stampText;

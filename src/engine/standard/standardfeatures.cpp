@@ -26,7 +26,7 @@ StandardFeatures addStandardFeatures(Peer &peer)
     Moods &moods = peer.adopt(std::make_unique<Moods>(peer, chats));
     Conferences &conferences =
         peer.adopt(std::make_unique<Conferences>(peer, presence, avatars));
-    ContactExchange &exchange = peer.adopt(std::make_unique<ContactExchange>(peer));
+    ContactExchange &exchange = peer.adopt(std::make_unique<ContactExchange>(peer, presence));
     // Records nothing until the program starts it with a file.
     History &history = peer.adopt(std::make_unique<History>(peer, chats, conferences));
     FirewallHint &firewallHint = peer.adopt(std::make_unique<FirewallHint>(peer, presence));
