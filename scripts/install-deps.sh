@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config git
 qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth openbox
+xvfb xauth openbox weston qt6-wayland
 dbus-daemon dunst
 desktop-file-utils appstream
 python3 iproute2 nftables
