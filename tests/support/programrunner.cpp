@@ -19,7 +19,7 @@ QString ProgramRunner::program() const
 QProcessEnvironment ProgramRunner::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("ZOVI_TEST_PLATFORM", "offscreen"));
     env.remove("ZOVI_BIND_ADDRESS");
     env.remove("ZOVI_CONFIG_DIR");
     env.remove("ZOVI_LOG_FILE");

@@ -17,6 +17,7 @@
 #include "mood/moods.h"
 #include "mood/moodviews.h"
 #include "testenv.h"
+#include "windowstate.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
@@ -371,7 +372,7 @@ void TestPrivateWindow::firstMessageShowsWindow()
         QVERIFY(!w->isMinimized());
         // Shown as the active window, so its own first line asks for no attention.
         QCOMPARE(w->attentionCount(), 0);
-        QTRY_VERIFY(w->isActiveWindow());
+        QVERIFY(windowstate::cameActive(w));
     }
 }
 
@@ -597,8 +598,7 @@ void TestPrivateWindow::ctrlWClosesAndControlsAreNamed()
     Chat c;
     PrivateWindow *w = c.annOpens();
     w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(windowstate::activate(w));
     QCOMPARE(accessibleName(w, "intext"), QString("Message"));
     QCOMPARE(accessibleName(w, "outtext"), QString("Conversation"));
     QTest::keyClick(child<QWidget>(w, "intext"), Qt::Key_W, Qt::ControlModifier);
@@ -813,7 +813,7 @@ void TestPrivateWindow::aCrowdInOneTurnGetsItsWindowsOverSeveralTurns()
     QVERIFY(c.annWindows->window(sessions.last()->slot())->isVisible());
     QTRY_COMPARE(made(), 10);
     for (PrivateSession *s : sessions.mid(0, 9))
-        QVERIFY(c.annWindows->window(s->slot())->isMinimized());
+        QVERIFY(windowstate::keptBack(c.annWindows->window(s->slot())));
     QVERIFY(!c.annWindows->window(sessions.last()->slot())->isMinimized());
 }
 
@@ -840,8 +840,7 @@ void TestPrivateWindow::activationPutsTheFocusInTheEntry()
     }
     child<QTextBrowser>(w, "outtext")->setFocus(); // where a click or the tab order left it
     w->showNormal();
-    w->activateWindow();
-    QTRY_VERIFY(w->isActiveWindow());
+    QVERIFY(windowstate::activate(w));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(control<QPlainTextEdit>(w, "intext")));
 }
 
