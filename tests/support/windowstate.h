@@ -32,12 +32,12 @@ inline bool activate(QWidget *w)
     return wayland() ? grant(w) : QTest::qWaitForWindowActive(w);
 }
 
-// The program put the window in front: it is active (on Wayland: mapped and not minimised,
+// The program put the window in front: it is active (on Wayland: shown and not minimised,
 // and then granted what the program asked for).
 inline bool cameActive(QWidget *w)
 {
     if (wayland())
-        return w->isVisible() && !w->isMinimized() && grant(w);
+        return QTest::qWaitFor([w] { return w->isVisible() && !w->isMinimized(); }) && grant(w);
     return QTest::qWaitFor([w] { return w->isActiveWindow() && !w->isMinimized(); });
 }
 

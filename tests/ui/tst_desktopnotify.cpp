@@ -271,6 +271,8 @@ void TestDesktopNotify::actionActivatesTheWindow()
     PrivateWindow *w = d.annWindow();
     QVERIFY(w);
     QVERIFY(windowstate::keptBack(w));
+    if (windowstate::wayland())
+        w->hide(); // a Wayland client never sees it minimised: hidden, it shows what the action does
     service.invoke(service.calls[0].id + 1000); // another program's bubble: nothing
     service.invoke(service.calls[0].id);
     QVERIFY(windowstate::cameActive(w));
@@ -366,6 +368,8 @@ void TestDesktopNotify::trayCountsLinesUntilTheWindowIsSeen()
     PrivateWindow *w = d.annWindow();
     QVERIFY(w);
     QVERIFY(windowstate::keptBack(w));
+    if (windowstate::wayland())
+        w->hide(); // a Wayland client never sees it minimised: hidden, it shows what opening does
     d.ann.chats.open(kBob); // the user opens it
     QVERIFY(windowstate::cameActive(w));
     QTRY_COMPARE(d.tray.unread(), 0);
@@ -441,6 +445,8 @@ void TestDesktopNotify::realDaemonShowsBubblesAndActs()
 
     PrivateWindow *w = d.annWindow();
     QVERIFY(w && windowstate::keptBack(w));
+    if (windowstate::wayland())
+        w->hide(); // a Wayland client never sees it minimised: hidden, it shows what the action does
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
     QVERIFY(windowstate::cameActive(w));
 }

@@ -366,7 +366,7 @@ void TestPrivateWindow::firstMessageShowsWindow()
     QVERIFY(child<QLabel>(w, "StatusPanel1")->text().startsWith("Last message: "));
 
     if (behaviour == 0) {
-        QVERIFY(w->isMinimized());
+        QVERIFY(windowstate::keptBack(w));
         QVERIFY(w->attentionCount() > 0);
     } else {
         QVERIFY(!w->isMinimized());
@@ -389,8 +389,7 @@ void TestPrivateWindow::hiddenWindowComesBackWithItsTranscript()
     c.annSays("second");
 
     QCOMPARE(c.bobWindows->window(1), w);
-    QVERIFY(w->isVisible());
-    QVERIFY(w->isMinimized());
+    QVERIFY(windowstate::keptBack(w));
     QCOMPARE(c.bob.chats.windowCount(), 1);
     const QString text = outText(w);
     QVERIFY2(text.contains("ann> first\nann> second"), qPrintable(text));
