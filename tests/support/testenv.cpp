@@ -16,7 +16,8 @@ void isolateUserFolders()
     const QString base = root.path();
     // A compositor's socket is named relative to the runtime folder replaced below.
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (!wayland.isEmpty() && !QDir::isAbsolutePath(wayland) && qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    if (!wayland.isEmpty() && !QDir::isAbsolutePath(wayland) &&
+        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
         qputenv("WAYLAND_DISPLAY",
                 QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + wayland));
     for (const char *sub : {"config", "runtime", "data", "cache"})

@@ -271,8 +271,9 @@ void TestDesktopNotify::actionActivatesTheWindow()
     PrivateWindow *w = d.annWindow();
     QVERIFY(w);
     QVERIFY(windowstate::keptBack(w));
+    // No Wayland client sees itself minimised: hidden, the window shows what the action does.
     if (windowstate::wayland())
-        w->hide(); // a Wayland client never sees it minimised: hidden, it shows what the action does
+        w->hide();
     service.invoke(service.calls[0].id + 1000); // another program's bubble: nothing
     service.invoke(service.calls[0].id);
     QVERIFY(windowstate::cameActive(w));
@@ -368,8 +369,9 @@ void TestDesktopNotify::trayCountsLinesUntilTheWindowIsSeen()
     PrivateWindow *w = d.annWindow();
     QVERIFY(w);
     QVERIFY(windowstate::keptBack(w));
+    // No Wayland client sees itself minimised: hidden, the window shows what opening does.
     if (windowstate::wayland())
-        w->hide(); // a Wayland client never sees it minimised: hidden, it shows what opening does
+        w->hide();
     d.ann.chats.open(kBob); // the user opens it
     QVERIFY(windowstate::cameActive(w));
     QTRY_COMPARE(d.tray.unread(), 0);
@@ -445,8 +447,9 @@ void TestDesktopNotify::realDaemonShowsBubblesAndActs()
 
     PrivateWindow *w = d.annWindow();
     QVERIFY(w && windowstate::keptBack(w));
+    // No Wayland client sees itself minimised: hidden, the window shows what the action does.
     if (windowstate::wayland())
-        w->hide(); // a Wayland client never sees it minimised: hidden, it shows what the action does
+        w->hide();
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
     QVERIFY(windowstate::cameActive(w));
 }
