@@ -70,6 +70,7 @@ void TestProcess::usage()
     QProcessEnvironment env = m_run.environment();
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY"); // no display needed to be told how to start
+    env.remove("WAYLAND_DISPLAY");
     p.setProcessEnvironment(env);
     p.start(m_run.program(), args);
     QVERIFY(p.waitForFinished(5000));

@@ -19,7 +19,7 @@ QString ProgramRunner::program() const
 QProcessEnvironment ProgramRunner::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("ZOVI_TEST_PLATFORM", "offscreen"));
     // The copies speak English, whatever the tester's language: their lines are compared.
     env.insert("LC_ALL", "C");
     env.remove("LANGUAGE");

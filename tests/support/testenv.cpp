@@ -14,6 +14,12 @@ void isolateUserFolders()
 {
     static QTemporaryDir root; // lives until the test ends
     const QString base = root.path();
+    // A compositor's socket is named relative to the runtime folder replaced below.
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (!wayland.isEmpty() && !QDir::isAbsolutePath(wayland) &&
+        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        qputenv("WAYLAND_DISPLAY",
+                QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + wayland));
     for (const char *sub : {"config", "runtime", "data", "cache"})
         QDir().mkpath(base + '/' + sub);
     QFile::setPermissions(base + "/runtime",

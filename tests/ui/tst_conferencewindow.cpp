@@ -9,6 +9,7 @@
 #include "memorynetwork.h"
 #include "standard/standardwindows.h"
 #include "testenv.h"
+#include "windowstate.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -270,8 +271,7 @@ void TestConferenceWindow::ctrlWClosesAndControlsAreNamed()
         QCOMPARE(a->text(QAccessible::Name), QString(name));
         QVERIFY(!a->text(QAccessible::Description).isEmpty());
     }
-    h->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(h));
+    QVERIFY(windowstate::activate(h));
     QTest::keyClick(h->findChild<QWidget *>("intext"), Qt::Key_W, Qt::ControlModifier);
     QTRY_VERIFY(!r.hw->window(1)); // only the own entry: closed without a question
 }

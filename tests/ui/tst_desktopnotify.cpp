@@ -12,6 +12,7 @@
 #include "presence/presence.h"
 #include "standard/standardwindows.h"
 #include "testenv.h"
+#include "windowstate.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -238,7 +239,7 @@ void TestDesktopNotify::lineInTheActiveWindowMakesNoBubble()
     QVERIFY(s);
     PrivateWindow *w = d.windows->window(s->slot());
     QVERIFY(w);
-    QTRY_VERIFY(w->isActiveWindow());
+    QVERIFY(windowstate::cameActive(w));
     d.bobSays(QStringLiteral("you see me"));
     d.sync(service);
     QCOMPARE(service.calls.size(), 0);
@@ -269,10 +270,13 @@ void TestDesktopNotify::actionActivatesTheWindow()
     QTRY_VERIFY(d.notifier->idOf(QStringLiteral("message:") + kBob) != 0);
     PrivateWindow *w = d.annWindow();
     QVERIFY(w);
-    QVERIFY(w->isMinimized());
+    QVERIFY(windowstate::keptBack(w));
+    // No Wayland client sees itself minimised: hidden, the window shows what the action does.
+    if (windowstate::wayland())
+        w->hide();
     service.invoke(service.calls[0].id + 1000); // another program's bubble: nothing
     service.invoke(service.calls[0].id);
-    QTRY_VERIFY(!w->isMinimized() && w->isActiveWindow());
+    QVERIFY(windowstate::cameActive(w));
 }
 
 void TestDesktopNotify::withoutServiceNoCallIsMade()
@@ -364,10 +368,13 @@ void TestDesktopNotify::trayCountsLinesUntilTheWindowIsSeen()
 
     PrivateWindow *w = d.annWindow();
     QVERIFY(w);
-    QVERIFY(w->isMinimized());
+    QVERIFY(windowstate::keptBack(w));
+    // No Wayland client sees itself minimised: hidden, the window shows what opening does.
+    if (windowstate::wayland())
+        w->hide();
     d.ann.chats.open(kBob); // the user opens it
+    QVERIFY(windowstate::cameActive(w));
     QTRY_COMPARE(d.tray.unread(), 0);
-    QVERIFY(w->isActiveWindow());
     QCOMPARE(d.tray.toolTip(), QStringLiteral("ZOVI-Chat"));
     QVERIFY(d.tray.currentIcon().pixmap(16).toImage() == plainImage);
 
@@ -439,9 +446,12 @@ void TestDesktopNotify::realDaemonShowsBubblesAndActs()
                  QStringLiteral("2"));
 
     PrivateWindow *w = d.annWindow();
-    QVERIFY(w && w->isMinimized());
+    QVERIFY(w && windowstate::keptBack(w));
+    // No Wayland client sees itself minimised: hidden, the window shows what the action does.
+    if (windowstate::wayland())
+        w->hide();
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-    QTRY_VERIFY(!w->isMinimized() && w->isActiveWindow());
+    QVERIFY(windowstate::cameActive(w));
 }
 
 int main(int argc, char **argv)

@@ -7,6 +7,7 @@
 #include "history/historywindow.h"
 #include "memorynetwork.h"
 #include "standard/standardwindows.h"
+#include "windowstate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,8 +185,7 @@ void TestHistoryWindow::ctrlFGoesToTheSearch()
     HistoryWindow *w = d.openFromMenu();
     QVERIFY(w);
     w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(windowstate::activate(w));
     auto *search = control<QLineEdit>(w, "SearchText");
     search->setText("old words");
     control<QWidget>(w, "Conversations")->setFocus();

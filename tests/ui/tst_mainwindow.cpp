@@ -14,6 +14,7 @@
 #include "peer/peer.h"
 #include "standard/standardwindows.h"
 #include "testenv.h"
+#include "windowstate.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -392,8 +393,7 @@ void TestMainWindow::autoReplyEditsTheCurrentStateOnly()
     Desk d;
     MainWindow &w = *d.win;
     d.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(windowstate::activate(&w));
     const QString busyText = d.me.peer.settings.autoReplyOnBusyText;
     choose(control<QComboBox>(&w, "ImageCombo1"), 2);
     QTest::mouseClick(control<QPushButton>(&w, "Autoreplybtn"), Qt::LeftButton);
@@ -674,8 +674,12 @@ void TestMainWindow::minimizeHidesAndKeepsStoredGeometry()
     // No notification area (as here, offscreen): minimised, it stays in the task bar.
     w.showMinimized();
     QTest::qWait(50);
-    QVERIFY(w.isVisible() && w.isMinimized());
-    QVERIFY(!w.geometryTwips());
+    if (windowstate::wayland()) {
+        QVERIFY(w.isVisible()); // the state itself is the compositor's
+    } else {
+        QVERIFY(w.isVisible() && w.isMinimized());
+        QVERIFY(!w.geometryTwips());
+    }
     w.showNormal();
 
     w.setTrayAvailable(true);
@@ -1192,8 +1196,7 @@ void TestMainWindow::ctrlQQuits()
     Desk d;
     MainWindow &w = *d.win;
     d.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(windowstate::activate(&w));
     QSignalSpy exits(control<QAction>(&w, "mnuFileExit"), &QAction::triggered);
     QTest::keyClick(d.list(), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(exits.count(), 1);

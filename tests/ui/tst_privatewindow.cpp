@@ -17,6 +17,7 @@
 #include "mood/moods.h"
 #include "mood/moodviews.h"
 #include "testenv.h"
+#include "windowstate.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
@@ -365,13 +366,13 @@ void TestPrivateWindow::firstMessageShowsWindow()
     QVERIFY(child<QLabel>(w, "StatusPanel1")->text().startsWith("Last message: "));
 
     if (behaviour == 0) {
-        QVERIFY(w->isMinimized());
+        QVERIFY(windowstate::keptBack(w));
         QVERIFY(w->attentionCount() > 0);
     } else {
         QVERIFY(!w->isMinimized());
         // Shown as the active window, so its own first line asks for no attention.
         QCOMPARE(w->attentionCount(), 0);
-        QTRY_VERIFY(w->isActiveWindow());
+        QVERIFY(windowstate::cameActive(w));
     }
 }
 
@@ -388,8 +389,7 @@ void TestPrivateWindow::hiddenWindowComesBackWithItsTranscript()
     c.annSays("second");
 
     QCOMPARE(c.bobWindows->window(1), w);
-    QVERIFY(w->isVisible());
-    QVERIFY(w->isMinimized());
+    QVERIFY(windowstate::keptBack(w));
     QCOMPARE(c.bob.chats.windowCount(), 1);
     const QString text = outText(w);
     QVERIFY2(text.contains("ann> first\nann> second"), qPrintable(text));
@@ -597,8 +597,7 @@ void TestPrivateWindow::ctrlWClosesAndControlsAreNamed()
     Chat c;
     PrivateWindow *w = c.annOpens();
     w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(windowstate::activate(w));
     QCOMPARE(accessibleName(w, "intext"), QString("Message"));
     QCOMPARE(accessibleName(w, "outtext"), QString("Conversation"));
     QTest::keyClick(child<QWidget>(w, "intext"), Qt::Key_W, Qt::ControlModifier);
@@ -813,7 +812,7 @@ void TestPrivateWindow::aCrowdInOneTurnGetsItsWindowsOverSeveralTurns()
     QVERIFY(c.annWindows->window(sessions.last()->slot())->isVisible());
     QTRY_COMPARE(made(), 10);
     for (PrivateSession *s : sessions.mid(0, 9))
-        QVERIFY(c.annWindows->window(s->slot())->isMinimized());
+        QVERIFY(windowstate::keptBack(c.annWindows->window(s->slot())));
     QVERIFY(!c.annWindows->window(sessions.last()->slot())->isMinimized());
 }
 
@@ -840,8 +839,7 @@ void TestPrivateWindow::activationPutsTheFocusInTheEntry()
     }
     child<QTextBrowser>(w, "outtext")->setFocus(); // where a click or the tab order left it
     w->showNormal();
-    w->activateWindow();
-    QTRY_VERIFY(w->isActiveWindow());
+    QVERIFY(windowstate::activate(w));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(control<QPlainTextEdit>(w, "intext")));
 }
 

@@ -10,6 +10,7 @@
 #include "standard/standardwindows.h"
 #include "standard/startup.h"
 #include "testenv.h"
+#include "windowstate.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -147,7 +148,7 @@ void TestStartup::commandLineNicknameIsNotStored()
     QCOMPARE(peer.ownHostName, m_host.hostName);
     QCOMPARE(peer.ownIp, m_host.ip);
     QCOMPARE(main->windowTitle(), QString("ZOVI-Chat 1.2 - Mario  Rossi"));
-    QVERIFY(main->isMinimized());
+    QVERIFY(windowstate::keptBack(main.get()));
     QVERIFY(main->unload());
     QCOMPARE(store.get("Settings", "MyNickName"), QString("stored-name"));
 }
@@ -181,7 +182,7 @@ void TestStartup::closeBoxOnlyHidesWhenAsked()
     auto main = startup.run("bob");
     // Started minimised from the command line, with no notification area here: it waits
     // in the task bar rather than vanish.
-    QVERIFY(main->isVisible() && main->isMinimized());
+    QVERIFY(windowstate::keptBack(main.get()));
     main->showNormal();
     QSignalSpy unloaded(main.get(), &MainWindow::unloaded);
 
@@ -189,7 +190,7 @@ void TestStartup::closeBoxOnlyHidesWhenAsked()
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     // QWindow::close() goes through the platform window, as the close box does.
     main->windowHandle()->close();
-    QVERIFY(main->isVisible() && main->isMinimized()); // no tray: minimised only
+    QVERIFY(windowstate::keptBack(main.get())); // no tray: minimised only
     main->showNormal();
     main->setTrayAvailable(true);
     main->windowHandle()->close();
