@@ -109,41 +109,57 @@ PrivateSession *PrivateChats::open(const QString &ip)
     return s;
 }
 
-void PrivateChats::incoming(const QString &ip, const QString &payload)
+PrivateSession *PrivateChats::showForLine(const QString &ip, const QString &heldBackNote)
 {
     const Contact *row = m_peer.contacts().find(ip);
     if (!row)
-        return;
+        return nullptr;
     const bool onTop = m_peer.settings.privateBehaviour == 1;
     PrivateSession *s = session(row->privateWindowIndex());
     if (s) {
         if (!isHeldBack(s->slot()))
             Q_EMIT showWanted(s, onTop ? Show::RestoreIfHidden : Show::MinimizedIfHidden);
-    } else {
-        const QString nick = row->nickname;
-        s = create(ip);
-        if (!s)
-            return;
-        if (m_openedBySenders >= kMaxOpenedBySenders) {
-            m_origins.back() = Origin::HeldBack;
-            m_peer.appendLog(QLatin1String("--- ") + nick +
-                                 QStringLiteral(" sent a private message; its window stays "
-                                                "hidden while %1 windows opened by others are "
-                                                "open: double-click ")
-                                     .arg(kMaxOpenedBySenders) +
-                                 nick + QLatin1String(" to read it ---") + kCrLf,
-                             zovi::kGrey);
-        } else {
-            m_origins.back() = Origin::Sender;
-            ++m_openedBySenders;
-            Q_EMIT showWanted(s, onTop ? Show::NewNormalActive : Show::NewMinimized);
-        }
+        return s;
     }
-    row = m_peer.contacts().find(ip); // a window may have changed the list meanwhile
+    const QString nick = row->nickname;
+    s = create(ip);
+    if (!s)
+        return nullptr;
+    if (m_openedBySenders >= kMaxOpenedBySenders) {
+        m_origins.back() = Origin::HeldBack;
+        m_peer.appendLog(QLatin1String("--- ") + heldBackNote +
+                             QStringLiteral("; its window stays hidden while %1 windows opened "
+                                            "by others are open: double-click ")
+                                 .arg(kMaxOpenedBySenders) +
+                             nick + QLatin1String(" to read it ---") + kCrLf,
+                         zovi::kGrey);
+    } else {
+        m_origins.back() = Origin::Sender;
+        ++m_openedBySenders;
+        Q_EMIT showWanted(s, onTop ? Show::NewNormalActive : Show::NewMinimized);
+    }
+    return s;
+}
+
+void PrivateChats::incoming(const QString &ip, const QString &payload)
+{
+    const Contact *row = m_peer.contacts().find(ip);
     if (!row)
+        return;
+    PrivateSession *s = showForLine(ip, row->nickname + QLatin1String(" sent a private message"));
+    row = m_peer.contacts().find(ip); // a window may have changed the list meanwhile
+    if (!s || !row)
         return;
     QString msg = payload.mid(1);
     s->messageReceived(row->nickname, msg);
+}
+
+PrivateSession *PrivateChats::showForScript(const QString &ip)
+{
+    const Contact *row = m_peer.contacts().find(ip);
+    if (!row)
+        return nullptr;
+    return showForLine(ip, tr("a script sent %1 a private message").arg(row->nickname));
 }
 
 bool PrivateChats::isHeldBack(int p) const
