@@ -162,9 +162,8 @@ int main(int argc, char *argv[])
     instance.setScriptHandler([&](const SingleInstance::ScriptRequest &r) {
         // Before the nickname is chosen nothing has been announced to send from.
         if (!mainWindow || mainWindow->isUnloaded())
-            return SingleInstance::ScriptAnswer{
-                SingleInstance::ScriptAnswer::Outcome::Failed,
-                QStringLiteral("it is not on line yet, or ending")};
+            return SingleInstance::ScriptAnswer{SingleInstance::ScriptAnswer::Outcome::Failed,
+                                                QStringLiteral("it is not on line yet, or ending")};
         return zovi::carryOutScript(peer, features.chats, features.buzz, r);
     });
 

@@ -2,11 +2,11 @@
 
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
-#include "history/history.h"
-#include "history/historystore.h"
 #include "core/commandline.h"
 #include "core/identity.h"
 #include "core/singleinstance.h"
+#include "history/history.h"
+#include "history/historystore.h"
 #include "standard/scriptsend.h"
 
 #include <QBuffer>
@@ -367,23 +367,28 @@ void TestScriptSend::stdinText_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("text");  // as the box would hold it
     QTest::addColumn<QString>("error"); // a part of it; empty: none
-    QTest::newRow("a line from echo") << QByteArray("the backup is done\n")
-                                      << "the backup is done" << "";
+    QTest::newRow("a line from echo") << QByteArray("the backup is done\n") << "the backup is done"
+                                      << "";
     QTest::newRow("lines become CR LF")
-        << QByteArray("one\ntwo\r\nthree\n\n") << "one\r\ntwo\r\nthree" << "";
+        << QByteArray("one\ntwo\r\nthree\n\n") << "one\r\ntwo\r\nthree"
+        << "";
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << QString::fromUtf8("caf\u00e9") << "";
     QTest::newRow("not UTF-8: replaced, sent as ?")
         << QByteArray("a\xff") << QString::fromUtf8("a\ufffd") << "";
-    QTest::newRow("empty") << QByteArray() << "" << "";
-    QTest::newRow("2000 characters and the break after them")
-        << QByteArray(2000, 'x') + "\n" << QString(2000, 'x') << "";
+    QTest::newRow("empty") << QByteArray() << ""
+                           << "";
+    QTest::newRow("2000 characters and the break after them") << QByteArray(2000, 'x') + "\n"
+                                                              << QString(2000, 'x') << "";
     // Refused whole, not cut.
-    QTest::newRow("2001 characters") << QByteArray(2001, 'x') << "" << "2001 characters";
-    QTest::newRow("breaks count two")
-        << QByteArray(1000, 'x') + QByteArray(1000, '\n') + "y" << "" << "3001 characters";
-    QTest::newRow("NUL") << QByteArray("binary\0data", 11) << "" << "NUL";
-    QTest::newRow("more than is read")
-        << QByteArray(zovi::kMaxScriptInput + 1, ' ') << "" << "more than 65536 bytes";
+    QTest::newRow("2001 characters") << QByteArray(2001, 'x') << ""
+                                     << "2001 characters";
+    QTest::newRow("breaks count two") << QByteArray(1000, 'x') + QByteArray(1000, '\n') + "y"
+                                      << ""
+                                      << "3001 characters";
+    QTest::newRow("NUL") << QByteArray("binary\0data", 11) << ""
+                         << "NUL";
+    QTest::newRow("more than is read") << QByteArray(zovi::kMaxScriptInput + 1, ' ') << ""
+                                       << "more than 65536 bytes";
 }
 
 void TestScriptSend::stdinText()
@@ -414,8 +419,8 @@ void TestScriptSend::theRunningCopysAnswerDecides_data()
     QTest::newRow("sent") << send << int(Outcome::Sent) << 0 << "" << QStringList{};
     QTest::newRow("buzzed") << QStringList{"--buzz", "rita"} << int(Outcome::Sent) << 0 << ""
                             << QStringList{};
-    QTest::newRow("refused: its message") << send << int(Outcome::Refused) << 2
-                                          << "the copy's reason" << QStringList{};
+    QTest::newRow("refused: its message")
+        << send << int(Outcome::Refused) << 2 << "the copy's reason" << QStringList{};
     QTest::newRow("failed") << send << int(Outcome::Failed) << 1
                             << "did not send it: the copy's reason" << QStringList{};
     QTest::newRow("silent") << send << int(Outcome::NoAnswer) << 1
@@ -423,8 +428,8 @@ void TestScriptSend::theRunningCopysAnswerDecides_data()
     // It runs, so it has announced us: the line goes alone.
     QTest::newRow("an old copy") << send << int(Outcome::NotUnderstood) << 0 << ""
                                  << QStringList{"-one\r\ntwo"};
-    QTest::newRow("no text: not asked") << QStringList{"--send", "rita", " \n "} << -1 << 2
-                                        << "no text" << QStringList{};
+    QTest::newRow("no text: not asked")
+        << QStringList{"--send", "rita", " \n "} << -1 << 2 << "no text" << QStringList{};
 }
 
 void TestScriptSend::theRunningCopysAnswerDecides()

@@ -274,48 +274,59 @@ void TestSingleInstance::scriptFraming_data()
     QTest::addColumn<bool>("buzz");
 
     const QByteArray ok("SENT\n");
-    QTest::newRow("send") << QByteArray("SEND rita hello%20there\n") << ok << "rita" << "hello there"
-                          << false;
-    QTest::newRow("within its time, CRLF")
-        << future() + "SEND rita hi\r\n" << ok << "rita" << "hi" << false;
-    QTest::newRow("after a token") << "TOKEN abc\n" + future() + "SEND rita hi\n" << ok << "rita"
+    QTest::newRow("send") << QByteArray("SEND rita hello%20there\n") << ok << "rita"
+                          << "hello there" << false;
+    QTest::newRow("within its time, CRLF") << future() + "SEND rita hi\r\n"
+                                           << ok << "rita"
+                                           << "hi" << false;
+    QTest::newRow("after a token") << "TOKEN abc\n" + future() + "SEND rita hi\n"
+                                   << ok << "rita"
                                    << "hi" << false;
-    QTest::newRow("UTF-8 and breaks")
-        << "SEND " + pct(QString::fromUtf8("J\u00f6rg")) + ' ' +
-               pct(QString::fromUtf8("caf\u00e9\r\n\u65e5")) + '\n'
-        << ok << QString::fromUtf8("J\u00f6rg") << QString::fromUtf8("caf\u00e9\r\n\u65e5")
-        << false;
+    QTest::newRow("UTF-8 and breaks") << "SEND " + pct(QString::fromUtf8("J\u00f6rg")) + ' ' +
+                                             pct(QString::fromUtf8("caf\u00e9\r\n\u65e5")) + '\n'
+                                      << ok << QString::fromUtf8("J\u00f6rg")
+                                      << QString::fromUtf8("caf\u00e9\r\n\u65e5") << false;
     QTest::newRow("empty text reaches the handler, which refuses it")
-        << QByteArray("SEND rita \n") << ok << "rita" << "" << false;
-    QTest::newRow("buzz") << QByteArray("BUZZ Rita%20M\n") << ok << "Rita M" << "" << true;
+        << QByteArray("SEND rita \n") << ok << "rita"
+        << "" << false;
+    QTest::newRow("buzz") << QByteArray("BUZZ Rita%20M\n") << ok << "Rita M"
+                          << "" << true;
     QTest::newRow("the handler's refusal")
         << QByteArray("SEND nobody hi\n")
-        << "REFUSED " + pct("no contact is called 'nobody'") + '\n' << "nobody" << "hi" << false;
+        << "REFUSED " + pct("no contact is called 'nobody'") + '\n'
+        << "nobody"
+        << "hi" << false;
     // Dropped before the handler.
     QTest::newRow("too late") << QByteArray("BEFORE 1\nSEND rita hi\n") << QByteArray("FAILED")
-                              << "" << "" << false;
+                              << ""
+                              << "" << false;
     QTest::newRow("unreadable time")
-        << QByteArray("BEFORE soon\nSEND rita hi\n") << QByteArray("FAILED") << "" << "" << false;
+        << QByteArray("BEFORE soon\nSEND rita hi\n") << QByteArray("FAILED") << ""
+        << "" << false;
     QTest::newRow("no text field") << QByteArray("SEND rita\n") << QByteArray("REFUSED") << ""
                                    << "" << false;
     QTest::newRow("three fields") << QByteArray("SEND rita a b\n") << QByteArray("REFUSED") << ""
                                   << "" << false;
-    QTest::newRow("buzz with text") << QByteArray("BUZZ rita hi\n") << QByteArray("REFUSED")
-                                    << "" << "" << false;
-    QTest::newRow("raw control byte") << QByteArray("SEND rita a\x01b\n")
-                                      << QByteArray("REFUSED") << "" << "" << false;
-    QTest::newRow("raw non-ASCII") << QByteArray("SEND rita caf\xc3\xa9\n")
-                                   << QByteArray("REFUSED") << "" << "" << false;
-    QTest::newRow("encoded NUL") << QByteArray("SEND rita a%00b\n") << QByteArray("REFUSED")
-                                 << "" << "" << false;
-    QTest::newRow("empty name") << QByteArray("BUZZ \n") << QByteArray("REFUSED") << "" << ""
-                                << false;
+    QTest::newRow("buzz with text") << QByteArray("BUZZ rita hi\n") << QByteArray("REFUSED") << ""
+                                    << "" << false;
+    QTest::newRow("raw control byte")
+        << QByteArray("SEND rita a\x01b\n") << QByteArray("REFUSED") << ""
+        << "" << false;
+    QTest::newRow("raw non-ASCII")
+        << QByteArray("SEND rita caf\xc3\xa9\n") << QByteArray("REFUSED") << ""
+        << "" << false;
+    QTest::newRow("encoded NUL") << QByteArray("SEND rita a%00b\n") << QByteArray("REFUSED") << ""
+                                 << "" << false;
+    QTest::newRow("empty name") << QByteArray("BUZZ \n") << QByteArray("REFUSED") << ""
+                                << "" << false;
     QTest::newRow("name too long")
         << "BUZZ " + QByteArray(SingleInstance::kMaxScriptTarget + 1, 'n') + '\n'
-        << QByteArray("REFUSED") << "" << "" << false;
+        << QByteArray("REFUSED") << ""
+        << "" << false;
     // Not ours: as before, no window.
-    QTest::newRow("lower-case verb") << QByteArray("send rita hi\n") << QByteArray("NOWINDOW\n")
-                                     << "" << "" << false;
+    QTest::newRow("lower-case verb")
+        << QByteArray("send rita hi\n") << QByteArray("NOWINDOW\n") << ""
+        << "" << false;
 }
 
 void TestSingleInstance::scriptFraming()
@@ -326,8 +337,7 @@ void TestSingleInstance::scriptFraming()
     Running r;
     QVERIFY(r.start());
     const QByteArray got = exchange(r.instance.serverName(), {request});
-    QVERIFY2(answer.endsWith('\n') ? got == answer : got.startsWith(answer + ' '),
-             got.constData());
+    QVERIFY2(answer.endsWith('\n') ? got == answer : got.startsWith(answer + ' '), got.constData());
     QCOMPARE(r.calls, 0);
     QCOMPARE(r.scripts.size(), target.isEmpty() ? 0 : 1);
     if (target.isEmpty())
@@ -374,11 +384,12 @@ void TestSingleInstance::askToRunRoundTrip_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("sent, with breaks and blanks")
         << "Rita M" << QString::fromUtf8(" a  b\r\nc \u00e9%") << int(Outcome::Sent) << "";
-    QTest::newRow("refused") << "nobody" << "hi" << int(Outcome::Refused)
-                             << "no contact is called 'nobody'";
+    QTest::newRow("refused") << "nobody"
+                             << "hi" << int(Outcome::Refused) << "no contact is called 'nobody'";
     // What another process says is printed: its controls are not.
     QTest::newRow("failed, controls made harmless")
-        << "rude" << "hi" << int(Outcome::Failed) << QString::fromUtf8("bad?[2J news \u00e9??end");
+        << "rude"
+        << "hi" << int(Outcome::Failed) << QString::fromUtf8("bad?[2J news \u00e9??end");
 }
 
 void TestSingleInstance::askToRunRoundTrip()
@@ -389,9 +400,8 @@ void TestSingleInstance::askToRunRoundTrip()
     QVERIFY(r.start());
     const SingleInstance::ScriptRequest request{SingleInstance::ScriptRequest::Kind::Send, target,
                                                 text};
-    const SingleInstance::ScriptAnswer a = beside([&] {
-        return SingleInstance(r.dir.filePath("ZOVI-Chat")).askToRun(request, 10000);
-    });
+    const SingleInstance::ScriptAnswer a = beside(
+        [&] { return SingleInstance(r.dir.filePath("ZOVI-Chat")).askToRun(request, 10000); });
     QFETCH(int, outcome);
     QFETCH(QString, message);
     QCOMPARE(int(a.outcome), outcome);
@@ -418,8 +428,9 @@ void TestSingleInstance::askToRunGivesUpOnASilentCopy()
     QCOMPARE(int(a.outcome), int(SingleInstance::ScriptAnswer::Outcome::NoAnswer));
     QVERIFY(t.elapsed() >= 450);
     // Nobody listens at all.
-    const auto none = SingleInstance(dir.filePath("other")).askToRun(
-        {SingleInstance::ScriptRequest::Kind::Buzz, "rita", QString()}, 500);
+    const auto none =
+        SingleInstance(dir.filePath("other"))
+            .askToRun({SingleInstance::ScriptRequest::Kind::Buzz, "rita", QString()}, 500);
     QCOMPARE(int(none.outcome), int(SingleInstance::ScriptAnswer::Outcome::NoAnswer));
 }
 
@@ -428,8 +439,8 @@ void TestSingleInstance::askToRunTellsAnOldCopy()
     OldCopy old;
     QVERIFY(old.start());
     const auto a = beside([&] {
-        return SingleInstance(old.folder).askToRun(
-            {SingleInstance::ScriptRequest::Kind::Send, "rita", "hi"}, 10000);
+        return SingleInstance(old.folder)
+            .askToRun({SingleInstance::ScriptRequest::Kind::Send, "rita", "hi"}, 10000);
     });
     QCOMPARE(int(a.outcome), int(SingleInstance::ScriptAnswer::Outcome::NotUnderstood));
     QCOMPARE(old.lines.size(), 1);

@@ -189,8 +189,7 @@ bool SingleInstance::listen(RaiseHandler raiseHandler)
             connect(s, &QLocalSocket::readyRead, s, [this, s, pending] {
                 while (s->state() == QLocalSocket::ConnectedState) {
                     // Only a SEND line may be longer than the others.
-                    const qint64 limit =
-                        s->peek(kSend.size()) == kSend ? kMaxScriptLine : kMaxLine;
+                    const qint64 limit = s->peek(kSend.size()) == kSend ? kMaxScriptLine : kMaxLine;
                     if (!s->canReadLine()) {
                         if (s->bytesAvailable() > limit)
                             s->abort();
@@ -221,9 +220,8 @@ bool SingleInstance::listen(RaiseHandler raiseHandler)
                     } else {
                         bool shown = false;
                         if (line.startsWith(kRaise) && m_handler)
-                            shown = m_handler(
-                                QString::fromUtf8(line.mid(kRaise.size())).trimmed(),
-                                pending->token.value_or(QByteArray()));
+                            shown = m_handler(QString::fromUtf8(line.mid(kRaise.size())).trimmed(),
+                                              pending->token.value_or(QByteArray()));
                         s->write(shown ? "RAISED\n" : "NOWINDOW\n");
                     }
                     s->flush();
@@ -289,7 +287,8 @@ SingleInstance::ScriptAnswer SingleInstance::askToRun(const ScriptRequest &reque
         if (!s.waitForBytesWritten(int(deadline.remainingTime())))
             return silent;
     while (!s.canReadLine()) {
-        if (s.bytesAvailable() > kMaxScriptLine || !s.waitForReadyRead(int(deadline.remainingTime())))
+        if (s.bytesAvailable() > kMaxScriptLine ||
+            !s.waitForReadyRead(int(deadline.remainingTime())))
             return silent;
     }
     QByteArray answer = s.readLine(kMaxScriptLine + 1).trimmed();

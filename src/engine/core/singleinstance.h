@@ -24,13 +24,18 @@ public:
 
     struct ScriptRequest
     {
-        enum class Kind { Send, Buzz } kind = Kind::Send;
+        enum class Kind
+        {
+            Send,
+            Buzz
+        } kind = Kind::Send;
         QString target; // an address or a nickname, as the script gave it
         QString text;   // Send: the text as the entry box would hold it
     };
     struct ScriptAnswer
     {
-        enum class Outcome {
+        enum class Outcome
+        {
             Sent,
             Refused,       // unknown or ambiguous name, no text: the script's fault
             Failed,        // the running copy could not send it

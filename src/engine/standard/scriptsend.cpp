@@ -13,9 +13,9 @@
 #include "net/wire.h"
 #include "peer/peer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QFile>
 #include <QHostInfo>
 #include <QUdpSocket>
 
