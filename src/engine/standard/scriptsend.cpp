@@ -60,6 +60,9 @@ bool UdpScriptSocket::send(const QString &host, quint16 port, const QByteArray &
     return false;
 }
 
+// The socket's bound on a text is the wire's own.
+static_assert(SingleInstance::kMaxScriptText == zovi::kMaxMessage);
+
 namespace {
 QString loginName()
 {
