@@ -275,8 +275,12 @@ SingleInstance::ScriptAnswer SingleInstance::askToRun(const ScriptRequest &reque
         return refused(
             QStringLiteral("the name is longer than %1 characters").arg(kMaxScriptTarget));
     const QDeadlineTimer deadline(timeoutMs);
+    // The copy must have sent by four fifths of the wait, so that its answer has the rest
+    // to come back in rather than find a script that has already said "not sent".
     const QByteArray before =
-        kBefore + QByteArray::number(QDateTime::currentMSecsSinceEpoch() + timeoutMs) + '\n';
+        kBefore +
+        QByteArray::number(QDateTime::currentMSecsSinceEpoch() + qint64(timeoutMs) * 4 / 5) +
+        '\n';
     const ScriptAnswer silent{Outcome::NoAnswer, QString()};
     QLocalSocket s;
     s.connectToServer(m_serverName);
