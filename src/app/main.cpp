@@ -162,6 +162,13 @@ int main(int argc, char *argv[])
     instance.listen([&mainWindow](const QString &title, const QByteArray &token) {
         return mainWindow && mainWindow->showIfTitled(title, token);
     });
+    instance.setScriptHandler([&](const SingleInstance::ScriptRequest &r) {
+        // Before the nickname is chosen nothing has been announced to send from.
+        if (!mainWindow || mainWindow->isUnloaded())
+            return SingleInstance::ScriptAnswer{SingleInstance::ScriptAnswer::Outcome::Failed,
+                                                QStringLiteral("it is not on line yet, or ending")};
+        return zovi::carryOutScript(peer, features.chats, features.buzz, r);
+    });
 
     QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [&](int) {
         terminateRequested = true;

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The program sends one private line and a buzz from the command line to a test-bed copy
 on 127.0.0.3 that has never heard of the sender, without a display and without a copy of
-its own; then beside a running copy of its own, which must not be reported off line; and
-ends with 2 or 1 for what it cannot do. Loopback only."""
+its own; then hands them to a running copy of its own, which sends them to a contact only
+its live list has, shows them in its window and keeps them in its history; and ends with
+2 or 1 for what it cannot do, 1 also when the running copy is stopped. Loopback only."""
 import argparse
 import os
 import shutil
+import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -129,9 +132,9 @@ def run(program, testbed):
                               "IP3=127.0.0.5", "Ws3=ws-b", "Nn3=Twin",
                               "IP4=255.255.255.255"])
 
-    def zovi(*args, cfg=sender_cfg, bind=SENDER):
+    def zovi(*args, cfg=sender_cfg, bind=SENDER, stdin=b""):
         cmd = [program, "--config-dir", cfg] + (["--bind", bind] if bind else []) + list(args)
-        r = subprocess.run(cmd, env=quiet_env, capture_output=True, timeout=10)
+        r = subprocess.run(cmd, env=quiet_env, capture_output=True, timeout=60, input=stdin)
         return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
 
     try:
@@ -160,21 +163,81 @@ def run(program, testbed):
         rc, _, err = zovi("--send", RECEIVER, "hi", cfg=away_cfg, bind=None)
         check(rc == 1 and "10.255.255.1" in err, "unbindable address: %d %r" % (rc, err))
 
-        # Beside a running copy of its own the line goes alone: the receiver keeps the
-        # sender on line.
-        sam = Copy(testbed, os.path.join(root, "sam"), SENDER, "sam", port,
-                   ["IP1=%s" % RECEIVER, "Ws1=ws-rita", "Nn1=rita"], control=False)
+        # Beside a running copy of its own the request goes to that copy, which knows rita
+        # only from her ask (its stored list is empty) and sends as if typed there.
+        sam = Copy(testbed, os.path.join(root, "sam"), SENDER, "sam", port, [])
         copies.append(sam)
-        check(wait_until(lambda: rita.logtext().count(" - sam went online ---") >= 1, 10),
-              "the sender's copy did not come on line")
+        sam_cfg = os.path.join(sam.dir, "cfg")
+        check(wait_until(lambda: "Ready" in sam.logtext(), 10), "the sender's copy did not start")
+
+        def sam_sees_rita_green():
+            # Her ask makes her known to sam; the button waits for the end of her own scan.
+            rita.control("rescan")
+            path = os.path.join(sam.dir, "contacts-%s.txt" % time.monotonic_ns())
+            sam.control("contacts %s" % path)
+            if not wait_until(lambda: os.path.exists(path), 2.0):
+                return False
+            with open(path, encoding="utf-8") as f:
+                rows = f.read().splitlines()
+            os.remove(path)
+            return "%s green rita" % RECEIVER in rows
+        check(wait_until(sam_sees_rita_green, 30, 0.5), "rita did not turn green at sam's copy")
         offline_before = rita.logtext().count(" - sam has gone offline ---")
-        check(zovi("--send", "rita", "while", "you", "run",
-                   cfg=os.path.join(sam.dir, "cfg")) == (0, "", ""),
-              "the send beside a copy did not end quietly with 0")
+        check(zovi("--send", "RITA", "while", "you", "run", cfg=sam_cfg) == (0, "", ""),
+              "the send through the running copy did not end quietly with 0")
         check(wait_until(lambda: "sam> while you run" in rita.transcript(), 5, 0.2),
-              "the line sent beside a copy did not arrive")
+              "the line sent through the running copy did not arrive")
+        check(wait_until(lambda: "sam> while you run" in sam.transcript(), 5, 0.2),
+              "the line is not in the running copy's private window")
         check(rita.logtext().count(" - sam has gone offline ---") == offline_before,
               "the send beside a running copy reported the sender off line")
+
+        def history_texts():
+            path = os.path.join(sam_cfg, "ZOVI-Chat", "history.sqlite")
+            if not os.path.exists(path):
+                return []
+            try:
+                db = sqlite3.connect(path, timeout=5)
+                try:
+                    return [r[0] for r in db.execute(
+                        "SELECT text FROM lines WHERE sent = 1 AND address = ?", (RECEIVER,))]
+                finally:
+                    db.close()
+            except sqlite3.Error:
+                return []
+        check(wait_until(lambda: "while you run" in history_texts(), 10, 0.2),
+              "the line is not in the running copy's history")
+
+        rc, out, err = zovi("--send", "nobody", "hi", cfg=sam_cfg)
+        check(rc == 2 and "no contact is called 'nobody'" in err and not out,
+              "unknown name through the running copy: %d %r" % (rc, err))
+        check(zovi("--send", "rita", "-", cfg=sam_cfg, stdin=b"from a pipe\n") == (0, "", ""),
+              "the text from standard input did not go with 0")
+        check(wait_until(lambda: "sam> from a pipe" in rita.transcript(), 5, 0.2),
+              "the text from standard input did not arrive")
+        rc, _, err = zovi("--send", "rita", "-", cfg=sam_cfg, stdin=b"bin\0ary")
+        check(rc == 2 and "NUL" in err, "binary standard input: %d %r" % (rc, err))
+        check(zovi("--send", "rita", "-", cfg=sam_cfg, stdin=b"x" * 2001)[0] == 2,
+              "an overlong standard input was not refused")
+
+        # A stopped copy answers nothing: 1 after about 5 s, and the request is not carried
+        # out when it goes on.
+        os.kill(sam.proc.pid, signal.SIGSTOP)
+        try:
+            started = time.monotonic()
+            rc, _, err = zovi("--send", "rita", "too late", cfg=sam_cfg)
+            took = time.monotonic() - started
+        finally:
+            os.kill(sam.proc.pid, signal.SIGCONT)
+        check(rc == 1 and "did not answer within 5 seconds" in err,
+              "a stopped copy: %d %r" % (rc, err))
+        check(4.5 <= took < 30, "a stopped copy was given up after %.1f s" % took)
+        check(zovi("--buzz", "rita", cfg=sam_cfg) == (0, "", ""),
+              "the copy did not take requests again after it went on")
+        check(wait_until(lambda: "BUZZ!" in sam.transcript(), 5, 0.2),
+              "the buzz is not in the running copy's window")
+        check("too late" not in rita.transcript() and "too late" not in sam.transcript(),
+              "the request the script gave up on was sent later")
         print("send_e2e: ok")
         return 0
     except AssertionError as e:

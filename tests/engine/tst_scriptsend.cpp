@@ -1,11 +1,15 @@
 #include "memorynetwork.h"
 
+#include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "core/commandline.h"
 #include "core/identity.h"
 #include "core/singleinstance.h"
+#include "history/history.h"
+#include "history/historystore.h"
 #include "standard/scriptsend.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -88,6 +92,12 @@ private Q_SLOTS:
     void receiverShowsTheLineAndTheBuzz_data();
     void receiverShowsTheLineAndTheBuzz();
     void runningCopyIsToldByItsLock();
+    void stdinText_data();
+    void stdinText();
+    void theRunningCopysAnswerDecides_data();
+    void theRunningCopysAnswerDecides();
+    void runningCopySendsAsIfTyped_data();
+    void runningCopySendsAsIfTyped();
 };
 
 void TestScriptSend::resolveTarget_data()
@@ -350,6 +360,214 @@ void TestScriptSend::runningCopyIsToldByItsLock()
         QVERIFY(!late.acquire());
     }
     QVERIFY(!zovi::copyRunsWith(folder));
+}
+
+void TestScriptSend::stdinText_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("text");  // as the box would hold it
+    QTest::addColumn<QString>("error"); // a part of it; empty: none
+    QTest::newRow("a line from echo") << QByteArray("the backup is done\n") << "the backup is done"
+                                      << "";
+    QTest::newRow("lines become CR LF")
+        << QByteArray("one\ntwo\r\nthree\n\n") << "one\r\ntwo\r\nthree"
+        << "";
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << QString::fromUtf8("caf\u00e9") << "";
+    QTest::newRow("not UTF-8: replaced, sent as ?")
+        << QByteArray("a\xff") << QString::fromUtf8("a\ufffd") << "";
+    QTest::newRow("empty") << QByteArray() << ""
+                           << "";
+    QTest::newRow("2000 characters and the break after them") << QByteArray(2000, 'x') + "\n"
+                                                              << QString(2000, 'x') << "";
+    // Refused whole, not cut.
+    QTest::newRow("2001 characters") << QByteArray(2001, 'x') << ""
+                                     << "2001 characters";
+    QTest::newRow("breaks count two") << QByteArray(1000, 'x') + QByteArray(1000, '\n') + "y"
+                                      << ""
+                                      << "3001 characters";
+    QTest::newRow("NUL") << QByteArray("binary\0data", 11) << ""
+                         << "NUL";
+    QTest::newRow("more than is read") << QByteArray(zovi::kMaxScriptInput + 1, ' ') << ""
+                                       << "more than 65536 bytes";
+}
+
+void TestScriptSend::stdinText()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QBuffer in(&input);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const zovi::ScriptText t = zovi::readScriptText(in);
+    QCOMPARE(t.text, text);
+    QVERIFY2(error.isEmpty() ? t.error.isEmpty() : t.error.contains(error), qPrintable(t.error));
+    // "-" alone, and only alone, asks for it.
+    QVERIFY(parsed({"--send", "rita", "-"}).textFromStdin);
+    QVERIFY(!parsed({"--send", "rita", "-", "x"}).textFromStdin);
+    QVERIFY(!parsed({"--send", "rita", "-x"}).textFromStdin);
+}
+
+void TestScriptSend::theRunningCopysAnswerDecides_data()
+{
+    using Outcome = SingleInstance::ScriptAnswer::Outcome;
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("outcome"); // -1: the copy is not asked
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("datagrams"); // sent by the script itself
+    const QStringList send{"--bind", kSender, "--send", "rita", "one\ntwo"};
+    QTest::newRow("sent") << send << int(Outcome::Sent) << 0 << "" << QStringList{};
+    QTest::newRow("buzzed") << QStringList{"--buzz", "rita"} << int(Outcome::Sent) << 0 << ""
+                            << QStringList{};
+    QTest::newRow("refused: its message")
+        << send << int(Outcome::Refused) << 2 << "the copy's reason" << QStringList{};
+    QTest::newRow("failed") << send << int(Outcome::Failed) << 1
+                            << "did not send it: the copy's reason" << QStringList{};
+    QTest::newRow("silent") << send << int(Outcome::NoAnswer) << 1
+                            << "did not answer within 5 seconds" << QStringList{};
+    // It runs, so it has announced us: the line goes alone.
+    QTest::newRow("an old copy") << send << int(Outcome::NotUnderstood) << 0 << ""
+                                 << QStringList{"-one\r\ntwo"};
+    QTest::newRow("no text: not asked")
+        << QStringList{"--send", "rita", " \n "} << -1 << 2 << "no text" << QStringList{};
+}
+
+void TestScriptSend::theRunningCopysAnswerDecides()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, outcome);
+    MemorySettingsStore store;
+    store.save("Settings", "MyNickName", "sam");
+    storeContacts(store, {{kRita, "rita"}});
+    FakeScriptSocket socket;
+    QList<SingleInstance::ScriptRequest> asked;
+    const zovi::ScriptResult r = zovi::scriptCommand(
+        store, parsed(args), socket, [&](const SingleInstance::ScriptRequest &req) {
+            asked << req;
+            return SingleInstance::ScriptAnswer{SingleInstance::ScriptAnswer::Outcome(outcome),
+                                                "the copy's reason"};
+        });
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QFETCH(QStringList, datagrams);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.error.contains(error), qPrintable(r.error));
+    QStringList got;
+    for (const auto &d : socket.sent)
+        got << QString::fromLatin1(d.data);
+    QCOMPARE(got, datagrams);
+    QCOMPARE(asked.size(), outcome < 0 ? 0 : 1);
+    if (outcome < 0)
+        return;
+    QCOMPARE(asked[0].target, QString("rita"));
+    const bool buzz = args.contains("--buzz");
+    QCOMPARE(asked[0].kind == SingleInstance::ScriptRequest::Kind::Buzz, buzz);
+    // The text as the box holds it; the copy's window trims it as it trims a typed one.
+    QCOMPARE(asked[0].text, buzz ? QString() : QString("one\r\ntwo"));
+}
+
+void TestScriptSend::runningCopySendsAsIfTyped_data()
+{
+    using Outcome = SingleInstance::ScriptAnswer::Outcome;
+    QTest::addColumn<bool>("buzz");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("datagrams"); // from the running copy, to bob
+    QTest::newRow("a contact only the live list has, in other case")
+        << false << "BOB" << int(Outcome::Sent) << "" << QStringList{"-hi there"};
+    QTest::newRow("its address") << false << "127.0.0.3" << int(Outcome::Sent) << ""
+                                 << QStringList{"-hi there"};
+    QTest::newRow("buzz") << true << "bob" << int(Outcome::Sent) << "" << QStringList{"!BUZZ"};
+    QTest::newRow("unknown") << false << "nobody" << int(Outcome::Refused)
+                             << "no contact is called 'nobody'" << QStringList{};
+    QTest::newRow("ambiguous") << true << "TWIN" << int(Outcome::Refused)
+                               << "2 contacts are called 'TWIN': 127.0.0.4, 127.0.0.5"
+                               << QStringList{};
+}
+
+void TestScriptSend::runningCopySendsAsIfTyped()
+{
+    QFETCH(bool, buzz);
+    QFETCH(QString, target);
+    QFETCH(int, outcome);
+    QFETCH(QString, error);
+    QFETCH(QStringList, datagrams);
+    const QString kBob = QStringLiteral("127.0.0.3");
+    QTemporaryDir dir;
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer ann(net, kSender, "ann"); // the running copy; bob is not in her stored list
+    NetPeer bob(net, kBob, "bob");
+    ann.storeContact("127.0.0.4", "ws-a", "twin");
+    ann.storeContact("127.0.0.5", "ws-b", "Twin");
+    bob.storeContact(kSender, "ws-ann", "ann");
+    ann.load();
+    bob.load();
+    net.deliverAll();
+    ann.presence.endScan();
+    bob.presence.endScan();
+    QVERIFY2(ann.peer.contacts().find(kBob), "bob did not come into ann's live list");
+    ann.history.start(dir.filePath("ann.sqlite"));
+    QList<PrivateChats::Show> shown;
+    connect(&ann.chats, &PrivateChats::showWanted, this,
+            [&shown](PrivateSession *, PrivateChats::Show how) { shown << how; });
+    net.clearLog();
+
+    SingleInstance::ScriptRequest r;
+    r.kind = buzz ? SingleInstance::ScriptRequest::Kind::Buzz
+                  : SingleInstance::ScriptRequest::Kind::Send;
+    r.target = target;
+    r.text = buzz ? QString() : QStringLiteral("  hi there\r\n");
+    const SingleInstance::ScriptAnswer a = zovi::carryOutScript(ann.peer, ann.chats, ann.buzz, r);
+    QCOMPARE(int(a.outcome), outcome);
+    QCOMPARE(a.message, error);
+    net.deliverAll();
+    // Lines and buzzes: once each, from the copy's own endpoint, to bob alone. (A new
+    // window also starts the avatar exchange, as any window does.)
+    QStringList said;
+    for (const auto &d : net.sentFrom(kSender)) {
+        const QString text = QString::fromLatin1(d.data);
+        if (text.startsWith('-') || text == "!BUZZ")
+            said << d.to + " " + text;
+    }
+    QStringList expected;
+    for (const QString &d : datagrams)
+        expected << kBob + " " + d;
+    QCOMPARE(said, expected);
+
+    PrivateSession *mine = ann.chats.sessionOf(kBob);
+    if (buzz || datagrams.isEmpty()) {
+        // A buzz from the contact list opens no window, as the user's does not.
+        QVERIFY(!mine);
+        QCOMPARE(shown.size(), 0);
+        return;
+    }
+    QVERIFY(mine);
+    QVERIFY2(mine->transcript()->toPlainText().endsWith("ann> hi there\n"),
+             qPrintable(mine->transcript()->toPlainText()));
+    // Shown as a line that arrives shows a new window with "PrivateBehaviour" 0.
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0], PrivateChats::Show::NewMinimized);
+    PrivateSession *theirs = bob.chats.sessionOf(kSender);
+    QVERIFY(theirs);
+    QVERIFY(theirs->transcript()->toPlainText().contains("ann> hi there"));
+    HistoryStore *st = ann.history.store();
+    QVERIFY(st);
+    QVERIFY2(st->flush(), qPrintable(st->problem()));
+    const QVector<HistoryConversation> cs = st->conversations();
+    QCOMPARE(cs.size(), 1);
+    const QVector<HistoryLine> lines = st->lines(cs[0]);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].sent);
+    QCOMPARE(lines[0].address, kBob);
+    QCOMPARE(lines[0].text, QString("hi there"));
+
+    // Again, with the window open: the buzz goes from it, into its transcript.
+    r.kind = SingleInstance::ScriptRequest::Kind::Buzz;
+    QCOMPARE(int(zovi::carryOutScript(ann.peer, ann.chats, ann.buzz, r).outcome),
+             int(SingleInstance::ScriptAnswer::Outcome::Sent));
+    QVERIFY(mine->transcript()->toPlainText().endsWith("BUZZ!\n"));
 }
 
 QTEST_MAIN(TestScriptSend)

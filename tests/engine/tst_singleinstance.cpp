@@ -1,5 +1,7 @@
 #include "core/singleinstance.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -18,9 +20,22 @@ struct Running
     int calls = 0;
     QString title;
     QByteArray token;
+    QList<SingleInstance::ScriptRequest> scripts;
 
     bool start()
     {
+        // Names the tests use for what a copy's contact list makes of them.
+        instance.setScriptHandler([this](const SingleInstance::ScriptRequest &r) {
+            scripts << r;
+            using Outcome = SingleInstance::ScriptAnswer::Outcome;
+            if (r.target == QLatin1String("nobody"))
+                return SingleInstance::ScriptAnswer{Outcome::Refused,
+                                                    "no contact is called 'nobody'"};
+            if (r.target == QLatin1String("rude"))
+                return SingleInstance::ScriptAnswer{Outcome::Failed,
+                                                    "bad\x1b[2J news \xc3\xa9\r\nend"};
+            return SingleInstance::ScriptAnswer{Outcome::Sent, QString()};
+        });
         return instance.acquire() && instance.listen([this](const QString &t, const QByteArray &k) {
             ++calls;
             title = t;
@@ -29,6 +44,57 @@ struct Running
         });
     }
 };
+
+// A copy from before tokens and scripts: it reads one line and answers it.
+struct OldCopy
+{
+    QTemporaryDir dir;
+    QString folder = dir.filePath("ZOVI-Chat");
+    QLocalServer server;
+    QList<QByteArray> lines;
+
+    bool start()
+    {
+        QLocalServer::removeServer(SingleInstance::serverNameFor(folder));
+        if (!server.listen(SingleInstance::serverNameFor(folder)))
+            return false;
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
+            QLocalSocket *s = server.nextPendingConnection();
+            QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] {
+                if (!s->canReadLine())
+                    return;
+                const QByteArray line = s->readLine().trimmed();
+                lines << line;
+                s->write(line == "RAISE " + kTitle.toUtf8() ? "RAISED\n" : "NOWINDOW\n");
+                s->flush();
+                s->disconnectFromServer();
+            });
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        });
+        return true;
+    }
+};
+
+// Runs a blocking ask beside the event loop that answers it.
+template <class F> auto beside(F ask) -> decltype(ask())
+{
+    auto asked = std::async(std::launch::async, ask);
+    if (!QTest::qWaitFor(
+            [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            15000))
+        qFatal("the ask did not end");
+    return asked.get();
+}
+
+QByteArray pct(const QString &s)
+{
+    return s.toUtf8().toPercentEncoding();
+}
+
+QByteArray future()
+{
+    return "BEFORE " + QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 60000) + '\n';
+}
 
 // Sends raw bytes (in pieces when asked) and collects the answer until the server hangs up.
 QByteArray exchange(const QString &server, const QList<QByteArray> &pieces)
@@ -62,6 +128,13 @@ private Q_SLOTS:
     void askHandsOverOnlyAcceptableTokens();
     void askFallsBackForCopyWithoutTokens();
     void launchTokenPrefersWayland();
+    void scriptFraming_data();
+    void scriptFraming();
+    void scriptLinesAreBounded();
+    void askToRunRoundTrip_data();
+    void askToRunRoundTrip();
+    void askToRunGivesUpOnASilentCopy();
+    void askToRunTellsAnOldCopy();
 };
 
 void TestSingleInstance::requestFraming_data()
@@ -175,33 +248,11 @@ void TestSingleInstance::askHandsOverOnlyAcceptableTokens()
 
 void TestSingleInstance::askFallsBackForCopyWithoutTokens()
 {
-    // A copy from before tokens: it reads one line and answers it.
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("ZOVI-Chat");
-    QLocalServer old;
-    QLocalServer::removeServer(SingleInstance::serverNameFor(folder));
-    QVERIFY(old.listen(SingleInstance::serverNameFor(folder)));
-    QList<QByteArray> lines;
-    connect(&old, &QLocalServer::newConnection, this, [&] {
-        QLocalSocket *s = old.nextPendingConnection();
-        connect(s, &QLocalSocket::readyRead, s, [&lines, s] {
-            if (!s->canReadLine())
-                return;
-            const QByteArray line = s->readLine().trimmed();
-            lines << line;
-            s->write(line == "RAISE " + kTitle.toUtf8() ? "RAISED\n" : "NOWINDOW\n");
-            s->flush();
-            s->disconnectFromServer();
-        });
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-    });
-    auto asked = std::async(std::launch::async, [&] {
-        return SingleInstance(folder).askToRaise(kTitle, 10000, "tok-1");
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
-                             15000);
-    QCOMPARE(asked.get(), SingleInstance::Answer::Raised);
-    QCOMPARE(lines, (QList<QByteArray>{"TOKEN tok-1", "RAISE " + kTitle.toUtf8()}));
+    OldCopy old;
+    QVERIFY(old.start());
+    QCOMPARE(beside([&] { return SingleInstance(old.folder).askToRaise(kTitle, 10000, "tok-1"); }),
+             SingleInstance::Answer::Raised);
+    QCOMPARE(old.lines, (QList<QByteArray>{"TOKEN tok-1", "RAISE " + kTitle.toUtf8()}));
 }
 
 void TestSingleInstance::launchTokenPrefersWayland()
@@ -212,6 +263,188 @@ void TestSingleInstance::launchTokenPrefersWayland()
     QCOMPARE(SingleInstance::launchToken(env), QByteArray("openbox-12-host_TIME5"));
     env.insert("XDG_ACTIVATION_TOKEN", "wl-7");
     QCOMPARE(SingleInstance::launchToken(env), QByteArray("wl-7"));
+}
+
+void TestSingleInstance::scriptFraming_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer"); // its first word, or all of it
+    QTest::addColumn<QString>("target");    // of the one request the handler got; "" none
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("buzz");
+
+    const QByteArray ok("SENT\n");
+    QTest::newRow("send") << QByteArray("SEND rita hello%20there\n") << ok << "rita"
+                          << "hello there" << false;
+    QTest::newRow("within its time, CRLF") << future() + "SEND rita hi\r\n"
+                                           << ok << "rita"
+                                           << "hi" << false;
+    QTest::newRow("after a token") << "TOKEN abc\n" + future() + "SEND rita hi\n"
+                                   << ok << "rita"
+                                   << "hi" << false;
+    QTest::newRow("UTF-8 and breaks") << "SEND " + pct(QString::fromUtf8("J\u00f6rg")) + ' ' +
+                                             pct(QString::fromUtf8("caf\u00e9\r\n\u65e5")) + '\n'
+                                      << ok << QString::fromUtf8("J\u00f6rg")
+                                      << QString::fromUtf8("caf\u00e9\r\n\u65e5") << false;
+    QTest::newRow("empty text reaches the handler, which refuses it")
+        << QByteArray("SEND rita \n") << ok << "rita"
+        << "" << false;
+    QTest::newRow("buzz") << QByteArray("BUZZ Rita%20M\n") << ok << "Rita M"
+                          << "" << true;
+    QTest::newRow("the handler's refusal")
+        << QByteArray("SEND nobody hi\n")
+        << "REFUSED " + pct("no contact is called 'nobody'") + '\n'
+        << "nobody"
+        << "hi" << false;
+    // Dropped before the handler.
+    QTest::newRow("too late") << QByteArray("BEFORE 1\nSEND rita hi\n") << QByteArray("FAILED")
+                              << ""
+                              << "" << false;
+    QTest::newRow("unreadable time")
+        << QByteArray("BEFORE soon\nSEND rita hi\n") << QByteArray("FAILED") << ""
+        << "" << false;
+    QTest::newRow("no text field") << QByteArray("SEND rita\n") << QByteArray("REFUSED") << ""
+                                   << "" << false;
+    QTest::newRow("three fields") << QByteArray("SEND rita a b\n") << QByteArray("REFUSED") << ""
+                                  << "" << false;
+    QTest::newRow("buzz with text") << QByteArray("BUZZ rita hi\n") << QByteArray("REFUSED") << ""
+                                    << "" << false;
+    QTest::newRow("raw control byte")
+        << QByteArray("SEND rita a\x01b\n") << QByteArray("REFUSED") << ""
+        << "" << false;
+    QTest::newRow("raw non-ASCII")
+        << QByteArray("SEND rita caf\xc3\xa9\n") << QByteArray("REFUSED") << ""
+        << "" << false;
+    QTest::newRow("encoded NUL") << QByteArray("SEND rita a%00b\n") << QByteArray("REFUSED") << ""
+                                 << "" << false;
+    QTest::newRow("empty name") << QByteArray("BUZZ \n") << QByteArray("REFUSED") << ""
+                                << "" << false;
+    QTest::newRow("name too long")
+        << "BUZZ " + QByteArray(SingleInstance::kMaxScriptTarget + 1, 'n') + '\n'
+        << QByteArray("REFUSED") << ""
+        << "" << false;
+    // Not ours: as before, no window.
+    QTest::newRow("lower-case verb")
+        << QByteArray("send rita hi\n") << QByteArray("NOWINDOW\n") << ""
+        << "" << false;
+}
+
+void TestSingleInstance::scriptFraming()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, target);
+    Running r;
+    QVERIFY(r.start());
+    const QByteArray got = exchange(r.instance.serverName(), {request});
+    QVERIFY2(answer.endsWith('\n') ? got == answer : got.startsWith(answer + ' '), got.constData());
+    QCOMPARE(r.calls, 0);
+    QCOMPARE(r.scripts.size(), target.isEmpty() ? 0 : 1);
+    if (target.isEmpty())
+        return;
+    QFETCH(QString, text);
+    QFETCH(bool, buzz);
+    QCOMPARE(r.scripts[0].target, target);
+    QCOMPARE(r.scripts[0].text, text);
+    QCOMPARE(r.scripts[0].kind == SingleInstance::ScriptRequest::Kind::Buzz, buzz);
+}
+
+void TestSingleInstance::scriptLinesAreBounded()
+{
+    Running r;
+    QVERIFY(r.start());
+    // The longest text there is, each character nine bytes encoded: far beyond the other
+    // lines' bound, and taken; the text is cut to what one message holds.
+    const QString longest(SingleInstance::kMaxScriptText + 10, QChar(0x65e5));
+    QCOMPARE(exchange(r.instance.serverName(), {"SEND rita " + pct(longest) + '\n'}),
+             QByteArray("SENT\n"));
+    QCOMPARE(r.scripts.size(), 1);
+    QCOMPARE(r.scripts[0].text, longest.left(SingleInstance::kMaxScriptText));
+    // A SEND line that never ends is cut off at its own bound, and nothing is run.
+    QCOMPARE(exchange(r.instance.serverName(),
+                      {"SEND rita " + QByteArray(SingleInstance::kMaxScriptLine / 2, 'x'),
+                       QByteArray(SingleInstance::kMaxScriptLine / 2, 'x')}),
+             QByteArray());
+    QCOMPARE(r.scripts.size(), 1);
+    // The client frames no line it would not take.
+    SingleInstance::ScriptRequest tooLong{SingleInstance::ScriptRequest::Kind::Buzz,
+                                          QString(SingleInstance::kMaxScriptTarget + 1, 'n'),
+                                          QString()};
+    QVERIFY(SingleInstance::scriptLine(tooLong).isEmpty());
+    tooLong.target.chop(1);
+    QVERIFY(SingleInstance::scriptLine(tooLong).size() <= SingleInstance::kMaxScriptLine);
+}
+
+void TestSingleInstance::askToRunRoundTrip_data()
+{
+    using Outcome = SingleInstance::ScriptAnswer::Outcome;
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sent, with breaks and blanks")
+        << "Rita M" << QString::fromUtf8(" a  b\r\nc \u00e9%") << int(Outcome::Sent) << "";
+    QTest::newRow("refused") << "nobody"
+                             << "hi" << int(Outcome::Refused) << "no contact is called 'nobody'";
+    // What another process says is printed: its controls are not.
+    QTest::newRow("failed, controls made harmless")
+        << "rude"
+        << "hi" << int(Outcome::Failed) << QString::fromUtf8("bad?[2J news \u00e9??end");
+}
+
+void TestSingleInstance::askToRunRoundTrip()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+    Running r;
+    QVERIFY(r.start());
+    const SingleInstance::ScriptRequest request{SingleInstance::ScriptRequest::Kind::Send, target,
+                                                text};
+    const SingleInstance::ScriptAnswer a = beside(
+        [&] { return SingleInstance(r.dir.filePath("ZOVI-Chat")).askToRun(request, 10000); });
+    QFETCH(int, outcome);
+    QFETCH(QString, message);
+    QCOMPARE(int(a.outcome), outcome);
+    QCOMPARE(a.message, message);
+    QCOMPARE(r.scripts.size(), 1);
+    QCOMPARE(r.scripts[0].target, target);
+    QCOMPARE(r.scripts[0].text, text);
+}
+
+void TestSingleInstance::askToRunGivesUpOnASilentCopy()
+{
+    // A copy that takes the connection and never answers, as one that was stopped.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ZOVI-Chat");
+    QLocalServer silent;
+    QLocalServer::removeServer(SingleInstance::serverNameFor(folder));
+    QVERIFY(silent.listen(SingleInstance::serverNameFor(folder)));
+    QElapsedTimer t;
+    t.start();
+    const auto a = beside([&] {
+        return SingleInstance(folder).askToRun(
+            {SingleInstance::ScriptRequest::Kind::Buzz, "rita", QString()}, 500);
+    });
+    QCOMPARE(int(a.outcome), int(SingleInstance::ScriptAnswer::Outcome::NoAnswer));
+    QVERIFY(t.elapsed() >= 450);
+    // Nobody listens at all.
+    const auto none =
+        SingleInstance(dir.filePath("other"))
+            .askToRun({SingleInstance::ScriptRequest::Kind::Buzz, "rita", QString()}, 500);
+    QCOMPARE(int(none.outcome), int(SingleInstance::ScriptAnswer::Outcome::NoAnswer));
+}
+
+void TestSingleInstance::askToRunTellsAnOldCopy()
+{
+    OldCopy old;
+    QVERIFY(old.start());
+    const auto a = beside([&] {
+        return SingleInstance(old.folder)
+            .askToRun({SingleInstance::ScriptRequest::Kind::Send, "rita", "hi"}, 10000);
+    });
+    QCOMPARE(int(a.outcome), int(SingleInstance::ScriptAnswer::Outcome::NotUnderstood));
+    QCOMPARE(old.lines.size(), 1);
+    QVERIFY(old.lines[0].startsWith("BEFORE "));
 }
 
 QTEST_MAIN(TestSingleInstance)

@@ -16,6 +16,7 @@
 #include "memorynetwork.h"
 #include "mood/moods.h"
 #include "mood/moodviews.h"
+#include "standard/scriptsend.h"
 #include "testenv.h"
 #include "windowstate.h"
 
@@ -254,6 +255,8 @@ private Q_SLOTS:
     void firstMessageShowsWindow_data();
     void firstMessageShowsWindow();
     void hiddenWindowComesBackWithItsTranscript();
+    void scriptLineGoesAsIfTyped_data();
+    void scriptLineGoesAsIfTyped();
     void destroyingCloseTakesANewSlot();
     void shutdownClosesWithoutDestroying();
     void sendersOpenABoundedNumberOfWindows();
@@ -394,6 +397,44 @@ void TestPrivateWindow::hiddenWindowComesBackWithItsTranscript()
     const QString text = outText(w);
     QVERIFY2(text.contains("ann> first\nann> second"), qPrintable(text));
     QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(), QString("half typed"));
+}
+
+void TestPrivateWindow::scriptLineGoesAsIfTyped_data()
+{
+    QTest::addColumn<bool>("open"); // ann has the window open, with a line half typed
+    QTest::newRow("no window yet") << false;
+    QTest::newRow("window open, something typed") << true;
+}
+
+void TestPrivateWindow::scriptLineGoesAsIfTyped()
+{
+    QFETCH(bool, open);
+    Chat c;
+    PrivateWindow *w = nullptr;
+    if (open) {
+        w = c.annOpens();
+        QTest::keyClicks(child<QPlainTextEdit>(w, "intext"), "half typed");
+    }
+    SingleInstance::ScriptRequest r;
+    r.target = QStringLiteral("bob");
+    r.text = QStringLiteral("from a script");
+    QCOMPARE(int(zovi::carryOutScript(c.ann.peer, c.ann.chats, c.ann.buzz, r).outcome),
+             int(SingleInstance::ScriptAnswer::Outcome::Sent));
+    c.net.deliverAll();
+    if (!open) {
+        // Made as a line that arrives makes it: minimised, not taking the focus.
+        QTRY_VERIFY(c.annWindows->window(1));
+        w = c.annWindows->window(1);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isMinimized());
+        QVERIFY(!w->isActiveWindow());
+    }
+    QVERIFY2(outText(w).contains("ann> from a script\n"), qPrintable(outText(w)));
+    QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(),
+             open ? QString("half typed") : QString());
+    QCOMPARE(c.countFrom(c.ann, "-from a script"), 1);
+    QTRY_VERIFY(c.bobWindows->window(1));
+    QVERIFY(outText(c.bobWindows->window(1)).contains("ann> from a script"));
 }
 
 void TestPrivateWindow::destroyingCloseTakesANewSlot()

@@ -109,40 +109,56 @@ PrivateSession *PrivateChats::open(const QString &ip)
     return s;
 }
 
-void PrivateChats::incoming(const QString &ip, const QString &payload)
+PrivateSession *PrivateChats::showForLine(const QString &ip, const QString &heldBackNote)
 {
     const Contact *row = m_peer.contacts().find(ip);
     if (!row)
-        return;
+        return nullptr;
     const bool onTop = m_peer.settings.privateBehaviour == 1;
     PrivateSession *s = session(row->privateWindowIndex());
     if (s) {
         if (!isHeldBack(s->slot()))
             Q_EMIT showWanted(s, onTop ? Show::RestoreIfHidden : Show::MinimizedIfHidden);
-    } else {
-        const QString nick = row->nickname;
-        s = create(ip);
-        if (!s)
-            return;
-        if (m_openedBySenders >= kMaxOpenedBySenders) {
-            m_origins.back() = Origin::HeldBack;
-            m_peer.appendLog(tr("--- %1 sent a private message; its window stays hidden while "
-                                "%2 windows opened by others are open: double-click %1 to "
-                                "read it ---")
-                                     .arg(nick, QString::number(kMaxOpenedBySenders)) +
-                                 kCrLf,
-                             zovi::kGrey);
-        } else {
-            m_origins.back() = Origin::Sender;
-            ++m_openedBySenders;
-            Q_EMIT showWanted(s, onTop ? Show::NewNormalActive : Show::NewMinimized);
-        }
+        return s;
     }
-    row = m_peer.contacts().find(ip); // a window may have changed the list meanwhile
+    const QString nick = row->nickname;
+    s = create(ip);
+    if (!s)
+        return nullptr;
+    if (m_openedBySenders >= kMaxOpenedBySenders) {
+        m_origins.back() = Origin::HeldBack;
+        m_peer.appendLog(tr("--- %1; its window stays hidden while %2 windows opened by "
+                            "others are open: double-click %3 to read it ---")
+                                 .arg(heldBackNote, QString::number(kMaxOpenedBySenders), nick) +
+                             kCrLf,
+                         zovi::kGrey);
+    } else {
+        m_origins.back() = Origin::Sender;
+        ++m_openedBySenders;
+        Q_EMIT showWanted(s, onTop ? Show::NewNormalActive : Show::NewMinimized);
+    }
+    return s;
+}
+
+void PrivateChats::incoming(const QString &ip, const QString &payload)
+{
+    const Contact *row = m_peer.contacts().find(ip);
     if (!row)
+        return;
+    PrivateSession *s = showForLine(ip, tr("%1 sent a private message").arg(row->nickname));
+    row = m_peer.contacts().find(ip); // a window may have changed the list meanwhile
+    if (!s || !row)
         return;
     QString msg = payload.mid(1);
     s->messageReceived(row->nickname, msg);
+}
+
+PrivateSession *PrivateChats::showForScript(const QString &ip)
+{
+    const Contact *row = m_peer.contacts().find(ip);
+    if (!row)
+        return nullptr;
+    return showForLine(ip, tr("a script sent %1 a private message").arg(row->nickname));
 }
 
 bool PrivateChats::isHeldBack(int p) const

@@ -47,6 +47,10 @@ public:
     PrivateSession *open(const QString &ip);
     // A "-" datagram from a known contact: finds or creates the window, then delivers.
     void incoming(const QString &ip, const QString &payload);
+    // A script sends a line to the contact with this address: the window is found or
+    // created and shown as for a line that arrives, never activated unless
+    // "PrivateBehaviour" says so. Null when there is no such contact.
+    PrivateSession *showForScript(const QString &ip);
     // The user closed the window of slot p with "DontDestroyWindow" 1.
     void destroy(int p);
     // The user has dealt with the window of slot p (closed it): it no longer counts
@@ -69,6 +73,10 @@ Q_SIGNALS:
 
 private:
     PrivateSession *create(const QString &ip);
+    // The window a line that did not come from this window's box goes into, shown as
+    // "PrivateBehaviour" asks; heldBackNote names the contact in the log's line when the
+    // window must stay hidden.
+    PrivateSession *showForLine(const QString &ip, const QString &heldBackNote);
     void onPrivateMessage(const Envelope &e, const SenderContext &ctx);
     void onTyping(const Envelope &e, const SenderContext &ctx);
     void onLiveType(const Envelope &e, const SenderContext &ctx);

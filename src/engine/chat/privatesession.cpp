@@ -133,6 +133,17 @@ QString PrivateSession::entryChanged(const QString &text)
 
 bool PrivateSession::send(const QString &entry)
 {
+    if (!sendLine(entry))
+        return false;
+    Q_EMIT clearEntryWanted(); // the window empties its box, which runs entryChanged("")
+    m_entry.clear();
+    typedAtLastNotice = 0;
+    liveTypePending = false;
+    return true;
+}
+
+bool PrivateSession::sendLine(const QString &entry)
+{
     if (entry.isEmpty())
         return false;
     QString t = entry.left(zovi::kMaxMessage);
@@ -154,10 +165,6 @@ bool PrivateSession::send(const QString &entry)
     block.endEditBlock();
     transcript::keepTail(m_doc);
     Q_EMIT lineShown(true, m_peer.ownNickname, t);
-    Q_EMIT clearEntryWanted(); // the window empties its box, which runs entryChanged("")
-    m_entry.clear();
-    typedAtLastNotice = 0;
-    liveTypePending = false;
     return true;
 }
 

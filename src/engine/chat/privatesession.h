@@ -67,6 +67,9 @@ public:
     QString entryChanged(const QString &text);
     // The send button: false when the entry was empty (nothing sent).
     bool send(const QString &entry);
+    // A line from a script, sent and shown as if typed; what the user is typing stays in
+    // the box. False when text was empty.
+    bool sendLine(const QString &text);
     // Every 750 ms: the entry as it stands goes to the contact when it changed.
     void sendLiveType();
 

@@ -27,16 +27,18 @@ QString usageText()
         "  --log-file PATH    append every log line, time-stamped, to PATH\n"
         "  --minimized        start in the notification area (minimized where there is none)\n"
         "  --send CONTACT TEXT...\n"
-        "                     send TEXT (the rest of the line) as a private message and end\n"
+        "                     send TEXT (the rest of the line) as a private message and end;\n"
+        "                     TEXT \"-\" reads it from standard input (2000 characters at most)\n"
         "  --buzz CONTACT     buzz the contact and end\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
         "  --                 end of options; the rest is the nickname\n"
         "\n"
         "A nickname on the command line is used for this run only and skips the prompt.\n"
-        "CONTACT is an IPv4 address or the nickname of a stored contact; --send and --buzz\n"
-        "work whether or not the program runs, and end with 2 for an unknown or ambiguous\n"
-        "name, 1 when the datagram could not be sent.\n"
+        "CONTACT is an IPv4 address or a contact's nickname; --send and --buzz work whether\n"
+        "or not the program runs (a running copy sends them itself, as if typed), and end\n"
+        "with 2 for an unknown or ambiguous name, 1 when nothing could be sent or the\n"
+        "running copy did not answer within 5 seconds.\n"
         "Environment: ZOVI_BIND_ADDRESS, ZOVI_CONFIG_DIR, ZOVI_LOG_FILE.\n");
 }
 
@@ -112,6 +114,7 @@ CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment 
             if (i + 1 >= args.size())
                 return fail(QStringLiteral("option '--send' needs a text after the contact"));
             cl.text = args.mid(i + 1).join(QLatin1Char(' '));
+            cl.textFromStdin = i + 2 == args.size() && cl.text == QLatin1String("-");
             i = int(args.size());
             break;
         }

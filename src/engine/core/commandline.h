@@ -22,6 +22,7 @@ struct CommandLine
     QString nickname; // empty: ask with the prompt
     QString target;   // an IPv4 address or a stored nickname
     QString text;
+    bool textFromStdin = false; // the text was "-" alone: it is read from standard input
 };
 
 namespace zovi {

@@ -1,11 +1,14 @@
 #include "core/singleinstance.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -45,8 +48,104 @@ bool SingleInstance::acquire()
 namespace {
 const QByteArray kRaise("RAISE ");
 const QByteArray kToken("TOKEN ");
+const QByteArray kBefore("BEFORE ");
+const QByteArray kSend("SEND ");
+const QByteArray kBuzz("BUZZ ");
+const QByteArray kSent("SENT");
+const QByteArray kRefused("REFUSED ");
+const QByteArray kFailed("FAILED ");
 constexpr qint64 kMaxLine = 4096;
+// Enough for any message of ours, and for a few hundred addresses of an ambiguous name.
+constexpr int kMaxAnswerText = 4000;
+
+using ScriptRequest = SingleInstance::ScriptRequest;
+using ScriptAnswer = SingleInstance::ScriptAnswer;
+using Outcome = ScriptAnswer::Outcome;
+
+// A field of a script's line: percent-encoded, so printable ASCII without blanks.
+bool isField(const QByteArray &field)
+{
+    for (const char c : field)
+        if (c <= ' ' || c > '~')
+            return false;
+    return true;
+}
+
+QByteArray encodeField(const QString &text)
+{
+    return text.toUtf8().toPercentEncoding();
+}
+
+QString decodeField(const QByteArray &field)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
+}
+
+// What another process may print: its controls (a terminal's escapes among them) become "?".
+QString printable(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    return text;
+}
+
+QByteArray answerLine(const ScriptAnswer &a)
+{
+    QString message = a.message;
+    if (message.size() > kMaxAnswerText)
+        message = message.left(kMaxAnswerText) + QStringLiteral("...");
+    switch (a.outcome) {
+    case Outcome::Sent:
+        return kSent + '\n';
+    case Outcome::Refused:
+        return kRefused + encodeField(message) + '\n';
+    default:
+        return kFailed + encodeField(message) + '\n';
+    }
+}
+
+ScriptAnswer refused(const QString &why)
+{
+    return {Outcome::Refused, why};
+}
 } // namespace
+
+QByteArray SingleInstance::scriptLine(const ScriptRequest &request)
+{
+    if (request.target.isEmpty() || request.target.size() > kMaxScriptTarget)
+        return {};
+    QByteArray line = request.kind == ScriptRequest::Kind::Buzz
+                          ? kBuzz + encodeField(request.target)
+                          : kSend + encodeField(request.target) + ' ' +
+                                encodeField(request.text.left(kMaxScriptText));
+    return line.size() <= kMaxScriptLine ? line : QByteArray();
+}
+
+SingleInstance::ScriptAnswer SingleInstance::carryOut(const QByteArray &line,
+                                                      std::optional<qint64> before) const
+{
+    // The script has given up by now and said so: sending it would make that a lie.
+    if (before && QDateTime::currentMSecsSinceEpoch() > *before)
+        return {Outcome::Failed, QStringLiteral("the request came too late")};
+    const bool buzz = line.startsWith(kBuzz);
+    const QList<QByteArray> fields = line.mid(buzz ? kBuzz.size() : kSend.size()).split(' ');
+    if (fields.size() != (buzz ? 1 : 2) || !std::all_of(fields.begin(), fields.end(), isField))
+        return refused(QStringLiteral("the request is not understood"));
+    ScriptRequest r;
+    r.kind = buzz ? ScriptRequest::Kind::Buzz : ScriptRequest::Kind::Send;
+    r.target = decodeField(fields.at(0));
+    if (r.target.isEmpty() || r.target.size() > kMaxScriptTarget)
+        return refused(QStringLiteral("the request is not understood"));
+    if (!buzz) {
+        r.text = decodeField(fields.at(1)).left(kMaxScriptText);
+        if (r.text.contains(QChar(0)))
+            return refused(QStringLiteral("the text holds a NUL character"));
+    }
+    if (!m_scriptHandler)
+        return {Outcome::Failed, QStringLiteral("the running copy takes no requests")};
+    return m_scriptHandler(r);
+}
 
 QByteArray SingleInstance::launchToken(const QProcessEnvironment &env)
 {
@@ -79,16 +178,24 @@ bool SingleInstance::listen(RaiseHandler raiseHandler)
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *s = m_server->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            // A request is an optional TOKEN line, then the RAISE line that ends it.
-            auto token = std::make_shared<std::optional<QByteArray>>();
-            connect(s, &QLocalSocket::readyRead, s, [this, s, token] {
+            // A request is an optional TOKEN line and an optional BEFORE line, then the
+            // RAISE, SEND or BUZZ line that ends it.
+            struct Pending
+            {
+                std::optional<QByteArray> token;
+                std::optional<qint64> before;
+            };
+            auto pending = std::make_shared<Pending>();
+            connect(s, &QLocalSocket::readyRead, s, [this, s, pending] {
                 while (s->state() == QLocalSocket::ConnectedState) {
+                    // Only a SEND line may be longer than the others.
+                    const qint64 limit = s->peek(kSend.size()) == kSend ? kMaxScriptLine : kMaxLine;
                     if (!s->canReadLine()) {
-                        if (s->bytesAvailable() > kMaxLine)
+                        if (s->bytesAvailable() > limit)
                             s->abort();
                         return;
                     }
-                    QByteArray line = s->readLine(kMaxLine + 1);
+                    QByteArray line = s->readLine(limit + 1);
                     if (!line.endsWith('\n')) { // longer than any request
                         s->abort();
                         return;
@@ -96,17 +203,27 @@ bool SingleInstance::listen(RaiseHandler raiseHandler)
                     line.chop(1);
                     if (line.endsWith('\r'))
                         line.chop(1);
-                    if (line.startsWith(kToken) && !token->has_value()) {
+                    if (line.startsWith(kToken) && !pending->token.has_value()) {
                         const QByteArray t = line.mid(kToken.size());
                         // Unacceptable is as good as none: the window is still raised.
-                        *token = isAcceptableToken(t) ? t : QByteArray();
+                        pending->token = isAcceptableToken(t) ? t : QByteArray();
                         continue;
                     }
-                    bool shown = false;
-                    if (line.startsWith(kRaise) && m_handler)
-                        shown = m_handler(QString::fromUtf8(line.mid(kRaise.size())).trimmed(),
-                                          token->value_or(QByteArray()));
-                    s->write(shown ? "RAISED\n" : "NOWINDOW\n");
+                    if (line.startsWith(kBefore) && !pending->before.has_value()) {
+                        bool ok = false;
+                        const qint64 at = line.mid(kBefore.size()).toLongLong(&ok);
+                        pending->before = ok ? at : 0; // unreadable: already too late
+                        continue;
+                    }
+                    if (line.startsWith(kSend) || line.startsWith(kBuzz)) {
+                        s->write(answerLine(carryOut(line, pending->before)));
+                    } else {
+                        bool shown = false;
+                        if (line.startsWith(kRaise) && m_handler)
+                            shown = m_handler(QString::fromUtf8(line.mid(kRaise.size())).trimmed(),
+                                              pending->token.value_or(QByteArray()));
+                        s->write(shown ? "RAISED\n" : "NOWINDOW\n");
+                    }
                     s->flush();
                     s->disconnectFromServer();
                     return;
@@ -148,4 +265,46 @@ SingleInstance::Answer SingleInstance::askToRaise(const QString &title, int time
     if (answer == Answer::NoWindow)
         return ask(m_serverName, raise, timeoutMs);
     return answer;
+}
+
+SingleInstance::ScriptAnswer SingleInstance::askToRun(const ScriptRequest &request,
+                                                      int timeoutMs) const
+{
+    const QByteArray line = scriptLine(request);
+    if (line.isEmpty())
+        return refused(
+            QStringLiteral("the name is longer than %1 characters").arg(kMaxScriptTarget));
+    const QDeadlineTimer deadline(timeoutMs);
+    // The copy must have sent by four fifths of the wait, so that its answer has the rest
+    // to come back in rather than find a script that has already said "not sent".
+    const QByteArray before =
+        kBefore +
+        QByteArray::number(QDateTime::currentMSecsSinceEpoch() + qint64(timeoutMs) * 4 / 5) +
+        '\n';
+    const ScriptAnswer silent{Outcome::NoAnswer, QString()};
+    QLocalSocket s;
+    s.connectToServer(m_serverName);
+    if (!s.waitForConnected(int(deadline.remainingTime())))
+        return silent;
+    s.write(before + line + '\n');
+    while (s.bytesToWrite() > 0)
+        if (!s.waitForBytesWritten(int(deadline.remainingTime())))
+            return silent;
+    while (!s.canReadLine()) {
+        if (s.bytesAvailable() > kMaxScriptLine ||
+            !s.waitForReadyRead(int(deadline.remainingTime())))
+            return silent;
+    }
+    QByteArray answer = s.readLine(kMaxScriptLine + 1).trimmed();
+    if (answer == kSent)
+        return {Outcome::Sent, QString()};
+    if (answer.startsWith(kRefused))
+        return {Outcome::Refused, printable(decodeField(answer.mid(kRefused.size())))};
+    if (answer.startsWith(kFailed))
+        return {Outcome::Failed, printable(decodeField(answer.mid(kFailed.size())))};
+    // What a copy from before these requests answers to any line it does not know.
+    if (answer == "NOWINDOW")
+        return {Outcome::NotUnderstood, QString()};
+    return {Outcome::Failed, QStringLiteral("the running copy gave an answer this program does "
+                                            "not know")};
 }

@@ -1,5 +1,7 @@
 #include "standard/scriptsend.h"
 
+#include "buzz/buzz.h"
+#include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "contacts/contactlist.h"
 #include "core/appsettings.h"
@@ -11,6 +13,7 @@
 #include "net/wire.h"
 #include "peer/peer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -57,6 +60,9 @@ bool UdpScriptSocket::send(const QString &host, quint16 port, const QByteArray &
     return false;
 }
 
+// The socket's bound on a text is the wire's own.
+static_assert(SingleInstance::kMaxScriptText == zovi::kMaxMessage);
+
 namespace {
 QString loginName()
 {
@@ -98,18 +104,47 @@ ScriptTarget resolveScriptTarget(const ContactList &contacts, const QString &tar
     return {found.first(), QString()};
 }
 
-QString scriptPrivateLine(const QString &text)
+QString scriptEntryText(const QString &text)
 {
     // As the window's box hands its text over: every line break a CR LF.
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    t = t.left(kMaxMessage);
+    return t.left(kMaxMessage);
+}
+
+QString scriptPrivateLine(const QString &text)
+{
+    QString t = scriptEntryText(text);
     trimTrailingBreaks(t);
     trimLeadingBreaks(t);
     if (t.isEmpty())
         return QString();
     return wire::kPrivateLine + QString::fromLatin1(t.toLatin1());
+}
+
+ScriptText readScriptText(QIODevice &in)
+{
+    const QByteArray bytes = in.read(kMaxScriptInput + 1);
+    if (bytes.size() > kMaxScriptInput)
+        return {QString(), QStringLiteral("standard input holds more than %1 bytes; nothing "
+                                          "was sent")
+                               .arg(kMaxScriptInput)};
+    if (bytes.contains('\0'))
+        return {QString(), QStringLiteral("standard input holds a NUL byte, so it is not text; "
+                                          "nothing was sent")};
+    QString t = QString::fromUtf8(bytes);
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    trimTrailingBreaks(t);
+    trimLeadingBreaks(t);
+    if (t.size() > kMaxMessage)
+        return {QString(), QStringLiteral("the text on standard input is %1 characters long "
+                                          "(line breaks count two), more than the %2 of one "
+                                          "message; nothing was sent")
+                               .arg(t.size())
+                               .arg(kMaxMessage)};
+    return {t, QString()};
 }
 
 bool copyRunsWith(const QString &settingsFolder)
@@ -171,6 +206,74 @@ ScriptResult scriptSend(SettingsStore &store, const CommandLine &cl, ScriptSocke
     return {};
 }
 
+ScriptResult scriptCommand(SettingsStore &store, const CommandLine &cl, ScriptSocket &socket,
+                           const ScriptAsk &ask)
+{
+    if (!ask)
+        return scriptSend(store, cl, socket, false);
+    using Request = SingleInstance::ScriptRequest;
+    using Outcome = SingleInstance::ScriptAnswer::Outcome;
+    Request r;
+    r.target = cl.target;
+    if (cl.action == CommandLine::Action::Buzz) {
+        r.kind = Request::Kind::Buzz;
+    } else if (cl.action == CommandLine::Action::Send) {
+        // Refused here as without a copy, so that both say the same.
+        if (scriptPrivateLine(cl.text).isEmpty())
+            return failed(2, QStringLiteral("there is no text to send"));
+        r.text = scriptEntryText(cl.text);
+    } else {
+        return failed(2, QStringLiteral("nothing to send"));
+    }
+    const SingleInstance::ScriptAnswer a = ask(r);
+    switch (a.outcome) {
+    case Outcome::Sent:
+        return {};
+    case Outcome::Refused:
+        return failed(2, a.message);
+    case Outcome::Failed:
+        return failed(1, QStringLiteral("the running copy did not send it: %1").arg(a.message));
+    case Outcome::NoAnswer:
+        return failed(1, QStringLiteral("the running copy did not answer within %1 seconds; "
+                                        "nothing was sent")
+                             .arg(kScriptAnswerMs / 1000));
+    case Outcome::NotUnderstood:
+        break;
+    }
+    // A copy from before these requests: it runs, so it has announced us already.
+    return scriptSend(store, cl, socket, true);
+}
+
+SingleInstance::ScriptAnswer carryOutScript(Peer &peer, PrivateChats &chats, Buzz &buzz,
+                                            const SingleInstance::ScriptRequest &request)
+{
+    using Outcome = SingleInstance::ScriptAnswer::Outcome;
+    const bool isBuzz = request.kind == SingleInstance::ScriptRequest::Kind::Buzz;
+    const ScriptTarget target = resolveScriptTarget(peer.contacts(), request.target);
+    if (!target.error.isEmpty())
+        return {Outcome::Refused, target.error};
+    const QString line = isBuzz ? wire::kBuzz : scriptPrivateLine(request.text);
+    if (line.isEmpty())
+        return {Outcome::Refused, QStringLiteral("there is no text to send")};
+    if (!peer.contacts().find(target.address)) {
+        // An address that is no contact has no window to show the line in.
+        peer.sendTo(target.address, line);
+        return {Outcome::Sent, QString()};
+    }
+    if (isBuzz) {
+        // As the user buzzes: from the open conversation, else from the contact list.
+        if (PrivateSession *s = chats.sessionOf(target.address))
+            buzz.buzzFrom(*s);
+        else
+            buzz.buzzContact(target.address);
+        return {Outcome::Sent, QString()};
+    }
+    PrivateSession *s = chats.showForScript(target.address);
+    if (!s || !s->sendLine(request.text))
+        return {Outcome::Failed, QStringLiteral("the conversation could not be opened")};
+    return {Outcome::Sent, QString()};
+}
+
 int runScriptCommand(const CommandLine &cl)
 {
     const QString configRoot = cl.configDir.isEmpty() ? defaultConfigRoot() : cl.configDir;
@@ -180,8 +283,26 @@ int runScriptCommand(const CommandLine &cl)
     // A damaged file was copied aside just now: that is news even on success.
     if (const QString damage = store.loadProblem(); !damage.isEmpty())
         std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(damage));
+    CommandLine request = cl;
+    if (cl.textFromStdin) {
+        QFile in;
+        const ScriptText read = in.open(stdin, QIODevice::ReadOnly)
+                                    ? readScriptText(in)
+                                    : ScriptText{QString(), in.errorString()};
+        if (!read.error.isEmpty()) {
+            std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(read.error));
+            return 2;
+        }
+        request.text = read.text;
+    }
     UdpScriptSocket socket;
-    const ScriptResult r = scriptSend(store, cl, socket, running);
+    const SingleInstance instance(QFileInfo(iniPath).absolutePath());
+    ScriptAsk ask;
+    if (running)
+        ask = [&instance](const SingleInstance::ScriptRequest &r) {
+            return instance.askToRun(r, kScriptAnswerMs);
+        };
+    const ScriptResult r = scriptCommand(store, request, socket, ask);
     if (r.exitCode != 0)
         std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(r.error));
     return r.exitCode;

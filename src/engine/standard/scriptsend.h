@@ -1,11 +1,18 @@
 #pragma once
 
+#include "core/singleinstance.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class Buzz;
 class ContactList;
+class Peer;
+class PrivateChats;
+class QIODevice;
 class QUdpSocket;
 class SettingsStore;
 struct CommandLine;
@@ -47,9 +54,22 @@ struct ScriptTarget
 // or else ignoring case.
 ScriptTarget resolveScriptTarget(const ContactList &contacts, const QString &target);
 
+// The text as the window's box would hold it: every line break a CR LF, 2000 characters.
+QString scriptEntryText(const QString &text);
 // The private line the window would send for text typed into its box: "" when nothing
 // is left to send.
 QString scriptPrivateLine(const QString &text);
+
+// "--send CONTACT -": the text from standard input, as typed into the box, trimmed. More
+// than 2000 characters, or anything with a NUL byte, is refused whole rather than cut:
+// a script that pipes a file learns that it did not go, instead of sending part of it.
+struct ScriptText
+{
+    QString text;
+    QString error; // empty when text is good
+};
+inline constexpr qint64 kMaxScriptInput = 64 * 1024;
+ScriptText readScriptText(QIODevice &in);
 
 // Whether a copy of the program holds the settings folder; one that does is left alone.
 bool copyRunsWith(const QString &settingsFolder);
@@ -64,6 +84,21 @@ struct ScriptResult
 // from addresses it does not know, first hears that we are off line.
 ScriptResult scriptSend(SettingsStore &store, const CommandLine &cl, ScriptSocket &socket,
                         bool copyRunning);
+
+using ScriptAsk =
+    std::function<SingleInstance::ScriptAnswer(const SingleInstance::ScriptRequest &)>;
+// Longest wait for a running copy's answer.
+inline constexpr int kScriptAnswerMs = 5000;
+// "--send" or "--buzz": handed to the running copy through ask when there is one (so it
+// goes out as if typed there), else sent with socket. A copy too old to take requests
+// leaves the send to us, as before.
+ScriptResult scriptCommand(SettingsStore &store, const CommandLine &cl, ScriptSocket &socket,
+                           const ScriptAsk &ask);
+
+// The running copy's side: the request of a script, carried out with the live contact
+// list as the user would, through the private window when the target is a contact.
+SingleInstance::ScriptAnswer carryOutScript(Peer &peer, PrivateChats &chats, Buzz &buzz,
+                                            const SingleInstance::ScriptRequest &request);
 
 // All of "--send" or "--buzz" with the settings of cl and a real socket; says what failed
 // on stderr and returns the exit code.
