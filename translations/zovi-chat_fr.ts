@@ -1039,19 +1039,19 @@
     </message>
     <message>
         <source>Open private chat window minimized (default)</source>
-        <translation>Ouvrir la fenêtre de discussion privée réduite (par défaut)</translation>
+        <translation>Ouvrir les discussions privées réduites (par défaut)</translation>
     </message>
     <message>
         <source>Show private chat window on top</source>
-        <translation>Afficher la fenêtre de discussion privée au premier plan</translation>
+        <translation>Afficher les discussions privées au premier plan</translation>
     </message>
     <message>
         <source>Suppress messages of status change in private message window</source>
-        <translation>Ne pas signaler les changements de statut dans la fenêtre de discussion</translation>
+        <translation>Ne pas signaler les changements de statut</translation>
     </message>
     <message>
         <source>Closing private message window doesn&apos;t destroy messages</source>
-        <translation>Fermer la fenêtre de discussion n&apos;efface pas les messages</translation>
+        <translation>Fermer la fenêtre n&apos;efface pas les messages</translation>
     </message>
     <message>
         <source>Advanced</source>
@@ -1063,7 +1063,7 @@
     </message>
     <message>
         <source>(Default value is 5549, changes will take effect at next restart)</source>
-        <translation>(5549 par défaut&#xa0;; les changements prennent effet au prochain démarrage)</translation>
+        <translation>(5549 par défaut&#xa0;; pris en compte au prochain démarrage)</translation>
     </message>
     <message>
         <source>Notify Window</source>
@@ -1107,7 +1107,7 @@
     </message>
     <message>
         <source>(Valid size is from 6 to 24. Must clear the chat window to see the effect)</source>
-        <translation>(Tailles valides&#xa0;: de 6 à 24. Effacez la fenêtre de discussion pour voir l&apos;effet)</translation>
+        <translation>(Tailles valides&#xa0;: 6 à 24. Effacez la fenêtre de discussion pour voir l&apos;effet)</translation>
     </message>
     <message>
         <source>X (close) button behaviour</source>
@@ -1115,7 +1115,7 @@
     </message>
     <message>
         <source>Clicking on the X button in the upper right corner of the main window won&apos;t close the program but simply minimize it.</source>
-        <translation>Un clic sur le X en haut à droite de la fenêtre principale ne quitte pas le programme, il la réduit simplement.</translation>
+        <translation>Un clic sur le X de la fenêtre principale la réduit au lieu de quitter le programme.</translation>
     </message>
     <message>
         <source>OK</source>
