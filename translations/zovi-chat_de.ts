@@ -95,23 +95,23 @@
     </message>
     <message>
         <source>Type the workstation&apos;s name first, then press Resolve.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst den Namen des Rechners ein und klicken Sie dann auf „Auflösen“.</translation>
     </message>
     <message>
         <source>Looking up %1...</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wird aufgelöst...</translation>
     </message>
     <message>
         <source>%1 could not be looked up: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ließ sich nicht auflösen: %2</translation>
     </message>
     <message>
         <source>%1 has no IPv4 address: type its IP address instead.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat keine IPv4-Adresse: Geben Sie stattdessen seine IP-Adresse ein.</translation>
     </message>
     <message>
         <source>No computer called %1 was found: check the name, or type its IP address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Rechner namens %1 gefunden: Prüfen Sie den Namen oder geben Sie seine IP-Adresse ein.</translation>
     </message>
 </context>
 <context>
@@ -125,11 +125,11 @@
     <name>Autostart</name>
     <message>
         <source>Chat with the people on your local network, without a server</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit den Menschen im lokalen Netz chatten, ohne Server</translation>
     </message>
     <message>
         <source>the folder %1 cannot be made</source>
-        <translation type="unfinished">der Ordner %1 lässt sich nicht anlegen</translation>
+        <translation>der Ordner %1 lässt sich nicht anlegen</translation>
     </message>
 </context>
 <context>
@@ -395,39 +395,39 @@
     <name>DisplayProbe</name>
     <message>
         <source>DISPLAY is not set</source>
-        <translation type="unfinished"></translation>
+        <translation>DISPLAY ist nicht gesetzt</translation>
     </message>
     <message>
         <source>DISPLAY=%1 names no display</source>
-        <translation type="unfinished"></translation>
+        <translation>DISPLAY=%1 bezeichnet kein Display</translation>
     </message>
     <message>
         <source>DISPLAY=%1: nothing answers at %2</source>
-        <translation type="unfinished"></translation>
+        <translation>DISPLAY=%1: unter %2 antwortet nichts</translation>
     </message>
     <message>
         <source>DISPLAY=%1: nothing answers on port %2</source>
-        <translation type="unfinished"></translation>
+        <translation>DISPLAY=%1: auf Port %2 antwortet nichts</translation>
     </message>
     <message>
         <source>WAYLAND_DISPLAY is not set</source>
-        <translation type="unfinished"></translation>
+        <translation>WAYLAND_DISPLAY ist nicht gesetzt</translation>
     </message>
     <message>
         <source>WAYLAND_DISPLAY=%1 but XDG_RUNTIME_DIR is not set</source>
-        <translation type="unfinished"></translation>
+        <translation>WAYLAND_DISPLAY=%1, aber XDG_RUNTIME_DIR ist nicht gesetzt</translation>
     </message>
     <message>
         <source>WAYLAND_DISPLAY=%1: nothing answers at %2</source>
-        <translation type="unfinished"></translation>
+        <translation>WAYLAND_DISPLAY=%1: unter %2 antwortet nichts</translation>
     </message>
     <message>
         <source>no DISPLAY or WAYLAND_DISPLAY is set</source>
-        <translation type="unfinished"></translation>
+        <translation>weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt</translation>
     </message>
     <message>
         <source>WAYLAND_DISPLAY is set but no Wayland platform plugin is installed, and DISPLAY is not set</source>
-        <translation type="unfinished"></translation>
+        <translation>WAYLAND_DISPLAY ist gesetzt, aber kein Wayland-Plattform-Plugin ist installiert, und DISPLAY ist nicht gesetzt</translation>
     </message>
 </context>
 <context>
@@ -455,7 +455,7 @@
     <name>FirewallHint</name>
     <message>
         <source>--- no contact has answered for %1 seconds, and nothing at all has arrived: if they are on line, a firewall may be blocking UDP port %2. To let it through, with ufw: %3 ; with firewalld: %4 ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- seit %1 Sekunden hat kein Kontakt geantwortet, und es ist überhaupt nichts angekommen: Wenn sie online sind, sperrt vielleicht eine Firewall den UDP-Port %2. Zum Freigeben mit ufw: %3 ; mit firewalld: %4 ---</translation>
     </message>
 </context>
 <context>
@@ -504,31 +504,31 @@
     <name>HistoryPlace</name>
     <message>
         <source>--- the conversation history is in %1; an older one at %2 was left as it is (remove it when it is not needed) ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- der Gesprächsverlauf liegt in %1; ein älterer in %2 bleibt, wie er ist (entfernen Sie ihn, wenn er nicht mehr gebraucht wird) ---</translation>
     </message>
     <message>
         <source>--- the conversation history stays at %1 and is used there: it could not be moved to %2 (%3) ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- der Gesprächsverlauf bleibt in %1 und wird dort verwendet: Er ließ sich nicht nach %2 verschieben (%3) ---</translation>
     </message>
     <message>
         <source>the folder %1 cannot be made</source>
-        <translation type="unfinished">der Ordner %1 lässt sich nicht anlegen</translation>
+        <translation>der Ordner %1 lässt sich nicht anlegen</translation>
     </message>
     <message>
         <source>%1 cannot be removed</source>
-        <translation type="unfinished">%1 lässt sich nicht entfernen</translation>
+        <translation>%1 lässt sich nicht entfernen</translation>
     </message>
     <message>
         <source>--- the conversation history moved to %1 ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- der Gesprächsverlauf ist nach %1 umgezogen ---</translation>
     </message>
     <message>
         <source>the copy differs from the file</source>
-        <translation type="unfinished"></translation>
+        <translation>die Kopie weicht von der Datei ab</translation>
     </message>
     <message>
         <source>%1 cannot be renamed</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 lässt sich nicht umbenennen</translation>
     </message>
 </context>
 <context>
@@ -978,15 +978,15 @@
     </message>
     <message>
         <source>Scanning the broadcast address asks every computer on your network at once. Type a host name or address to ask one computer. With several lines, Scan asks each of them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Durchsuchen der Broadcast-Adresse fragt alle Rechner in Ihrem Netz auf einmal. Geben Sie einen Rechnernamen oder eine Adresse ein, um einen einzelnen Rechner zu fragen. Bei mehreren Zeilen fragt „Durchsuchen“ jeden davon.</translation>
     </message>
     <message>
         <source>No network with a broadcast address is up right now.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zurzeit ist kein Netz mit Broadcast-Adresse aktiv.</translation>
     </message>
     <message>
         <source>This copy listens on %1 only, which has no broadcast address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Programm empfängt nur auf %1, und dazu gibt es keine Broadcast-Adresse.</translation>
     </message>
 </context>
 <context>
@@ -1135,19 +1135,19 @@
     </message>
     <message>
         <source>Start ZOVI-Chat when I log in</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOVI-Chat beim Anmelden starten</translation>
     </message>
     <message>
         <source>Starts in the notification area (minimized where there is none) when you log in</source>
-        <translation type="unfinished"></translation>
+        <translation>Startet beim Anmelden im Infobereich (minimiert, wo es keinen gibt)</translation>
     </message>
     <message>
         <source>The start on login cannot be set up: %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Start beim Anmelden lässt sich nicht einrichten: %1 (%2)</translation>
     </message>
     <message>
         <source>The start on login cannot be removed: %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Start beim Anmelden lässt sich nicht entfernen: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -1634,7 +1634,7 @@ Die Datei dort ist unverändert: Die Änderungen dieser Sitzung gehen verloren, 
     </message>
     <message>
         <source>cannot open the display (%1); --send and --buzz work without one</source>
-        <translation type="unfinished"></translation>
+        <translation>kann das Display nicht öffnen (%1); --send und --buzz funktionieren auch ohne</translation>
     </message>
 </context>
 <context>

@@ -5,1526 +5,1527 @@
     <name>AboutBox</name>
     <message>
         <source>About ZOVI-Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>À propos de ZOVI-Chat</translation>
     </message>
     <message>
         <source>A simple messenger that works with UDP/IP and it&apos;s been intended for use on a small LAN</source>
-        <translation type="unfinished"></translation>
+        <translation>Une messagerie simple qui fonctionne sur UDP/IP, conçue pour un petit réseau local</translation>
     </message>
     <message>
         <source>This program comes with no warranty of any kind. Messages travel over the local network unencrypted: anyone on it can read them, and anyone can pretend to be anyone. Use it among people you trust.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce programme est fourni sans aucune garantie. Les messages circulent en clair sur le réseau local&#xa0;: n&apos;importe qui peut les lire, et n&apos;importe qui peut se faire passer pour un autre. Utilisez-le entre personnes de confiance.</translation>
     </message>
     <message>
         <source>&amp;System Info...</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations &amp;système...</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1</translation>
     </message>
     <message>
         <source>System Information Is Unavailable At This Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Les informations système ne sont pas disponibles pour le moment</translation>
     </message>
 </context>
 <context>
     <name>AboutControls</name>
     <message>
         <source>No user selected!</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun utilisateur sélectionné&#xa0;!</translation>
     </message>
 </context>
 <context>
     <name>AddUserDialog</name>
     <message>
         <source>Add offline user</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un utilisateur hors ligne</translation>
     </message>
     <message>
         <source>Insert user information</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez les informations de l&apos;utilisateur</translation>
     </message>
     <message>
         <source>Resolve</source>
-        <translation type="unfinished"></translation>
+        <translation>Résoudre</translation>
     </message>
     <message>
         <source>Nickname</source>
-        <translation type="unfinished"></translation>
+        <translation>Pseudo</translation>
     </message>
     <message>
         <source>Workstation</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordinateur</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse IP</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>IP Address already used by another user</source>
-        <translation type="unfinished"></translation>
+        <translation>Cette adresse IP est déjà utilisée par un autre utilisateur</translation>
     </message>
     <message>
         <source>Please fill all the fields</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez remplir tous les champs</translation>
     </message>
     <message>
         <source>You can&apos;t add yourself...</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous ne pouvez pas vous ajouter vous-même...</translation>
     </message>
     <message>
         <source>Please enter the IP address of another computer: four numbers from 0 to 255 with dots between them, such as 192.168.1.20</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez saisir l&apos;adresse IP d&apos;un autre ordinateur&#xa0;: quatre nombres de 0 à 255 séparés par des points, par exemple 192.168.1.20</translation>
     </message>
     <message>
         <source>The contact list is full (%1 contacts): remove some first</source>
-        <translation type="unfinished"></translation>
+        <translation>La liste de contacts est pleine (%1 contacts)&#xa0;: retirez-en d&apos;abord quelques-uns</translation>
     </message>
     <message>
         <source>Type the workstation&apos;s name first, then press Resolve.</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez d&apos;abord le nom de l&apos;ordinateur, puis cliquez sur «&#xa0;Résoudre&#xa0;».</translation>
     </message>
     <message>
         <source>Looking up %1...</source>
-        <translation type="unfinished"></translation>
+        <translation>Recherche de %1...</translation>
     </message>
     <message>
         <source>%1 could not be looked up: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de résoudre %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>%1 has no IPv4 address: type its IP address instead.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;a pas d&apos;adresse IPv4&#xa0;: saisissez plutôt son adresse IP.</translation>
     </message>
     <message>
         <source>No computer called %1 was found: check the name, or type its IP address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun ordinateur nommé %1 n&apos;a été trouvé&#xa0;: vérifiez le nom ou saisissez son adresse IP.</translation>
     </message>
 </context>
 <context>
     <name>AppSettings</name>
     <message>
         <source>--- UDPPort %1 is not a port (1-65535): using %2 ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- UDPPort %1 n&apos;est pas un port (1-65535)&#xa0;: utilisation de %2 ---</translation>
     </message>
 </context>
 <context>
     <name>Autostart</name>
     <message>
         <source>Chat with the people on your local network, without a server</source>
-        <translation type="unfinished"></translation>
+        <translation>Discutez avec les personnes de votre réseau local, sans serveur</translation>
     </message>
     <message>
         <source>the folder %1 cannot be made</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de créer le dossier %1</translation>
     </message>
 </context>
 <context>
     <name>Buzz</name>
     <message>
         <source>BUZZ!</source>
-        <translation type="unfinished"></translation>
+        <translation>TOC-TOC&#xa0;!</translation>
     </message>
     <message>
         <source>%1 is buzzing you...</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 toque à votre porte...</translation>
     </message>
 </context>
 <context>
     <name>Conference</name>
     <message>
         <source>--- The list names more than %1 participants: only the first %1 are shown.</source>
-        <translation type="unfinished"></translation>
+        <translation>--- La liste compte plus de %1 participants&#xa0;: seuls les %1 premiers sont affichés.</translation>
     </message>
     <message>
         <source>%1 (you)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (vous)</translation>
     </message>
     <message>
         <source>Conference #%1 (Hosted here) - ZOVI-Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Conférence #%1 (animée ici) - ZOVI-Chat</translation>
     </message>
     <message>
         <source>Conference #%1 (Hosted by &apos;%2&apos;) - ZOVI-Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Conférence #%1 (animée par «&#xa0;%2&#xa0;») - ZOVI-Chat</translation>
     </message>
     <message>
         <source>Conference #%1 </source>
-        <translation type="unfinished"></translation>
+        <translation>Conférence #%1 </translation>
     </message>
     <message>
         <source>Last message: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernier message&#xa0;: %1</translation>
     </message>
     <message>
         <source>--- %1 joined the conference</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %1 a rejoint la conférence</translation>
     </message>
     <message>
         <source>--- %1 refused to partecipate to conf</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %1 a refusé de participer à la conférence</translation>
     </message>
     <message>
         <source>(unknown)</source>
-        <translation type="unfinished"></translation>
+        <translation>(inconnu)</translation>
     </message>
     <message>
         <source>--- %1 left the conference.</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %1 a quitté la conférence.</translation>
     </message>
     <message>
         <source>--- This conference is terminated.</source>
-        <translation type="unfinished"></translation>
+        <translation>--- Cette conférence est terminée.</translation>
     </message>
 </context>
 <context>
     <name>ConferenceWindow</name>
     <message>
         <source>Conversation</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversation</translation>
     </message>
     <message>
         <source>The lines of this conference</source>
-        <translation type="unfinished"></translation>
+        <translation>Les lignes de cette conférence</translation>
     </message>
     <message>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Message</translation>
     </message>
     <message>
         <source>The line to send to the conference</source>
-        <translation type="unfinished"></translation>
+        <translation>La ligne à envoyer à la conférence</translation>
     </message>
     <message>
         <source>Participants</source>
-        <translation type="unfinished"></translation>
+        <translation>Participants</translation>
     </message>
     <message>
         <source>The people in this conference</source>
-        <translation type="unfinished"></translation>
+        <translation>Les personnes de cette conférence</translation>
     </message>
     <message>
         <source>NickName</source>
-        <translation type="unfinished"></translation>
+        <translation>Pseudo</translation>
     </message>
     <message>
         <source>Refresh list</source>
-        <translation type="unfinished"></translation>
+        <translation>Actualiser la liste</translation>
     </message>
     <message>
         <source>Kick user</source>
-        <translation type="unfinished"></translation>
+        <translation>Exclure</translation>
     </message>
     <message>
         <source>Show/Hide partecipants</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher/masquer les participants</translation>
     </message>
     <message>
         <source>Show/Hide avatars</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher/masquer les avatars</translation>
     </message>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Effacer</translation>
     </message>
     <message>
         <source>Date&amp;&amp;Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Date&amp;&amp;heure</translation>
     </message>
     <message>
         <source>Emoticons</source>
-        <translation type="unfinished"></translation>
+        <translation>Émoticônes</translation>
     </message>
     <message>
         <source>Avatars</source>
-        <translation type="unfinished"></translation>
+        <translation>Avatars</translation>
     </message>
     <message>
         <source>Closing that window will terminate the conference. Proceed?</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer cette fenêtre mettra fin à la conférence. Continuer&#xa0;?</translation>
     </message>
     <message>
         <source>Leave the conference?</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter la conférence&#xa0;?</translation>
     </message>
 </context>
 <context>
     <name>ConferenceWindows</name>
     <message>
         <source>Sorry, conf windows are over!!!</source>
-        <translation type="unfinished"></translation>
+        <translation>Désolé, il n&apos;y a plus de fenêtre de conférence libre&#xa0;!!!</translation>
     </message>
 </context>
 <context>
     <name>ContactExchange</name>
     <message>
         <source>--- %2 (%3) passed on more than %1 contacts; the rest are ignored this run ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %2 (%3) a transmis plus de %1 contacts&#xa0;; les autres sont ignorés pendant cette session ---</translation>
     </message>
 </context>
 <context>
     <name>ContactList</name>
     <message>
         <source>Nickname</source>
-        <translation type="unfinished"></translation>
+        <translation>Pseudo</translation>
     </message>
     <message>
         <source>Workstation</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordinateur</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse IP</translation>
     </message>
     <message>
         <source>State</source>
-        <translation type="unfinished"></translation>
+        <translation>État</translation>
     </message>
 </context>
 <context>
     <name>ContactListView</name>
     <message>
         <source>Contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Contacts</translation>
     </message>
     <message>
         <source>People on the network: nickname and status. Return opens a private chat, the menu key or Shift+F10 the contact&apos;s commands.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les personnes du réseau&#xa0;: pseudo et statut. Entrée ouvre une discussion privée, la touche Menu ou Maj+F10 les commandes du contact.</translation>
     </message>
     <message>
         <source>Nickname &amp;&amp; status</source>
-        <translation type="unfinished"></translation>
+        <translation>Pseudo &amp;&amp; statut</translation>
     </message>
     <message>
         <source>User(s) full details</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les détails des utilisateurs</translation>
     </message>
     <message>
         <source>Users &amp;details</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Détails des utilisateurs</translation>
     </message>
     <message>
         <source>&amp;Private Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Discussion &amp;privée</translation>
     </message>
     <message>
         <source>&amp;Buzz User</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Toquer</translation>
     </message>
     <message>
         <source>Invite to Conference #&amp;%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Inviter à la conférence #&amp;%1</translation>
     </message>
     <message>
         <source>Send &amp;Contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer des &amp;contacts</translation>
     </message>
     <message>
         <source>Re&amp;move User</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Supprimer l&apos;utilisateur</translation>
     </message>
     <message>
         <source>I&amp;nvite user</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Inviter l&apos;utilisateur</translation>
     </message>
     <message>
         <source>I&amp;nvite user &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Inviter «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <source>&amp;Net send message to &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Message réseau à «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <source>Private chat with &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Discussion privée avec «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <source>Buzz &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Toquer chez «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <source>Remove %1 off-line contacts from the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Retirer les %1 contacts hors ligne de la liste</translation>
     </message>
     <message>
         <source>Remove &apos;%1&apos; from the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Retirer «&#xa0;%1&#xa0;» de la liste</translation>
     </message>
     <message>
         <source>Send &amp;contacts to &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer des &amp;contacts à «&#xa0;%1&#xa0;»</translation>
     </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir</translation>
     </message>
 </context>
 <context>
     <name>Dispatcher</name>
     <message>
         <source>--- unsupported command received (%1) ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- commande non prise en charge reçue (%1) ---</translation>
     </message>
     <message>
         <source>--- garbage received  (%1) ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- données incompréhensibles reçues  (%1) ---</translation>
     </message>
 </context>
 <context>
     <name>DisplayProbe</name>
     <message>
         <source>DISPLAY is not set</source>
-        <translation type="unfinished"></translation>
+        <translation>DISPLAY n&apos;est pas défini</translation>
     </message>
     <message>
         <source>DISPLAY=%1 names no display</source>
-        <translation type="unfinished"></translation>
+        <translation>DISPLAY=%1 ne désigne aucun affichage</translation>
     </message>
     <message>
         <source>DISPLAY=%1: nothing answers at %2</source>
-        <translation type="unfinished"></translation>
+        <translation>DISPLAY=%1&#xa0;: rien ne répond sur %2</translation>
     </message>
     <message>
         <source>DISPLAY=%1: nothing answers on port %2</source>
-        <translation type="unfinished"></translation>
+        <translation>DISPLAY=%1&#xa0;: rien ne répond sur le port %2</translation>
     </message>
     <message>
         <source>WAYLAND_DISPLAY is not set</source>
-        <translation type="unfinished"></translation>
+        <translation>WAYLAND_DISPLAY n&apos;est pas défini</translation>
     </message>
     <message>
         <source>WAYLAND_DISPLAY=%1 but XDG_RUNTIME_DIR is not set</source>
-        <translation type="unfinished"></translation>
+        <translation>WAYLAND_DISPLAY=%1 mais XDG_RUNTIME_DIR n&apos;est pas défini</translation>
     </message>
     <message>
         <source>WAYLAND_DISPLAY=%1: nothing answers at %2</source>
-        <translation type="unfinished"></translation>
+        <translation>WAYLAND_DISPLAY=%1&#xa0;: rien ne répond sur %2</translation>
     </message>
     <message>
         <source>no DISPLAY or WAYLAND_DISPLAY is set</source>
-        <translation type="unfinished"></translation>
+        <translation>ni DISPLAY ni WAYLAND_DISPLAY n&apos;est défini</translation>
     </message>
     <message>
         <source>WAYLAND_DISPLAY is set but no Wayland platform plugin is installed, and DISPLAY is not set</source>
-        <translation type="unfinished"></translation>
+        <translation>WAYLAND_DISPLAY est défini mais aucun module de plateforme Wayland n&apos;est installé, et DISPLAY n&apos;est pas défini</translation>
     </message>
 </context>
 <context>
     <name>ExchangeWindows</name>
     <message>
         <source>Are you sure you want to remove the user &apos;%1&apos; on workstation &apos;%2&apos; (%3) ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Voulez-vous vraiment supprimer l&apos;utilisateur «&#xa0;%1&#xa0;» de l&apos;ordinateur «&#xa0;%2&#xa0;» (%3)&#xa0;?</translation>
     </message>
     <message>
         <source>and %1 more</source>
-        <translation type="unfinished"></translation>
+        <translation>et %1 de plus</translation>
     </message>
     <message>
         <source>Are you sure you want to remove these %1 users?
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Voulez-vous vraiment supprimer ces %1 utilisateurs&#xa0;?
+</translation>
     </message>
     <message>
         <source>Please confirm user removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmez la suppression de l&apos;utilisateur</translation>
     </message>
 </context>
 <context>
     <name>FirewallHint</name>
     <message>
         <source>--- no contact has answered for %1 seconds, and nothing at all has arrived: if they are on line, a firewall may be blocking UDP port %2. To let it through, with ufw: %3 ; with firewalld: %4 ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- aucun contact n&apos;a répondu depuis %1 secondes, et rien du tout n&apos;est arrivé&#xa0;: s&apos;ils sont en ligne, un pare-feu bloque peut-être le port UDP %2. Pour le laisser passer, avec ufw&#xa0;: %3&#xa0;; avec firewalld&#xa0;: %4 ---</translation>
     </message>
 </context>
 <context>
     <name>History</name>
     <message>
         <source>--- the conversation history is back ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- l&apos;historique des conversations est de retour ---</translation>
     </message>
     <message>
         <source>--- the conversation history cannot be written for now: %1; the lines are kept and written when it can be ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- l&apos;historique des conversations ne peut pas être écrit pour l&apos;instant&#xa0;: %1&#xa0;; les lignes sont conservées et seront écrites dès que possible ---</translation>
     </message>
     <message>
         <source>--- the conversation history is back: the kept lines are written but the %1 oldest, which did not fit in memory ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- l&apos;historique des conversations est de retour&#xa0;: les lignes conservées sont écrites, sauf les %1 plus anciennes, qui ne tenaient pas en mémoire ---</translation>
     </message>
     <message>
         <source>--- the conversation history is back: the kept lines are written ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- l&apos;historique des conversations est de retour&#xa0;: les lignes conservées sont écrites ---</translation>
     </message>
     <message>
         <source>--- the conversation history file %1 was removed or replaced while the program ran; the history goes on in the file now there ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- le fichier d&apos;historique %1 a été supprimé ou remplacé pendant que le programme tournait&#xa0;; l&apos;historique continue dans le fichier qui s&apos;y trouve maintenant ---</translation>
     </message>
     <message>
         <source>--- no conversation history for now: %1; the lines are kept and written when it can be ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- pas d&apos;historique des conversations pour l&apos;instant&#xa0;: %1&#xa0;; les lignes sont conservées et seront écrites dès que possible ---</translation>
     </message>
     <message>
         <source>--- no conversation history for this run: %1 ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- pas d&apos;historique des conversations pendant cette session&#xa0;: %1 ---</translation>
     </message>
 </context>
 <context>
     <name>HistoryControls</name>
     <message>
         <source>&amp;History...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Historique...</translation>
     </message>
     <message>
         <source>&amp;History of this conversation...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Historique de cette conversation...</translation>
     </message>
 </context>
 <context>
     <name>HistoryPlace</name>
     <message>
         <source>--- the conversation history is in %1; an older one at %2 was left as it is (remove it when it is not needed) ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- l&apos;historique des conversations se trouve dans %1&#xa0;; l&apos;ancien, dans %2, a été laissé tel quel (supprimez-le quand vous n&apos;en aurez plus besoin) ---</translation>
     </message>
     <message>
         <source>--- the conversation history stays at %1 and is used there: it could not be moved to %2 (%3) ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- l&apos;historique des conversations reste dans %1 et y est utilisé&#xa0;: il n&apos;a pas pu être déplacé vers %2 (%3) ---</translation>
     </message>
     <message>
         <source>the folder %1 cannot be made</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de créer le dossier %1</translation>
     </message>
     <message>
         <source>%1 cannot be removed</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de supprimer %1</translation>
     </message>
     <message>
         <source>--- the conversation history moved to %1 ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- l&apos;historique des conversations a été déplacé vers %1 ---</translation>
     </message>
     <message>
         <source>the copy differs from the file</source>
-        <translation type="unfinished"></translation>
+        <translation>la copie diffère du fichier</translation>
     </message>
     <message>
         <source>%1 cannot be renamed</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de renommer %1</translation>
     </message>
 </context>
 <context>
     <name>HistoryStore</name>
     <message>
         <source>its version cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>sa version est illisible</translation>
     </message>
     <message>
         <source>it was written by a newer version (schema %1); it is left as it is</source>
-        <translation type="unfinished"></translation>
+        <translation>il a été écrit par une version plus récente (schéma %1)&#xa0;; il est laissé tel quel</translation>
     </message>
     <message>
         <source>it is not a history file</source>
-        <translation type="unfinished"></translation>
+        <translation>ce n&apos;est pas un fichier d&apos;historique</translation>
     </message>
     <message>
         <source>the SQLite driver of Qt SQL is not installed</source>
-        <translation type="unfinished"></translation>
+        <translation>le pilote SQLite de Qt SQL n&apos;est pas installé</translation>
     </message>
     <message>
         <source>read</source>
-        <translation type="unfinished"></translation>
+        <translation>lu</translation>
     </message>
     <message>
         <source>opened</source>
-        <translation type="unfinished"></translation>
+        <translation>ouvert</translation>
     </message>
     <message>
         <source>created</source>
-        <translation type="unfinished"></translation>
+        <translation>créé</translation>
     </message>
     <message>
         <source>written</source>
-        <translation type="unfinished"></translation>
+        <translation>écrit</translation>
     </message>
     <message>
         <source>%1 cannot be %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ne peut pas être %2&#xa0;: %3</translation>
     </message>
     <message>
         <source>unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>erreur inconnue</translation>
     </message>
     <message>
         <source>%1 cannot be removed</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de supprimer %1</translation>
     </message>
     <message>
         <source>it is damaged (%1); it is left as it is</source>
-        <translation type="unfinished"></translation>
+        <translation>il est endommagé (%1)&#xa0;; il est laissé tel quel</translation>
     </message>
     <message>
         <source>it cannot be put in WAL mode</source>
-        <translation type="unfinished"></translation>
+        <translation>il ne peut pas passer en mode WAL</translation>
     </message>
     <message>
         <source>the file was removed or replaced</source>
-        <translation type="unfinished"></translation>
+        <translation>le fichier a été supprimé ou remplacé</translation>
     </message>
 </context>
 <context>
     <name>HistoryWindow</name>
     <message>
         <source>Conference #%1 at %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Conférence #%1 chez %2</translation>
     </message>
     <message>
         <source>--- the last %1 of %2 lines ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- les %1 dernières lignes sur %2 ---</translation>
     </message>
     <message>
         <source>with %1</source>
-        <translation type="unfinished"></translation>
+        <translation>avec %1</translation>
     </message>
     <message>
         <source>ZOVI-Chat - History</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOVI-Chat - Historique</translation>
     </message>
     <message>
         <source>&amp;Search:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Rechercher&#xa0;:</translation>
     </message>
     <message>
         <source>words in any conversation (a* finds words that start with a)</source>
-        <translation type="unfinished"></translation>
+        <translation>des mots dans toutes les conversations (a* trouve les mots qui commencent par a)</translation>
     </message>
     <message>
         <source>Find</source>
-        <translation type="unfinished"></translation>
+        <translation>Chercher</translation>
     </message>
     <message>
         <source>Conversation</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversation</translation>
     </message>
     <message>
         <source>Lines</source>
-        <translation type="unfinished"></translation>
+        <translation>Lignes</translation>
     </message>
     <message>
         <source>&lt; &amp;Earlier lines</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; Lignes &amp;précédentes</translation>
     </message>
     <message>
         <source>&amp;Later lines &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>Lignes &amp;suivantes &gt;</translation>
     </message>
     <message>
         <source>Settings and privacy</source>
-        <translation type="unfinished"></translation>
+        <translation>Paramètres et confidentialité</translation>
     </message>
     <message>
         <source>&amp;Keep a history of the conversations</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Conserver un historique des conversations</translation>
     </message>
     <message>
         <source>&amp;Days to keep (0 = for ever):</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Jours de conservation (0 = toujours)&#xa0;:</translation>
     </message>
     <message>
         <source>Show the last %1 lines of the previous conversation in a new chat window</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les %1 dernières lignes de la conversation précédente dans une nouvelle fenêtre de discussion</translation>
     </message>
     <message>
         <source>Delete history of this contact</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer l&apos;historique de ce contact</translation>
     </message>
     <message>
         <source>Delete all history</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer tout l&apos;historique</translation>
     </message>
     <message>
         <source>Nothing is written from now on; what is kept stays until you delete it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Plus rien n&apos;est écrit désormais&#xa0;; ce qui est conservé le reste jusqu&apos;à ce que vous le supprimiez.</translation>
     </message>
     <message>
         <source>No history: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Pas d&apos;historique&#xa0;: %1</translation>
     </message>
     <message>
         <source>No history is kept.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun historique n&apos;est conservé.</translation>
     </message>
     <message>
         <source>The history file is held by another program; it is read again in a moment.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier d&apos;historique est utilisé par un autre programme&#xa0;; il sera relu dans un instant.</translation>
     </message>
     <message>
         <source>The history file is being checked; it is read in a moment.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier d&apos;historique est en cours de vérification&#xa0;; il sera lu dans un instant.</translation>
     </message>
     <message>
         <source>%1: %2 of %3 lines</source>
-        <translation type="unfinished"></translation>
+        <translation>%1&#xa0;: %2 lignes sur %3</translation>
     </message>
     <message>
         <source>%1: %2 lines</source>
-        <translation type="unfinished"></translation>
+        <translation>%1&#xa0;: %2 lignes</translation>
     </message>
     <message>
         <source>Nothing is kept of the conversation with %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rien n&apos;est conservé de la conversation avec %1.</translation>
     </message>
     <message>
         <source>The history file is held by another program; search again in a moment.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier d&apos;historique est utilisé par un autre programme&#xa0;; relancez la recherche dans un instant.</translation>
     </message>
     <message>
         <source>No line holds “%1”.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune ligne ne contient «&#xa0;%1&#xa0;».</translation>
     </message>
     <message>
         <source>The newest %1 lines that hold “%2”.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les %1 lignes les plus récentes qui contiennent «&#xa0;%2&#xa0;».</translation>
     </message>
     <message>
         <source>One line holds “%1”.</source>
-        <translation type="unfinished"></translation>
+        <translation>Une ligne contient «&#xa0;%1&#xa0;».</translation>
     </message>
     <message>
         <source>%1 lines hold “%2”.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 lignes contiennent «&#xa0;%2&#xa0;».</translation>
     </message>
     <message>
         <source>Delete every private line with %1?</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer toutes les lignes privées avec %1&#xa0;?</translation>
     </message>
     <message>
         <source>The history with %1 is being deleted.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;historique avec %1 est en cours de suppression.</translation>
     </message>
     <message>
         <source>Delete the whole history of every conversation?</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer tout l&apos;historique de toutes les conversations&#xa0;?</translation>
     </message>
     <message>
         <source>The whole history was deleted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tout l&apos;historique a été supprimé.</translation>
     </message>
     <message>
         <source>The history file could not be deleted: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier d&apos;historique n&apos;a pas pu être supprimé&#xa0;: %1</translation>
     </message>
 </context>
 <context>
     <name>Invitations</name>
     <message>
         <source>%1 - %2 invited you to a conference</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 - %2 vous a invité à une conférence</translation>
     </message>
     <message>
         <source>%1 minute(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 minute(s)</translation>
     </message>
     <message>
         <source>Closed</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermée</translation>
     </message>
     <message>
         <source>Refused</source>
-        <translation type="unfinished"></translation>
+        <translation>Refusée</translation>
     </message>
     <message>
         <source>Autorefused</source>
-        <translation type="unfinished"></translation>
+        <translation>Refusée automatiquement</translation>
     </message>
 </context>
 <context>
     <name>InvitationsWindow</name>
     <message>
         <source>Conference Invitations - ZOVI-Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitations aux conférences - ZOVI-Chat</translation>
     </message>
     <message>
         <source>Invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitations</translation>
     </message>
     <message>
         <source>Arrival</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrivée</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>État</translation>
     </message>
     <message>
         <source>Room#</source>
-        <translation type="unfinished"></translation>
+        <translation>Salle #</translation>
     </message>
     <message>
         <source>Agree</source>
-        <translation type="unfinished"></translation>
+        <translation>Accepter</translation>
     </message>
     <message>
         <source>Refuse</source>
-        <translation type="unfinished"></translation>
+        <translation>Refuser</translation>
     </message>
     <message>
         <source>Refuse All</source>
-        <translation type="unfinished"></translation>
+        <translation>Tout refuser</translation>
     </message>
     <message>
         <source>Clear closed conferences</source>
-        <translation type="unfinished"></translation>
+        <translation>Effacer les conférences fermées</translation>
     </message>
     <message>
         <source>Auto-refuse after </source>
-        <translation type="unfinished"></translation>
+        <translation>Refuser automatiquement après </translation>
     </message>
     <message>
         <source>minute(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>minute(s)</translation>
     </message>
 </context>
 <context>
     <name>InviteDialog</name>
     <message>
         <source>Invite user / &quot;Net Send&quot; a message</source>
-        <translation type="unfinished"></translation>
+        <translation>Inviter un utilisateur / envoyer un message «&#xa0;Net Send&#xa0;»</translation>
     </message>
     <message>
         <source>Send invitation/message</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer l&apos;invitation/le message</translation>
     </message>
     <message>
         <source>Select standard text or specify a personalized text...</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez le texte standard ou saisissez un texte personnalisé...</translation>
     </message>
     <message>
         <source>enter text here...</source>
-        <translation type="unfinished"></translation>
+        <translation>saisissez le texte ici...</translation>
     </message>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>The invitation was not sent: &quot;%1&quot; cannot be started (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;invitation n&apos;a pas été envoyée&#xa0;: impossible de lancer «&#xa0;%1&#xa0;» (%2)</translation>
     </message>
     <message>
         <source>The invitation was not sent: the NetSendCommand setting has a quote left open or a backslash at its end</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;invitation n&apos;a pas été envoyée&#xa0;: dans le paramètre NetSendCommand, un guillemet n&apos;est pas fermé ou une barre oblique inverse se trouve à la fin</translation>
     </message>
     <message>
         <source>The invitation was not sent: the NetSendCommand setting names no program</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;invitation n&apos;a pas été envoyée&#xa0;: le paramètre NetSendCommand ne nomme aucun programme</translation>
     </message>
     <message>
         <source>refused</source>
-        <translation type="unfinished"></translation>
+        <translation>refusé</translation>
     </message>
 </context>
 <context>
     <name>LogPane</name>
     <message>
         <source>Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Journal</translation>
     </message>
     <message>
         <source>Who came on line and went off line, newest last</source>
-        <translation type="unfinished"></translation>
+        <translation>Qui s&apos;est connecté et déconnecté, le plus récent en dernier</translation>
     </message>
 </context>
 <context>
     <name>LoginWindow</name>
     <message>
         <source>Welcome to ZOVI-Chat!</source>
-        <translation type="unfinished"></translation>
+        <translation>Bienvenue dans ZOVI-Chat&#xa0;!</translation>
     </message>
     <message>
         <source>Please, choose a nickname for this session</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez choisir un pseudo pour cette session</translation>
     </message>
     <message>
         <source>NickName:</source>
-        <translation type="unfinished"></translation>
+        <translation>Pseudo&#xa0;:</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>MainStatusBar</name>
     <message>
         <source>Status: not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Statut&#xa0;: non connecté</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fichier</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Quitter</translation>
     </message>
     <message>
         <source>&amp;Users</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Utilisateurs</translation>
     </message>
     <message>
         <source>&amp;Network scan...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Rechercher sur le réseau...</translation>
     </message>
     <message>
         <source>&amp;Add offline user...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ajouter un utilisateur hors ligne...</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Outils</translation>
     </message>
     <message>
         <source>&amp;Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Préférences...</translation>
     </message>
     <message>
         <source>&amp;Conference</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Conférence</translation>
     </message>
     <message>
         <source>Create &amp;new...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nouvelle conférence...</translation>
     </message>
     <message>
         <source>View &amp;invitations...</source>
-        <translation type="unfinished"></translation>
+        <translation>Voir les &amp;invitations...</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Aide</translation>
     </message>
     <message>
         <source>&amp;About </source>
-        <translation type="unfinished"></translation>
+        <translation>À &amp;propos </translation>
     </message>
     <message>
         <source>&amp;Tip of the day...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Astuce du jour...</translation>
     </message>
     <message>
         <source>Show &amp;Log Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher le &amp;journal</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Effacer</translation>
     </message>
     <message>
         <source>Mute Buzz</source>
-        <translation type="unfinished"></translation>
+        <translation>Toc-toc muet</translation>
     </message>
     <message>
         <source>&amp;Rescan</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nouvelle recherche</translation>
     </message>
 </context>
 <context>
     <name>NetworkScanDialog</name>
     <message>
         <source>ZOVI-Chat - Network Scan</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOVI-Chat - Recherche sur le réseau</translation>
     </message>
     <message>
         <source>Scan/search the network for new ZOVI-Chat users</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechercher sur le réseau de nouveaux utilisateurs de ZOVI-Chat</translation>
     </message>
     <message>
         <source>Workstation name / IP Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom de l&apos;ordinateur / adresse IP&#xa0;:</translation>
     </message>
     <message>
         <source>Scan</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechercher</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Scanning the broadcast address asks every computer on your network at once. Type a host name or address to ask one computer. With several lines, Scan asks each of them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Une recherche sur l&apos;adresse de diffusion interroge tous les ordinateurs de votre réseau à la fois. Saisissez un nom d&apos;ordinateur ou une adresse pour n&apos;en interroger qu&apos;un seul. Avec plusieurs lignes, «&#xa0;Rechercher&#xa0;» les interroge chacune.</translation>
     </message>
     <message>
         <source>No network with a broadcast address is up right now.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun réseau doté d&apos;une adresse de diffusion n&apos;est actif pour le moment.</translation>
     </message>
     <message>
         <source>This copy listens on %1 only, which has no broadcast address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce programme n&apos;écoute que sur %1, qui n&apos;a pas d&apos;adresse de diffusion.</translation>
     </message>
 </context>
 <context>
     <name>NotifyControls</name>
     <message>
         <source>%1 is buzzing you...</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 toque à votre porte...</translation>
     </message>
 </context>
 <context>
     <name>NotifyWindow</name>
     <message>
         <source>ZOVIChat Notify!</source>
-        <translation type="unfinished"></translation>
+        <translation>Notification ZOVIChat&#xa0;!</translation>
     </message>
 </context>
 <context>
     <name>OptionsDialog</name>
     <message>
         <source>ZOVI-Chat - Options</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOVI-Chat - Préférences</translation>
     </message>
     <message>
         <source>Font</source>
-        <translation type="unfinished"></translation>
+        <translation>Police</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir</translation>
     </message>
     <message>
         <source>Images (*.jpg *.gif *.bmp)</source>
-        <translation type="unfinished"></translation>
+        <translation>Images (*.jpg *.gif *.bmp)</translation>
     </message>
     <message>
         <source>Sounds</source>
-        <translation type="unfinished"></translation>
+        <translation>Sons</translation>
     </message>
     <message>
         <source>Disable sound on local BUZZ</source>
-        <translation type="unfinished"></translation>
+        <translation>Pas de son quand je toque</translation>
     </message>
     <message>
         <source>Disable sound on remote BUZZ</source>
-        <translation type="unfinished"></translation>
+        <translation>Pas de son quand on toque chez moi</translation>
     </message>
     <message>
         <source>Private conversations</source>
-        <translation type="unfinished"></translation>
+        <translation>Discussions privées</translation>
     </message>
     <message>
         <source>Open private chat window minimized (default)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir les discussions privées réduites (par défaut)</translation>
     </message>
     <message>
         <source>Show private chat window on top</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les discussions privées au premier plan</translation>
     </message>
     <message>
         <source>Suppress messages of status change in private message window</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne pas signaler les changements de statut</translation>
     </message>
     <message>
         <source>Closing private message window doesn&apos;t destroy messages</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer la fenêtre n&apos;efface pas les messages</translation>
     </message>
     <message>
         <source>Advanced</source>
-        <translation type="unfinished"></translation>
+        <translation>Avancé</translation>
     </message>
     <message>
         <source>UDP port to receive and send messages</source>
-        <translation type="unfinished"></translation>
+        <translation>Port UDP des messages</translation>
     </message>
     <message>
         <source>(Default value is 5549, changes will take effect at next restart)</source>
-        <translation type="unfinished"></translation>
+        <translation>(5549 par défaut&#xa0;; pris en compte au prochain démarrage)</translation>
     </message>
     <message>
         <source>Notify Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Fenêtre de notification</translation>
     </message>
     <message>
         <source>Disable notify window</source>
-        <translation type="unfinished"></translation>
+        <translation>Désactiver la fenêtre de notification</translation>
     </message>
     <message>
         <source>Avatar</source>
-        <translation type="unfinished"></translation>
+        <translation>Avatar</translation>
     </message>
     <message>
         <source>Don&apos;t use avatar</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne pas utiliser d&apos;avatar</translation>
     </message>
     <message>
         <source>Use this avatar:</source>
-        <translation type="unfinished"></translation>
+        <translation>Utiliser cet avatar&#xa0;:</translation>
     </message>
     <message>
         <source>Change...</source>
-        <translation type="unfinished"></translation>
+        <translation>Changer...</translation>
     </message>
     <message>
         <source>LiveType!</source>
-        <translation type="unfinished"></translation>
+        <translation>Frappe en direct&#xa0;!</translation>
     </message>
     <message>
         <source>LiveType disabled by default</source>
-        <translation type="unfinished"></translation>
+        <translation>Frappe en direct désactivée par défaut</translation>
     </message>
     <message>
         <source>Appearance (font &amp;&amp; style)</source>
-        <translation type="unfinished"></translation>
+        <translation>Apparence (police &amp;&amp; style)</translation>
     </message>
     <message>
         <source>Font used in both private chat session and conferences</source>
-        <translation type="unfinished"></translation>
+        <translation>Police des discussions privées et des conférences</translation>
     </message>
     <message>
         <source>(Valid size is from 6 to 24. Must clear the chat window to see the effect)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Tailles valides&#xa0;: 6 à 24. Effacez la fenêtre de discussion pour voir l&apos;effet)</translation>
     </message>
     <message>
         <source>X (close) button behaviour</source>
-        <translation type="unfinished"></translation>
+        <translation>Comportement du bouton X (fermer)</translation>
     </message>
     <message>
         <source>Clicking on the X button in the upper right corner of the main window won&apos;t close the program but simply minimize it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Un clic sur le X de la fenêtre principale la réduit au lieu de quitter le programme.</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>This picture cannot be read: %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Cette image est illisible&#xa0;: %1 (%2)</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a UDP port: enter a whole number from 1 to 65535. The port stays %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0;%1&#xa0;» n&apos;est pas un port UDP&#xa0;: saisissez un nombre entier de 1 à 65535. Le port reste %2.</translation>
     </message>
     <message>
         <source>Start ZOVI-Chat when I log in</source>
-        <translation type="unfinished"></translation>
+        <translation>Lancer ZOVI-Chat à l&apos;ouverture de session</translation>
     </message>
     <message>
         <source>Starts in the notification area (minimized where there is none) when you log in</source>
-        <translation type="unfinished"></translation>
+        <translation>Démarre dans la zone de notification (réduit s&apos;il n&apos;y en a pas) à l&apos;ouverture de session</translation>
     </message>
     <message>
         <source>The start on login cannot be set up: %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Le lancement à l&apos;ouverture de session ne peut pas être configuré&#xa0;: %1 (%2)</translation>
     </message>
     <message>
         <source>The start on login cannot be removed: %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Le lancement à l&apos;ouverture de session ne peut pas être retiré&#xa0;: %1 (%2)</translation>
     </message>
 </context>
 <context>
     <name>OwnStatus</name>
     <message>
         <source>Online</source>
-        <translation type="unfinished"></translation>
+        <translation>En ligne</translation>
     </message>
     <message>
         <source>Busy</source>
-        <translation type="unfinished"></translation>
+        <translation>Occupé</translation>
     </message>
     <message>
         <source>Away</source>
-        <translation type="unfinished"></translation>
+        <translation>Absent</translation>
     </message>
     <message>
         <source>Invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>Invisible</translation>
     </message>
     <message>
         <source> ... add a personalized state...</source>
-        <translation type="unfinished"></translation>
+        <translation> ... ajouter un statut personnalisé...</translation>
     </message>
 </context>
 <context>
     <name>OwnStatusChooser</name>
     <message>
         <source>AutoReply text (when Busy)</source>
-        <translation type="unfinished"></translation>
+        <translation>Texte de réponse automatique (si occupé)</translation>
     </message>
     <message>
         <source>AutoReply text (when Away)</source>
-        <translation type="unfinished"></translation>
+        <translation>Texte de réponse automatique (si absent)</translation>
     </message>
 </context>
 <context>
     <name>OwnStatusControls</name>
     <message>
         <source>Personalized State</source>
-        <translation type="unfinished"></translation>
+        <translation>Statut personnalisé</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Autoreply</source>
-        <translation type="unfinished"></translation>
+        <translation>Réponse auto</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Définir</translation>
     </message>
     <message>
         <source>AutoReply text</source>
-        <translation type="unfinished"></translation>
+        <translation>Texte de réponse automatique</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer</translation>
     </message>
     <message>
         <source>Online</source>
-        <translation type="unfinished"></translation>
+        <translation>En ligne</translation>
     </message>
     <message>
         <source>Busy</source>
-        <translation type="unfinished"></translation>
+        <translation>Occupé</translation>
     </message>
     <message>
         <source>Away</source>
-        <translation type="unfinished"></translation>
+        <translation>Absent</translation>
     </message>
 </context>
 <context>
     <name>Peer</name>
     <message>
         <source>« ZOVI-Chat [today:%1 - now:%2] Ready »</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0;ZOVI-Chat [aujourd&apos;hui&#xa0;: %1 - maintenant&#xa0;: %2] Prêt&#xa0;»</translation>
     </message>
     <message>
         <source>--- the contact list holds %1 contacts: no more are added this run; remove some to make room ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- la liste de contacts compte %1 contacts&#xa0;: aucun autre n&apos;est ajouté pendant cette session&#xa0;; retirez-en quelques-uns pour faire de la place ---</translation>
     </message>
     <message>
         <source>--- the settings cannot be saved: %1 ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- les paramètres ne peuvent pas être enregistrés&#xa0;: %1 ---</translation>
     </message>
     <message>
         <source>no such port</source>
-        <translation type="unfinished"></translation>
+        <translation>ce port n&apos;existe pas</translation>
     </message>
     <message>
         <source>the address cannot be bound</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;adresse ne peut pas être réservée</translation>
     </message>
     <message>
         <source>cannot listen on %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible d&apos;écouter sur %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>--- listening on %1 now ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- écoute maintenant sur %1 ---</translation>
     </message>
     <message>
         <source>--- the settings hold more than %1 contacts: only the first %1 were loaded ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- les paramètres contiennent plus de %1 contacts&#xa0;: seuls les %1 premiers ont été chargés ---</translation>
     </message>
     <message>
         <source>--- %1 stored contact(s) without an IPv4 address of another host are never contacted: %2%3 ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %1 contact(s) enregistré(s) sans adresse IPv4 d&apos;un autre ordinateur ne sont jamais contactés&#xa0;: %2%3 ---</translation>
     </message>
     <message>
         <source>ONLINE</source>
-        <translation type="unfinished"></translation>
+        <translation>EN LIGNE</translation>
     </message>
     <message>
         <source>BUSY</source>
-        <translation type="unfinished"></translation>
+        <translation>OCCUPÉ</translation>
     </message>
     <message>
         <source>AWAY</source>
-        <translation type="unfinished"></translation>
+        <translation>ABSENT</translation>
     </message>
     <message>
         <source>INVISIBLE</source>
-        <translation type="unfinished"></translation>
+        <translation>INVISIBLE</translation>
     </message>
     <message>
         <source>Invisible</source>
-        <translation type="unfinished"></translation>
+        <translation>Invisible</translation>
     </message>
     <message>
         <source>Status: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Statut&#xa0;: %1</translation>
     </message>
 </context>
 <context>
     <name>Presence</name>
     <message>
         <source>%1 is online</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est en ligne</translation>
     </message>
     <message>
         <source>--- %1 - %2 went online ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %1 - %2 est passé en ligne ---</translation>
     </message>
     <message>
         <source>--- %1 - %2 has gone offline ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %1 - %2 est passé hors ligne ---</translation>
     </message>
     <message>
         <source>%1 has gone offline</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est passé hors ligne</translation>
     </message>
     <message>
         <source>%1 is offline</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est hors ligne</translation>
     </message>
     <message>
         <source>--- %1 - %2 changed his state to &apos;%3&apos;  ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %1 - %2 a changé son statut en «&#xa0;%3&#xa0;»  ---</translation>
     </message>
     <message>
         <source>%1 changed his state to &apos;%2&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 a changé son statut en «&#xa0;%2&#xa0;»</translation>
     </message>
     <message>
         <source>%1 changed his state to &apos;%2 - %3&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 a changé son statut en «&#xa0;%2 - %3&#xa0;»</translation>
     </message>
     <message>
         <source>GREEN</source>
-        <translation type="unfinished"></translation>
+        <translation>VERT</translation>
     </message>
     <message>
         <source>YELLOW</source>
-        <translation type="unfinished"></translation>
+        <translation>JAUNE</translation>
     </message>
     <message>
         <source>RED</source>
-        <translation type="unfinished"></translation>
+        <translation>ROUGE</translation>
     </message>
     <message>
         <source>BUSY</source>
-        <translation type="unfinished"></translation>
+        <translation>OCCUPÉ</translation>
     </message>
     <message>
         <source>AWAY</source>
-        <translation type="unfinished"></translation>
+        <translation>ABSENT</translation>
     </message>
     <message>
         <source>INVISIBLE</source>
-        <translation type="unfinished"></translation>
+        <translation>INVISIBLE</translation>
     </message>
 </context>
 <context>
     <name>PrivateChats</name>
     <message>
         <source>%1 is typing a message...</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est en train d&apos;écrire un message...</translation>
     </message>
     <message>
         <source>%1 - ZOVI-Chat - Private Chat Window</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 - ZOVI-Chat - Fenêtre de discussion privée</translation>
     </message>
     <message>
         <source>--- %1 sent a private message; its window stays hidden while %2 windows opened by others are open: double-click %1 to read it ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- %1 a envoyé un message privé&#xa0;; sa fenêtre reste masquée tant que %2 fenêtres ouvertes par d&apos;autres sont ouvertes&#xa0;: double-cliquez sur %1 pour le lire ---</translation>
     </message>
 </context>
 <context>
     <name>PrivateSession</name>
     <message>
         <source>Only Latin-1 characters can be sent: the others went as &quot;?&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Seuls les caractères Latin-1 peuvent être envoyés&#xa0;: les autres sont partis sous forme de «&#xa0;?&#xa0;»</translation>
     </message>
     <message>
         <source>Last message: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernier message&#xa0;: %1</translation>
     </message>
     <message>
         <source>BUZZ!</source>
-        <translation type="unfinished"></translation>
+        <translation>TOC-TOC&#xa0;!</translation>
     </message>
     <message>
         <source>%1 is buzzing you...</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 toque à votre porte...</translation>
     </message>
     <message>
         <source>%1 is typing a message...</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est en train d&apos;écrire un message...</translation>
     </message>
 </context>
 <context>
     <name>PrivateWindow</name>
     <message>
         <source>Conversation</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversation</translation>
     </message>
     <message>
         <source>The lines sent and received in this chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Les lignes envoyées et reçues dans cette discussion</translation>
     </message>
     <message>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Message</translation>
     </message>
     <message>
         <source>The message to send to the contact</source>
-        <translation type="unfinished"></translation>
+        <translation>Le message à envoyer au contact</translation>
     </message>
     <message>
         <source>ZOVI-Chat - Private Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOVI-Chat - Discussion privée</translation>
     </message>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Effacer</translation>
     </message>
     <message>
         <source>Date&amp;&amp;Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Date&amp;&amp;heure</translation>
     </message>
     <message>
         <source>Emoticons</source>
-        <translation type="unfinished"></translation>
+        <translation>Émoticônes</translation>
     </message>
     <message>
         <source>Buzz!</source>
-        <translation type="unfinished"></translation>
+        <translation>Toc-toc&#xa0;!</translation>
     </message>
     <message>
         <source>(CTRL+G)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Ctrl+G)</translation>
     </message>
     <message>
         <source>LiveType!</source>
-        <translation type="unfinished"></translation>
+        <translation>Frappe en direct&#xa0;!</translation>
     </message>
     <message>
         <source>Avatar</source>
-        <translation type="unfinished"></translation>
+        <translation>Avatar</translation>
     </message>
     <message>
         <source>Mood</source>
-        <translation type="unfinished"></translation>
+        <translation>Humeur</translation>
     </message>
     <message>
         <source>His/her mood (unspecified)</source>
-        <translation type="unfinished"></translation>
+        <translation>Humeur de votre correspondant (non précisée)</translation>
     </message>
     <message>
         <source>Your mood (unspecified)</source>
-        <translation type="unfinished"></translation>
+        <translation>Votre humeur (non précisée)</translation>
     </message>
 </context>
 <context>
     <name>SendContactsDialog</name>
     <message>
         <source>ZOVI-Chat - Send Contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOVI-Chat - Envoyer des contacts</translation>
     </message>
     <message>
         <source>Select the contacts you want to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez les contacts que vous voulez envoyer</translation>
     </message>
     <message>
         <source>Nickname</source>
-        <translation type="unfinished"></translation>
+        <translation>Pseudo</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous</translation>
     </message>
     <message>
         <source>Selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnés</translation>
     </message>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>ZOVI-Chat - Send Contacts to &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOVI-Chat - Envoyer des contacts à «&#xa0;%1&#xa0;»</translation>
     </message>
 </context>
 <context>
     <name>SettingsStore</name>
     <message>
         <source>nothing can be written</source>
-        <translation type="unfinished"></translation>
+        <translation>rien ne peut être écrit</translation>
     </message>
     <message>
         <source>%1 could not be read; the original is kept as %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;a pas pu être lu&#xa0;; l&apos;original est conservé sous %2</translation>
     </message>
     <message>
         <source>%1 could not be read, nor copied aside</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;a pu être ni lu ni mis de côté</translation>
     </message>
     <message>
         <source>%1 is damaged and could not be copied aside; it is read as it is</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est endommagé et n&apos;a pas pu être mis de côté&#xa0;; il est lu tel quel</translation>
     </message>
     <message>
         <source>%1 is damaged; the original is kept as %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est endommagé&#xa0;; l&apos;original est conservé sous %2</translation>
     </message>
     <message>
         <source>%1 was damaged: %2 line(s) could not be read and were left out; the original is kept as %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 était endommagé&#xa0;: %2 ligne(s) illisible(s) ont été ignorées&#xa0;; l&apos;original est conservé sous %3</translation>
     </message>
     <message>
         <source>%1 is not a folder</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;est pas un dossier</translation>
     </message>
     <message>
         <source>the folder %1 cannot be made</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de créer le dossier %1</translation>
     </message>
     <message>
         <source>%1 is not a file</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;est pas un fichier</translation>
     </message>
     <message>
         <source>nothing can be written in %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>rien ne peut être écrit dans %1&#xa0;: %2</translation>
     </message>
 </context>
 <context>
@@ -1533,58 +1534,62 @@
         <source>Nobody can reach you: ZOVI-Chat %1.
 
 It tries again every few seconds.</source>
-        <translation type="unfinished"></translation>
+        <translation>Personne ne peut vous joindre (ZOVI-Chat&#xa0;: %1).
+
+Nouvel essai toutes les quelques secondes.</translation>
     </message>
     <message>
         <source>ZOVI-Chat cannot save its settings: %1.
 
 What changes in this session (new contacts, states, options) is lost at exit unless that is mended first.</source>
-        <translation type="unfinished"></translation>
+        <translation>ZOVI-Chat ne peut pas enregistrer ses paramètres&#xa0;: %1.
+
+Ce qui change pendant cette session (nouveaux contacts, statuts, préférences) sera perdu à la fermeture si cela n&apos;est pas réparé avant.</translation>
     </message>
 </context>
 <context>
     <name>TipReader</name>
     <message>
         <source>Tip of the Day - Tip #%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Astuce du jour - Astuce #%1</translation>
     </message>
     <message>
         <source>No tips today: the tips file %1 is missing or empty. ZOVI-Chat works just the same.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pas d&apos;astuce aujourd&apos;hui&#xa0;: le fichier d&apos;astuces %1 est absent ou vide. ZOVI-Chat fonctionne tout de même.</translation>
     </message>
 </context>
 <context>
     <name>TipWindow</name>
     <message>
         <source>Tip of the Day</source>
-        <translation type="unfinished"></translation>
+        <translation>Astuce du jour</translation>
     </message>
     <message>
         <source>Did you know?</source>
-        <translation type="unfinished"></translation>
+        <translation>Le saviez-vous&#xa0;?</translation>
     </message>
     <message>
         <source>&amp;Show Tips on Start-Up</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Afficher les astuces au démarrage</translation>
     </message>
     <message>
         <source>&amp;Next Tip</source>
-        <translation type="unfinished"></translation>
+        <translation>Astuce &amp;suivante</translation>
     </message>
     <message>
         <source>&amp;Close</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fermer</translation>
     </message>
 </context>
 <context>
     <name>TrayIcon</name>
     <message>
         <source>1 unread message</source>
-        <translation type="unfinished"></translation>
+        <translation>1 message non lu</translation>
     </message>
     <message>
         <source>%1 unread messages</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 messages non lus</translation>
     </message>
 </context>
 <context>
@@ -1593,118 +1598,122 @@ What changes in this session (new contacts, states, options) is lost at exit unl
         <source>The settings and the contact list could not be saved.
 
 The file there is unchanged: this session&apos;s changes are lost unless saving works.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les paramètres et la liste de contacts n&apos;ont pas pu être enregistrés.
+
+Le fichier sur le disque est inchangé&#xa0;: les modifications de cette session seront perdues si l&apos;enregistrement n&apos;aboutit pas.</translation>
     </message>
     <message>
         <source>The settings and the contact list could not be saved to %1.
 
 The file there is unchanged: this session&apos;s changes are lost unless saving works.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les paramètres et la liste de contacts n&apos;ont pas pu être enregistrés dans %1.
+
+Le fichier qui s&apos;y trouve est inchangé&#xa0;: les modifications de cette session seront perdues si l&apos;enregistrement n&apos;aboutit pas.</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Réessayer</translation>
     </message>
     <message>
         <source>Quit without saving</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter sans enregistrer</translation>
     </message>
 </context>
 <context>
     <name>datafiles</name>
     <message>
         <source> nor </source>
-        <translation type="unfinished"></translation>
+        <translation> ni dans </translation>
     </message>
 </context>
 <context>
     <name>main</name>
     <message>
         <source>--- the buzz sound alarm.wav is in neither %1: buzz stays silent ---</source>
-        <translation type="unfinished"></translation>
+        <translation>--- le son du toc-toc alarm.wav ne se trouve ni dans %1&#xa0;: le toc-toc restera muet ---</translation>
     </message>
     <message>
         <source>cannot open the display (%1); --send and --buzz work without one</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible d&apos;ouvrir l&apos;affichage (%1)&#xa0;; --send et --buzz fonctionnent sans</translation>
     </message>
 </context>
 <context>
     <name>mood</name>
     <message>
         <source>Perfect white</source>
-        <translation type="unfinished"></translation>
+        <translation>Blanc parfait</translation>
     </message>
     <message>
         <source>Quite white</source>
-        <translation type="unfinished"></translation>
+        <translation>Assez blanc</translation>
     </message>
     <message>
         <source>Brightest green</source>
-        <translation type="unfinished"></translation>
+        <translation>Vert très vif</translation>
     </message>
     <message>
         <source>Light green</source>
-        <translation type="unfinished"></translation>
+        <translation>Vert clair</translation>
     </message>
     <message>
         <source>Green</source>
-        <translation type="unfinished"></translation>
+        <translation>Vert</translation>
     </message>
     <message>
         <source>Almost green</source>
-        <translation type="unfinished"></translation>
+        <translation>Presque vert</translation>
     </message>
     <message>
         <source>Quite green</source>
-        <translation type="unfinished"></translation>
+        <translation>Assez vert</translation>
     </message>
     <message>
         <source>Almost Yellow</source>
-        <translation type="unfinished"></translation>
+        <translation>Presque jaune</translation>
     </message>
     <message>
         <source>Yellow</source>
-        <translation type="unfinished"></translation>
+        <translation>Jaune</translation>
     </message>
     <message>
         <source>Mainly Yellow</source>
-        <translation type="unfinished"></translation>
+        <translation>Plutôt jaune</translation>
     </message>
     <message>
         <source>Quite red</source>
-        <translation type="unfinished"></translation>
+        <translation>Assez rouge</translation>
     </message>
     <message>
         <source>Red</source>
-        <translation type="unfinished"></translation>
+        <translation>Rouge</translation>
     </message>
     <message>
         <source>Dark red</source>
-        <translation type="unfinished"></translation>
+        <translation>Rouge foncé</translation>
     </message>
     <message>
         <source>Almost black</source>
-        <translation type="unfinished"></translation>
+        <translation>Presque noir</translation>
     </message>
     <message>
         <source>Black</source>
-        <translation type="unfinished"></translation>
+        <translation>Noir</translation>
     </message>
     <message>
         <source>Your mood (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Votre humeur (%1)</translation>
     </message>
     <message>
         <source>His/her mood (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Humeur de votre correspondant (%1)</translation>
     </message>
     <message>
         <source>Your mood (unspecified)</source>
-        <translation type="unfinished"></translation>
+        <translation>Votre humeur (non précisée)</translation>
     </message>
     <message>
         <source>His/her mood (unspecified)</source>
-        <translation type="unfinished"></translation>
+        <translation>Humeur de votre correspondant (non précisée)</translation>
     </message>
 </context>
 <context>
@@ -1712,14 +1721,14 @@ The file there is unchanged: this session&apos;s changes are lost unless saving 
     <message>
         <source>short date</source>
         <comment>A QDate format for the dates of log lines and transcripts, such as d MMM yyyy; &apos;short date&apos; keeps the locale&apos;s short form</comment>
-        <translation type="unfinished"></translation>
+        <translation>d MMM yyyy</translation>
     </message>
 </context>
 <context>
     <name>transcript</name>
     <message>
         <source>« ZOVI-Chat [today:%1 - now:%2] %3Ready »</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0;ZOVI-Chat [aujourd&apos;hui&#xa0;: %1 - maintenant&#xa0;: %2] %3Prêt&#xa0;»</translation>
     </message>
 </context>
 </TS>

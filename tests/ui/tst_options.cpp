@@ -498,6 +498,16 @@ void TestOptions::controlsDoNotOverlap()
     auto *box = control<QCheckBox>(m.dialog, "StartOnLogin");
     QVERIFY(box->width() >= box->sizeHint().width());
     QVERIFY(m.dialog.rect().contains(box->geometry()));
+    // Every frame has the height its wrapped notes and the avatar's picture need, also where
+    // the screen is low (Qt opens a window at most two thirds of the screen high).
+    for (QGroupBox *g : m.dialog.findChildren<QGroupBox *>()) {
+        const int needed = g->hasHeightForWidth() ? g->heightForWidth(g->width())
+                                                  : g->minimumSizeHint().height();
+        QVERIFY2(g->height() >= needed, qPrintable(QStringLiteral("%1: %2 < %3")
+                                                       .arg(g->title())
+                                                       .arg(g->height())
+                                                       .arg(needed)));
+    }
 }
 
 void TestOptions::toolsMenuOpensOneDialog()

@@ -32,8 +32,9 @@ const QString kMe = QStringLiteral("10.0.0.1");
 const QString kBob = QStringLiteral("10.0.0.2");
 const QString kAaron = QStringLiteral("10.0.0.3");
 
-// Texts that are the same in German, each for a reason.
-const QMap<QString, QString> kSameInGerman{
+// Texts a translation may leave as they are, each for a reason.
+using Same = QMap<QString, QString>;
+const Same kSameInGerman{
     {"OK", "the same word"},
     {"Status", "the same word"},
     {"Status: ONLINE", "the same words"},
@@ -43,6 +44,20 @@ const QMap<QString, QString> kSameInGerman{
     {"Version 1.2.1208", "the same word and a number"},
     {"x", "the close box's symbol"},
     // The standard invitation is what the contact reads: a wire text.
+    {"alice wants you to join him in ZOVI-Chat", "the text the contact reads"},
+};
+const Same kSameInFrench{
+    {"OK", "the same word"},
+    {"Avatar", "the same word"},
+    {"Avatars", "the same word"},
+    {"Contacts", "the same word"},
+    {"Conversation", "the same word"},
+    {"Invisible", "the same word"},
+    {"Invitations", "the same word"},
+    {"Message", "the same word"},
+    {"minute(s)", "the same word"},
+    {"Participants", "the same word"},
+    {"Version 1.2.1208", "the same word and a number"},
     {"alice wants you to join him in ZOVI-Chat", "the text the contact reads"},
 };
 
@@ -208,8 +223,13 @@ private Q_SLOTS:
     void cleanup() { translations::install(*qApp, QLocale::c()); }
     void wordsAndDatesShareTheLocale_data();
     void wordsAndDatesShareTheLocale();
-    void germanLeavesNothingEnglish();
-    void germanAcceleratorsDoNotClash();
+    void leavesNothingEnglish_data() { languages(); }
+    void leavesNothingEnglish();
+    void acceleratorsDoNotClash_data() { languages(); }
+    void acceleratorsDoNotClash();
+
+private:
+    static void languages();
 };
 
 void TestTranslations::wordsAndDatesShareTheLocale_data()
@@ -234,6 +254,14 @@ void TestTranslations::wordsAndDatesShareTheLocale_data()
         << "&Yes";
     QTest::newRow("German") << "de_DE" << german << germanBusy << "&Ja";
     QTest::newRow("German of another country") << "de_CH" << german << germanBusy << "&Ja";
+    // French puts a no-break space before a colon and inside the guillemets.
+    QTest::newRow("French")
+        << "fr_FR"
+        << QString::fromUtf8("«\u00a0ZOVI-Chat [aujourd'hui\u00a0: 19 déc. 2026 - "
+                             "maintenant\u00a0: 07:31:47] Prêt\u00a0»")
+        << QString::fromUtf8("--- 19 déc. 2026 @ 07:31 - bob a changé son statut en "
+                             "«\u00a0OCCUPÉ\u00a0»  ---")
+        << "&Oui";
 }
 
 void TestTranslations::wordsAndDatesShareTheLocale()
@@ -255,19 +283,30 @@ void TestTranslations::wordsAndDatesShareTheLocale()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), qtYes);
 }
 
-void TestTranslations::germanLeavesNothingEnglish()
+// Each translated language, with what it may leave as it is.
+void TestTranslations::languages()
 {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<Same>("same");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << kSameInGerman;
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << kSameInFrench;
+}
+
+void TestTranslations::leavesNothingEnglish()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(Same, same);
     QList<Text> english;
     {
         Scene s;
         s.openEverything();
         english = s.texts();
     }
-    QVERIFY(translations::available().contains("de"));
-    translations::install(*qApp, QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY(translations::available().contains(locale.name().left(2)));
+    translations::install(*qApp, locale);
     Scene s;
     s.openEverything();
-    const QList<Text> german = s.texts();
+    const QList<Text> translated = s.texts();
     QStringList shown;
     for (QWidget *w : s.windows())
         shown << QLatin1String(w->metaObject()->className());
@@ -276,20 +315,21 @@ void TestTranslations::germanLeavesNothingEnglish()
                           "InvitationsWindow", "InviteDialog", "MainWindow", "NetworkScanDialog",
                           "OptionsDialog", "PrivateWindow", "SendContactsDialog", "TipWindow"}));
     QVERIFY(english.size() > 200); // the windows were all there
-    QCOMPARE(german.size(), english.size());
+    QCOMPARE(translated.size(), english.size());
     QStringList left;
     for (qsizetype i = 0; i < english.size(); ++i) {
-        QCOMPARE(german[i].where, english[i].where);
+        QCOMPARE(translated[i].where, english[i].where);
         const QString &en = english[i].text;
-        if (german[i].text == en && !onlyNames(en) && !kSameInGerman.contains(en))
+        if (translated[i].text == en && !onlyNames(en) && !same.contains(en))
             left << english[i].where + QLatin1String(": ") + en;
     }
     QVERIFY2(left.isEmpty(), qPrintable(QLatin1String("left in English:\n") + left.join('\n')));
 }
 
-void TestTranslations::germanAcceleratorsDoNotClash()
+void TestTranslations::acceleratorsDoNotClash()
 {
-    translations::install(*qApp, QLocale(QLocale::German, QLocale::Germany));
+    QFETCH(QLocale, locale);
+    translations::install(*qApp, locale);
     Scene s;
     s.openEverything();
     QStringList clashes;

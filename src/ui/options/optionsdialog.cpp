@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -218,6 +219,19 @@ void OptionsDialog::loadFromVariables()
         m_avatarPreview->clear();
     }
     m_newAvatarBody.clear();
+}
+
+void OptionsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Qt opens a window at most two thirds of the screen high and does not count the
+    // wrapped notes in its minimum, so on a low screen the frames were squeezed and cut.
+    layout()->activate();
+    int needed = layout()->totalHeightForWidth(width());
+    if (const QScreen *s = screen())
+        needed = qMin(needed, s->availableGeometry().height());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void OptionsDialog::showPreview(const QString &body)

@@ -53,6 +53,9 @@ public:
     static constexpr int kMinFontSize = 6;
     static constexpr int kMaxFontSize = 24;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildControls();
     void showPreview(const QString &body);
