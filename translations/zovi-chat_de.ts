@@ -1356,8 +1356,16 @@
         <translation>%1 - ZOVI-Chat - Privates Chatfenster</translation>
     </message>
     <message>
-        <source>--- %1 sent a private message; its window stays hidden while %2 windows opened by others are open: double-click %1 to read it ---</source>
-        <translation>--- %1 hat eine private Nachricht gesendet; ihr Fenster bleibt verborgen, solange %2 von anderen geöffnete Fenster offen sind: Doppelklicken Sie auf %1, um sie zu lesen ---</translation>
+        <source>--- %1; its window stays hidden while %2 windows opened by others are open: double-click %3 to read it ---</source>
+        <translation>--- %1; ihr Fenster bleibt verborgen, solange %2 von anderen geöffnete Fenster offen sind: Doppelklicken Sie auf %3, um sie zu lesen ---</translation>
+    </message>
+    <message>
+        <source>%1 sent a private message</source>
+        <translation>%1 hat eine private Nachricht gesendet</translation>
+    </message>
+    <message>
+        <source>a script sent %1 a private message</source>
+        <translation>ein Skript hat %1 eine private Nachricht gesendet</translation>
     </message>
 </context>
 <context>

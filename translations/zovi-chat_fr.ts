@@ -1356,8 +1356,16 @@
         <translation>%1 - ZOVI-Chat - Fenêtre de discussion privée</translation>
     </message>
     <message>
-        <source>--- %1 sent a private message; its window stays hidden while %2 windows opened by others are open: double-click %1 to read it ---</source>
-        <translation>--- %1 a envoyé un message privé&#xa0;; sa fenêtre reste masquée tant que %2 fenêtres ouvertes par d&apos;autres sont ouvertes&#xa0;: double-cliquez sur %1 pour le lire ---</translation>
+        <source>--- %1; its window stays hidden while %2 windows opened by others are open: double-click %3 to read it ---</source>
+        <translation>--- %1&#xa0;; sa fenêtre reste masquée tant que %2 fenêtres ouvertes par d&apos;autres sont ouvertes&#xa0;: double-cliquez sur %3 pour le lire ---</translation>
+    </message>
+    <message>
+        <source>%1 sent a private message</source>
+        <translation>%1 a envoyé un message privé</translation>
+    </message>
+    <message>
+        <source>a script sent %1 a private message</source>
+        <translation>un script a envoyé un message privé à %1</translation>
     </message>
 </context>
 <context>
