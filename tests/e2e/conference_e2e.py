@@ -13,29 +13,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from e2ecommon import free_port, wait_until, check  # noqa: E402
+
 HOSTS = ["127.0.0.2", "127.0.0.3", "127.0.0.4"]
 NICKS = ["hal", "gia", "gus"]
-
-
-def free_port():
-    for _ in range(50):
-        held = []
-        try:
-            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-            s.bind((HOSTS[0], 0))
-            port = s.getsockname()[1]
-            held.append(s)
-            for a in HOSTS[1:]:
-                t = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-                t.bind((a, port))
-                held.append(t)
-            return port
-        except OSError:
-            continue
-        finally:
-            for s in held:
-                s.close()
-    return 0
 
 
 class Copy:
@@ -90,22 +72,8 @@ class Copy:
             return False
 
 
-def wait_until(pred, seconds, step=0.05):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return True
-        time.sleep(step)
-    return pred()
-
-
-def check(cond, what):
-    if not cond:
-        raise AssertionError(what)
-
-
 def run(program):
-    port = free_port()
+    port = free_port(HOSTS)
     if not port:
         print("conference_e2e: cannot bind the three loopback addresses; skipped")
         return 77

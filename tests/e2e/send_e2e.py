@@ -15,46 +15,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from e2ecommon import free_port, wait_until, check, write_config  # noqa: E402
+
 SENDER = "127.0.0.2"
 RECEIVER = "127.0.0.3"
-
-
-def free_port():
-    """A UDP port free on both addresses."""
-    for _ in range(50):
-        a = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        b = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            a.bind((SENDER, 0))
-            port = a.getsockname()[1]
-            b.bind((RECEIVER, port))
-            return port
-        except OSError:
-            continue
-        finally:
-            a.close()
-            b.close()
-    return 0
-
-
-def wait_until(pred, seconds, step=0.05):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return True
-        time.sleep(step)
-    return pred()
-
-
-def check(cond, what):
-    if not cond:
-        raise AssertionError(what)
-
-
-def write_config(folder, lines):
-    os.makedirs(os.path.join(folder, "ZOVI-Chat"))
-    with open(os.path.join(folder, "ZOVI-Chat", "ZOVI-Chat.ini"), "w") as f:
-        f.write("\n".join(lines) + "\n")
 
 
 class Copy:
@@ -116,7 +81,7 @@ class Copy:
 
 
 def run(program, testbed):
-    port = free_port()
+    port = free_port([SENDER, RECEIVER])
     if not port:
         print("send_e2e: cannot bind the loopback addresses; skipped")
         return 77

@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from e2ecommon import free_port, wait_until, check  # noqa: E402
+
 ADDRESS = "127.0.0.9"
 SENDER = "127.0.0.10"
 OTHER = "127.0.0.11"
@@ -26,33 +29,6 @@ APP_ID = "org.zovichat.ZoviChat"
 
 # One request or event of WAYLAND_DEBUG's trace: direction, interface, id, name, arguments.
 LINE = re.compile(r"^\[\s*[\d.]+\]\s+(->)?\s*([A-Za-z0-9_]+)@(\d+)\.([A-Za-z0-9_]+)\((.*)\)\s*$")
-
-
-def free_port():
-    for _ in range(50):
-        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            s.bind((ADDRESS, 0))
-            return s.getsockname()[1]
-        except OSError:
-            continue
-        finally:
-            s.close()
-    return 0
-
-
-def wait_until(pred, seconds, step=0.1):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return True
-        time.sleep(step)
-    return pred()
-
-
-def check(cond, what):
-    if not cond:
-        raise AssertionError(what)
 
 
 def read(path):
@@ -288,7 +264,7 @@ def run(program, plugin_dir, attention_built):
     if not qt_has_wayland(plugin_dir):
         print("wayland_e2e: Qt's Wayland platform plugin is not installed; skipped")
         return 77
-    port = free_port()
+    port = free_port([ADDRESS])
     if not port:
         print("wayland_e2e: cannot bind %s; skipped" % ADDRESS)
         return 77

@@ -12,40 +12,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from e2ecommon import free_port, wait_until, write_config  # noqa: E402
+
 ME = "127.0.0.2"
 BUDDY = "127.0.0.3"
-
-
-def free_port():
-    for _ in range(50):
-        a = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        b = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            a.bind((ME, 0))
-            port = a.getsockname()[1]
-            b.bind((BUDDY, port))
-            return port
-        except OSError:
-            continue
-        finally:
-            a.close()
-            b.close()
-    return 0
-
-
-def wait_until(pred, seconds, step=0.05):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return True
-        time.sleep(step)
-    return pred()
-
-
-def write_config(folder, lines):
-    os.makedirs(os.path.join(folder, "ZOVI-Chat"))
-    with open(os.path.join(folder, "ZOVI-Chat", "ZOVI-Chat.ini"), "w") as f:
-        f.write("\n".join(lines) + "\n")
 
 
 def read(path):
@@ -60,7 +31,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     args = ap.parse_args()
-    port = free_port()
+    port = free_port([ME, BUDDY])
     if not port:
         print("installed_tree: cannot bind the loopback addresses; skipped")
         return 77

@@ -1,0 +1,47 @@
+"""What the scripts that drive real copies of the program on loopback share."""
+import os
+import socket
+import time
+
+
+def free_port(addresses):
+    """A UDP port that is free on every one of the addresses, or 0."""
+    for _ in range(50):
+        held = []
+        try:
+            first = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            held.append(first)
+            first.bind((addresses[0], 0))
+            port = first.getsockname()[1]
+            for a in addresses[1:]:
+                s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                held.append(s)
+                s.bind((a, port))
+            return port
+        except OSError:
+            continue
+        finally:
+            for s in held:
+                s.close()
+    return 0
+
+
+def wait_until(pred, seconds, step=0.05):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if pred():
+            return True
+        time.sleep(step)
+    return pred()
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def write_config(folder, lines):
+    """A settings file as the program keeps it, in folder/ZOVI-Chat."""
+    os.makedirs(os.path.join(folder, "ZOVI-Chat"))
+    with open(os.path.join(folder, "ZOVI-Chat", "ZOVI-Chat.ini"), "w") as f:
+        f.write("\n".join(lines) + "\n")
