@@ -26,15 +26,18 @@ QString enterOwnNetwork()
 {
     if (::geteuid() == 0) {
         if (::unshare(CLONE_NEWNET) != 0)
-            return QStringLiteral("unshare(CLONE_NEWNET): %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QStringLiteral("unshare(CLONE_NEWNET): %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
     } else {
         const uid_t uid = ::geteuid();
         const gid_t gid = ::getegid();
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-            return QStringLiteral("no network namespace for a user: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QStringLiteral("no network namespace for a user: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
         auto put = [](const char *path, const QByteArray &text) {
             const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-            const bool ok = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+            const bool ok =
+                fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
             if (fd >= 0)
                 ::close(fd);
             return ok;
@@ -111,7 +114,8 @@ void TestDiscovery::deviceInfoRoundTrip()
     QVERIFY(reg.contains(QLatin1String("port")));
     const QJsonObject info = d.toJsonObject(DeviceInfo::Shape::Info);
     QVERIFY(!info.contains(QLatin1String("port")) && !info.contains(QLatin1String("protocol")));
-    const auto back = DeviceInfo::fromJson(d.toJson(DeviceInfo::Shape::Info), DeviceInfo::Shape::Info);
+    const auto back =
+        DeviceInfo::fromJson(d.toJson(DeviceInfo::Shape::Info), DeviceInfo::Shape::Info);
     QVERIFY(back);
     QCOMPARE(back->alias, d.alias);
     QCOMPARE(back->fingerprint, d.fingerprint);
@@ -125,67 +129,93 @@ void TestDiscovery::deviceInfoParsing_data()
     QTest::addColumn<QString>("deviceType");
 
     const QByteArray fp = hexFingerprint(1).toLatin1();
-    auto body = [&](const QByteArray &fields) {
-        return "{" + fields + "}";
-    };
-    const QByteArray base = "\"version\":\"2.0\",\"fingerprint\":\"" + fp +
-                            "\",\"port\":53317,\"protocol\":\"https\"";
+    auto body = [&](const QByteArray &fields) { return "{" + fields + "}"; };
+    const QByteArray base =
+        "\"version\":\"2.0\",\"fingerprint\":\"" + fp + "\",\"port\":53317,\"protocol\":\"https\"";
     auto with = [&](const QByteArray &extra) { return body(base + "," + extra); };
 
-    QTest::newRow("phone, every field") << with("\"alias\":\"Nice Orange\",\"deviceModel\":\"Samsung\","
-                                                "\"deviceType\":\"mobile\",\"download\":true,\"announce\":true")
-                                        << true << "Nice Orange" << "mobile";
-    QTest::newRow("nulls where allowed") << with("\"alias\":\"A\",\"deviceModel\":null,\"deviceType\":null")
-                                         << true << "A" << "";
-    QTest::newRow("unknown type is a desktop") << with("\"alias\":\"A\",\"deviceType\":\"toaster\"")
-                                               << true << "A" << "desktop";
-    QTest::newRow("uppercase fingerprint") << body("\"alias\":\"A\",\"version\":\"2.1\",\"fingerprint\":\"" +
-                                                   fp.toUpper() + "\",\"port\":1,\"protocol\":\"https\"")
-                                           << true << "A" << "";
+    QTest::newRow("phone, every field")
+        << with("\"alias\":\"Nice Orange\",\"deviceModel\":\"Samsung\","
+                "\"deviceType\":\"mobile\",\"download\":true,\"announce\":true")
+        << true << "Nice Orange"
+        << "mobile";
+    QTest::newRow("nulls where allowed")
+        << with("\"alias\":\"A\",\"deviceModel\":null,\"deviceType\":null") << true << "A"
+        << "";
+    QTest::newRow("unknown type is a desktop")
+        << with("\"alias\":\"A\",\"deviceType\":\"toaster\"") << true << "A"
+        << "desktop";
+    QTest::newRow("uppercase fingerprint")
+        << body("\"alias\":\"A\",\"version\":\"2.1\",\"fingerprint\":\"" + fp.toUpper() +
+                "\",\"port\":1,\"protocol\":\"https\"")
+        << true << "A"
+        << "";
     QTest::newRow("plain http, random fingerprint")
         << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"f3a9-1c_Z\",\"port\":53317,"
                 "\"protocol\":\"http\"")
-        << true << "A" << "";
-    QTest::newRow("alias without controls, bidi or line breaks")
-        << with("\"alias\":\"\\u202eEvil\\nName\\u0007  \\t x\"") << true << "Evil Name x" << "";
-    QTest::newRow("overlong alias is cut")
-        << with("\"alias\":\"" + QByteArray(5000, 'a') + "\"") << true << QString(64, QLatin1Char('a'))
+        << true << "A"
         << "";
+    QTest::newRow("alias without controls, bidi or line breaks")
+        << with("\"alias\":\"\\u202eEvil\\nName\\u0007  \\t x\"") << true << "Evil Name x"
+        << "";
+    QTest::newRow("overlong alias is cut") << with("\"alias\":\"" + QByteArray(5000, 'a') + "\"")
+                                           << true << QString(64, QLatin1Char('a')) << "";
     QTest::newRow("alias cut never splits a pair")
         << with("\"alias\":\"" + QByteArray(63, 'a') + "\\ud83d\\ude00tail\"") << true
         << QString(63, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") << "";
 
-    QTest::newRow("oversize") << with("\"alias\":\"" + QByteArray(70 * 1024, 'a') + "\"") << false << "" << "";
-    QTest::newRow("not JSON") << QByteArray("hello there") << false << "" << "";
-    QTest::newRow("array") << QByteArray("[1,2,3]") << false << "" << "";
-    QTest::newRow("deep nesting") << QByteArray(3000, '[') << false << "" << "";
-    QTest::newRow("alias missing") << body(base) << false << "" << "";
-    QTest::newRow("alias a number") << with("\"alias\":5") << false << "" << "";
-    QTest::newRow("model an object") << with("\"alias\":\"A\",\"deviceModel\":{}") << false << "" << "";
-    QTest::newRow("download a text") << with("\"alias\":\"A\",\"download\":\"yes\"") << false << "" << "";
-    QTest::newRow("announce a number") << with("\"alias\":\"A\",\"announce\":1") << false << "" << "";
+    QTest::newRow("oversize") << with("\"alias\":\"" + QByteArray(70 * 1024, 'a') + "\"") << false
+                              << ""
+                              << "";
+    QTest::newRow("not JSON") << QByteArray("hello there") << false << ""
+                              << "";
+    QTest::newRow("array") << QByteArray("[1,2,3]") << false << ""
+                           << "";
+    QTest::newRow("deep nesting") << QByteArray(3000, '[') << false << ""
+                                  << "";
+    QTest::newRow("alias missing") << body(base) << false << ""
+                                   << "";
+    QTest::newRow("alias a number") << with("\"alias\":5") << false << ""
+                                    << "";
+    QTest::newRow("model an object") << with("\"alias\":\"A\",\"deviceModel\":{}") << false << ""
+                                     << "";
+    QTest::newRow("download a text") << with("\"alias\":\"A\",\"download\":\"yes\"") << false << ""
+                                     << "";
+    QTest::newRow("announce a number") << with("\"alias\":\"A\",\"announce\":1") << false << ""
+                                       << "";
     QTest::newRow("fingerprint missing")
-        << body("\"alias\":\"A\",\"version\":\"2.0\",\"port\":53317,\"protocol\":\"https\"") << false << "" << "";
+        << body("\"alias\":\"A\",\"version\":\"2.0\",\"port\":53317,\"protocol\":\"https\"")
+        << false << ""
+        << "";
     QTest::newRow("fingerprint short for https")
-        << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"abc\",\"port\":53317,\"protocol\":\"https\"")
-        << false << "" << "";
+        << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"abc\",\"port\":53317,"
+                "\"protocol\":\"https\"")
+        << false << ""
+        << "";
     QTest::newRow("fingerprint with markup")
-        << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"<b>x</b>\",\"port\":53317,\"protocol\":\"http\"")
-        << false << "" << "";
+        << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"<b>x</"
+                "b>\",\"port\":53317,\"protocol\":\"http\"")
+        << false << ""
+        << "";
     for (const char *port : {"0", "65536", "-1", "1.5", "\"53317\"", "null"})
         QTest::addRow("port %s", port)
-            << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"" + fp + "\",\"port\":" + port +
-                    ",\"protocol\":\"https\"")
-            << false << "" << "";
-    QTest::newRow("protocol ftp")
-        << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"" + fp + "\",\"port\":1,\"protocol\":\"ftp\"")
-        << false << "" << "";
+            << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"" + fp +
+                    "\",\"port\":" + port + ",\"protocol\":\"https\"")
+            << false << ""
+            << "";
+    QTest::newRow("protocol ftp") << body("\"alias\":\"A\",\"version\":\"2.0\",\"fingerprint\":\"" +
+                                          fp + "\",\"port\":1,\"protocol\":\"ftp\"")
+                                  << false << ""
+                                  << "";
     QTest::newRow("version missing")
-        << body("\"alias\":\"A\",\"fingerprint\":\"" + fp + "\",\"port\":1,\"protocol\":\"https\"") << false << ""
+        << body("\"alias\":\"A\",\"fingerprint\":\"" + fp + "\",\"port\":1,\"protocol\":\"https\"")
+        << false << ""
         << "";
     QTest::newRow("version not major.minor")
-        << body("\"alias\":\"A\",\"version\":\"2\",\"fingerprint\":\"" + fp + "\",\"port\":1,\"protocol\":\"https\"")
-        << false << "" << "";
+        << body("\"alias\":\"A\",\"version\":\"2\",\"fingerprint\":\"" + fp +
+                "\",\"port\":1,\"protocol\":\"https\"")
+        << false << ""
+        << "";
 }
 
 void TestDiscovery::deviceInfoParsing()
@@ -212,9 +242,11 @@ void TestDiscovery::hostileDatagramsLeaveNoTrace_data()
     QTest::newRow("oversize") << announcement(2).replace("Device 2", QByteArray(65 * 1024, 'x'));
     QTest::newRow("not JSON") << QByteArray("\x00\xff\x10 garbage", 12);
     QTest::newRow("missing fields") << QByteArray("{\"alias\":\"A\",\"announce\":true}");
-    QTest::newRow("our own echo") << DeviceInfo::own(QStringLiteral("Me"), hexFingerprint(1), 53317, true).toJson();
+    QTest::newRow("our own echo")
+        << DeviceInfo::own(QStringLiteral("Me"), hexFingerprint(1), 53317, true).toJson();
     QTest::newRow("our own echo, other case")
-        << DeviceInfo::own(QStringLiteral("Me"), hexFingerprint(0xabc).toUpper(), 53317, true).toJson();
+        << DeviceInfo::own(QStringLiteral("Me"), hexFingerprint(0xabc).toUpper(), 53317, true)
+               .toJson();
 }
 
 void TestDiscovery::hostileDatagramsLeaveNoTrace()
@@ -246,7 +278,8 @@ void TestDiscovery::listIsBoundedDroppingTheOldest()
         d.handleDatagram(announcement(n, false), QHostAddress(QStringLiteral("10.0.0.%1").arg(n)));
     }
     clock.advance(10);
-    d.handleDatagram(announcement(10, false), QHostAddress(QStringLiteral("10.0.0.10"))); // seen again
+    d.handleDatagram(announcement(10, false),
+                     QHostAddress(QStringLiteral("10.0.0.10"))); // seen again
     for (int n = 14; n < 16; ++n) {
         clock.advance(10);
         d.handleDatagram(announcement(n, false), QHostAddress(QStringLiteral("10.0.0.%1").arg(n)));
@@ -392,7 +425,8 @@ int main(int argc, char *argv[])
     // Before any thread exists: a user namespace wants a process of one thread.
     g_networkProblem = enterOwnNetwork();
     if (!g_networkProblem.isEmpty())
-        std::fprintf(stderr, "tst_discovery: %s; the socket tests are skipped\n", qPrintable(g_networkProblem));
+        std::fprintf(stderr, "tst_discovery: %s; the socket tests are skipped\n",
+                     qPrintable(g_networkProblem));
     QCoreApplication app(argc, argv);
     qRegisterMetaType<DeviceInfo>();
     TestDiscovery t;

@@ -13,7 +13,9 @@
 namespace {
 mode_t modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return mode_t(-1);
     return st.st_mode & 0777;
@@ -38,9 +40,9 @@ QString referenceFingerprint(const QString &certPath)
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (!tool.isEmpty()) {
         QProcess p;
-        p.start(tool, {QStringLiteral("x509"), QStringLiteral("-noout"),
-                       QStringLiteral("-fingerprint"), QStringLiteral("-sha256"),
-                       QStringLiteral("-in"), certPath});
+        p.start(tool,
+                {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                 QStringLiteral("-sha256"), QStringLiteral("-in"), certPath});
         if (p.waitForFinished(20000) && p.exitCode() == 0) {
             const QString out = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
             return out.section(QLatin1Char('='), 1).remove(QLatin1Char(':')).toLower();
@@ -120,9 +122,9 @@ void TestTransferIdentity::fingerprintIsTheCertificatesSha256()
 void TestTransferIdentity::damagedPairIsKeptAsideAndReplaced_data()
 {
     QTest::addColumn<QString>("damage");
-    for (const char *d : {"garbage certificate", "garbage key", "empty key", "key of another pair",
-                          "certificate missing", "key missing", "oversize certificate",
-                          "certificate is a folder"})
+    for (const char *d :
+         {"garbage certificate", "garbage key", "empty key", "key of another pair",
+          "certificate missing", "key missing", "oversize certificate", "certificate is a folder"})
         QTest::newRow(d) << QString::fromLatin1(d);
 }
 
@@ -137,7 +139,8 @@ void TestTransferIdentity::damagedPairIsKeptAsideAndReplaced()
     const QByteArray oldKey = readAll(key);
 
     if (damage == QLatin1String("garbage certificate")) {
-        writeAll(cert, "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
+        writeAll(cert,
+                 "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
     } else if (damage == QLatin1String("garbage key")) {
         writeAll(key, QByteArray(300, 'x'));
     } else if (damage == QLatin1String("empty key")) {

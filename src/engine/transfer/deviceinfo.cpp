@@ -74,7 +74,8 @@ QString plainLine(const QString &text, qsizetype max)
     for (qsizetype i = 0; i < text.size() && chars < max; ++i) {
         char32_t u = text.at(i).unicode();
         qsizetype width = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
             u = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             width = 2;
         } else if (text.at(i).isSurrogate()) {
@@ -174,7 +175,9 @@ std::optional<DeviceInfo> DeviceInfo::fromJsonObject(const QJsonObject &o, Shape
                                    QStringLiteral("web"), QStringLiteral("headless"),
                                    QStringLiteral("server")};
     // As the protocol asks: an unknown kind is taken for a desktop.
-    d.deviceType = type.isEmpty() ? QString() : known.contains(type) ? type : QStringLiteral("desktop");
+    d.deviceType = type.isEmpty()         ? QString()
+                   : known.contains(type) ? type
+                                          : QStringLiteral("desktop");
 
     if (shape != Shape::Info) {
         const QJsonValue port = o.value(QLatin1String("port"));
@@ -211,7 +214,8 @@ std::optional<DeviceInfo> DeviceInfo::fromJsonObject(const QJsonObject &o, Shape
         return std::nullopt;
     }
 
-    for (const auto &[key, target] : {std::pair{"download", &d.download}, std::pair{"announce", &d.announce}}) {
+    for (const auto &[key, target] :
+         {std::pair{"download", &d.download}, std::pair{"announce", &d.announce}}) {
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull() || (shape != Shape::Announcement && key[0] == 'a')) {
             *target = false;

@@ -13,7 +13,7 @@ struct DeviceInfo
 {
     QString alias;
     QString version = QStringLiteral("2.0");
-    QString deviceModel; // "" for none (null on the wire)
+    QString deviceModel;                            // "" for none (null on the wire)
     QString deviceType = QStringLiteral("desktop"); // "" for none
     QString fingerprint;
     int port = kDefaultPort;
@@ -22,7 +22,8 @@ struct DeviceInfo
     bool announce = false;
 
     // Where a body comes from decides which fields it must carry.
-    enum class Shape {
+    enum class Shape
+    {
         Announcement, // multicast: everything, announce included (false when missing)
         Register,     // a register or prepare-upload body: no announce
         Info,         // the answer to register or info: no port, protocol or announce

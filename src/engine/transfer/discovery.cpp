@@ -54,8 +54,8 @@ bool Discovery::start()
     }
     socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
     auto *sender = new QUdpSocket(this);
-    const QHostAddress from =
-        m_config.bindAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(m_config.bindAddress);
+    const QHostAddress from = m_config.bindAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
+                                                             : QHostAddress(m_config.bindAddress);
     if (!sender->bind(from, 0)) {
         m_problem = tr("cannot send to nearby devices from %1: %2")
                         .arg(from.toString(), sender->errorString());
@@ -248,7 +248,8 @@ bool Discovery::mayAnswer(const QString &address)
         return false;
     // Bounded: the addresses of the last interval stay, the others are no longer needed.
     if (m_lastAnswer.size() >= 4 * qMax(1, m_config.maxDevices)) {
-        m_lastAnswer.removeIf([&](const auto &e) { return now - e.value() >= m_config.answerIntervalMs; });
+        m_lastAnswer.removeIf(
+            [&](const auto &e) { return now - e.value() >= m_config.answerIntervalMs; });
         if (m_lastAnswer.size() >= 4 * qMax(1, m_config.maxDevices))
             return false; // a flood from many addresses gets no answers until it passes
     }

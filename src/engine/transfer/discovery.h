@@ -17,8 +17,8 @@ class QUdpSocket;
 // A device of the file-transfer protocol heard on the network.
 struct DiscoveredDevice
 {
-    QString address; // IPv4, as the datagram came from
-    DeviceInfo info; // its port and protocol say where its server listens
+    QString address;       // IPv4, as the datagram came from
+    DeviceInfo info;       // its port and protocol say where its server listens
     qint64 lastSeenMs = 0; // on the clock of the Discovery
 };
 Q_DECLARE_METATYPE(DiscoveredDevice)

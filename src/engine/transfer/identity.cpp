@@ -77,8 +77,8 @@ QString writeFileAtomically(const QString &path, const QByteArray &data, mode_t 
     const QByteArray final = QFile::encodeName(path);
     const QByteArray temp = final + ".new";
     ::unlink(temp.constData()); // a leftover of an earlier crash
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          mode);
+    const int fd =
+        ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
         return errnoText();
     QString failure;
@@ -181,8 +181,10 @@ bool TransferIdentity::loadOrCreate()
     m_notice.clear();
     m_problem.clear();
     m_created = false;
-    const bool certThere = QFileInfo::exists(certificatePath()) || QFileInfo(certificatePath()).isSymLink();
-    const bool keyThere = QFileInfo::exists(privateKeyPath()) || QFileInfo(privateKeyPath()).isSymLink();
+    const bool certThere =
+        QFileInfo::exists(certificatePath()) || QFileInfo(certificatePath()).isSymLink();
+    const bool keyThere =
+        QFileInfo::exists(privateKeyPath()) || QFileInfo(privateKeyPath()).isSymLink();
     if (certThere || keyThere) {
         const QString why = readPair();
         if (why.isEmpty())
@@ -228,7 +230,9 @@ QString TransferIdentity::readPair()
     if (X509_check_private_key(x.get(), pkey.get()) != 1)
         return tr("the private key does not belong to the certificate");
     // A key that others could read is no secret any more; at least close it now.
-    struct stat st {};
+    struct stat st
+    {
+    };
     const QByteArray keyName = QFile::encodeName(privateKeyPath());
     if (::stat(keyName.constData(), &st) == 0 && (st.st_mode & 077) != 0) {
         ::chmod(keyName.constData(), 0600);
@@ -241,8 +245,8 @@ QString TransferIdentity::readPair()
         return tr("the certificate cannot be read");
     m_certificatePem = bioBytes(out.get());
     BioPtr keyOut(BIO_new(BIO_s_mem()));
-    if (!keyOut ||
-        PEM_write_bio_PrivateKey(keyOut.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    if (!keyOut || PEM_write_bio_PrivateKey(keyOut.get(), pkey.get(), nullptr, nullptr, 0, nullptr,
+                                            nullptr) != 1)
         return tr("the private key cannot be read");
     m_keyPem = bioBytes(keyOut.get());
     m_fingerprint = fingerprintOf(m_certificatePem);
@@ -257,7 +261,7 @@ void TransferIdentity::moveAside()
         const QByteArray from = QFile::encodeName(path);
         const QByteArray to = from + ".bak";
         // The old key stays as private as it was meant to be.
-        if (path == privateKeyPath())
+        if (path == privateKeyPath() && !QFileInfo(path).isSymLink())
             ::chmod(from.constData(), 0600);
         if (::rename(from.constData(), to.constData()) != 0)
             ::unlink(from.constData());
