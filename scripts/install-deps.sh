@@ -5,6 +5,7 @@ set -eu
 
 PACKAGES="build-essential cmake pkg-config git
 qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite
+libssl-dev openssl
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth openbox

@@ -4,6 +4,14 @@
 <context>
     <name>AboutBox</name>
     <message>
+        <source>Fingerprint of this computer:</source>
+        <translation>Fingerabdruck dieses Computers:</translation>
+    </message>
+    <message>
+        <source>none: no certificate could be made</source>
+        <translation>keiner: Es konnte kein Zertifikat erstellt werden</translation>
+    </message>
+    <message>
         <source>About ZOVI-Chat</source>
         <translation>Über ZOVI-Chat</translation>
     </message>
@@ -1005,6 +1013,18 @@
 </context>
 <context>
     <name>OptionsDialog</name>
+    <message>
+        <source>Fingerprint of this computer:</source>
+        <translation>Fingerabdruck dieses Computers:</translation>
+    </message>
+    <message>
+        <source>none: no certificate could be made</source>
+        <translation>keiner: Es konnte kein Zertifikat erstellt werden</translation>
+    </message>
+    <message>
+        <source>The SHA-256 of this computer&apos;s certificate, by which other devices know it when files are sent</source>
+        <translation>Der SHA-256-Wert des Zertifikats dieses Computers, an dem andere Geräte ihn erkennen, wenn Dateien gesendet werden</translation>
+    </message>
     <message>
         <source>ZOVI-Chat - Options</source>
         <translation>ZOVI-Chat - Einstellungen</translation>

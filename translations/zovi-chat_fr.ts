@@ -4,6 +4,14 @@
 <context>
     <name>AboutBox</name>
     <message>
+        <source>Fingerprint of this computer:</source>
+        <translation>Empreinte de cet ordinateur :</translation>
+    </message>
+    <message>
+        <source>none: no certificate could be made</source>
+        <translation>aucune : aucun certificat n&apos;a pu être créé</translation>
+    </message>
+    <message>
         <source>About ZOVI-Chat</source>
         <translation>À propos de ZOVI-Chat</translation>
     </message>
@@ -1005,6 +1013,18 @@
 </context>
 <context>
     <name>OptionsDialog</name>
+    <message>
+        <source>Fingerprint of this computer:</source>
+        <translation>Empreinte de cet ordinateur :</translation>
+    </message>
+    <message>
+        <source>none: no certificate could be made</source>
+        <translation>aucune : aucun certificat n&apos;a pu être créé</translation>
+    </message>
+    <message>
+        <source>The SHA-256 of this computer&apos;s certificate, by which other devices know it when files are sent</source>
+        <translation>Le SHA-256 du certificat de cet ordinateur, par lequel les autres appareils le reconnaissent lors de l&apos;envoi de fichiers</translation>
+    </message>
     <message>
         <source>ZOVI-Chat - Options</source>
         <translation>ZOVI-Chat - Préférences</translation>

@@ -20,6 +20,7 @@
 #include "standard/scriptsend.h"
 #include "standard/standardfeatures.h"
 #include "standard/startup.h"
+#include "transfer/identity.h"
 
 #ifdef ZOVI_TEST_CONTROL
 #include "app/testcontrol.h"
@@ -131,6 +132,19 @@ int main(int argc, char *argv[])
     peer.bindAddress = bind;
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     zovi::startupStep("peer and features");
+    // Made at the first start, read at the others; a computer keeps its fingerprint.
+    TransferIdentity transferIdentity(folder);
+    if (transferIdentity.loadOrCreate()) {
+        peer.transferFingerprint = transferIdentity.fingerprint();
+        if (!transferIdentity.notice().isEmpty())
+            peer.appendNotice(transferIdentity.notice() + QLatin1String("\r\n"), zovi::kGrey);
+    } else {
+        std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(transferIdentity.problem()));
+        peer.appendNotice(QLatin1String("--- ") + transferIdentity.problem() +
+                              QLatin1String(" ---\r\n"),
+                          zovi::kOfflineRed);
+    }
+    zovi::startupStep("certificate for file transfers");
     SoundEffectPlayer sound;
     const QString alarm = alarmWavPath();
     features.buzz.setSoundPlayer(&sound, alarm);

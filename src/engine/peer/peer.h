@@ -110,6 +110,8 @@ public:
     bool canFlashWindow = true;
     // The address bound, "" for all interfaces; from the option or "BindAddress".
     QString bindAddress;
+    // The SHA-256 of this computer's certificate for file transfers, "" when it has none.
+    QString transferFingerprint;
 
     QString ownState = QStringLiteral("Online");
     QString ownStateText;

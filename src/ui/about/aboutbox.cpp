@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,13 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
                    this);
     m_disclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     m_disclaimer->setWordWrap(true);
+    auto *fingerprintLabel = new QLabel(tr("Fingerprint of this computer:"), this);
+    m_fingerprint = new QLabel(this);
+    m_fingerprint->setObjectName(QStringLiteral("lblFingerprint"));
+    m_fingerprint->setTextFormat(Qt::PlainText);
+    m_fingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_fingerprint->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFingerprint(QString());
     m_systemInfo = new QPushButton(tr("&System Info..."), this);
     m_systemInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     m_ok = new QPushButton(tr("OK"), this);
@@ -72,9 +80,23 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     all->addLayout(head);
     all->addSpacing(8);
     all->addWidget(m_disclaimer);
+    all->addSpacing(8);
+    all->addWidget(fingerprintLabel);
+    all->addWidget(m_fingerprint);
     all->addLayout(buttons);
-    // Tall enough for the wrapped lines at that width, in any language.
-    resize(420, all->hasHeightForWidth() ? all->totalHeightForWidth(420) : sizeHint().height());
+    // Wide enough for the fingerprint in two halves, tall enough for the wrapped lines at
+    // that width, in any language.
+    const int width = qMax(420, m_fingerprint->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('0'))) + 40);
+    const int tall = all->hasHeightForWidth() ? all->totalHeightForWidth(width) : 0;
+    resize(width, qMax(tall, sizeHint().height()));
+}
+
+void AboutBox::setFingerprint(const QString &fingerprint)
+{
+    // Two halves of 32 digits, one under the other: the box stays narrow.
+    m_fingerprint->setText(fingerprint.isEmpty()
+                               ? tr("none: no certificate could be made")
+                               : fingerprint.left(32) + QLatin1Char('\n') + fingerprint.mid(32));
 }
 
 QString AboutBox::versionText()
@@ -296,6 +318,7 @@ AboutBox *AboutControls::showAbout(QWidget *parent)
 {
     if (!m_about)
         m_about = new AboutBox(parent);
+    m_about->setFingerprint(m_peer.transferFingerprint);
     m_about->show();
     m_about->raise();
     m_about->activateWindow();

@@ -26,6 +26,8 @@ public:
     // "System Info...": the desktop's system information viewer, when one is installed.
     // Returns the program started, "" when there was none.
     QString startSystemInfo();
+    // The SHA-256 of this computer's certificate for file transfers ("" for none).
+    void setFingerprint(const QString &fingerprint);
     static QString versionText();
     // The viewers looked for, in this order.
     static const QStringList &viewers();
@@ -37,6 +39,7 @@ private:
     QLabel *m_version = nullptr;
     QLabel *m_description = nullptr;
     QLabel *m_disclaimer = nullptr;
+    QLabel *m_fingerprint = nullptr;
     QPushButton *m_systemInfo = nullptr;
     QPushButton *m_ok = nullptr;
 };

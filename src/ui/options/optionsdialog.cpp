@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -161,6 +162,20 @@ void OptionsDialog::buildControls()
     m_startOnLogin->setToolTip(
         tr("Starts in the notification area (minimized where there is none) when you log in"));
 
+    // Read only, but selectable: it is compared with what the other device shows.
+    auto *fingerprintLabel = new QLabel(tr("Fingerprint of this computer:"), this);
+    m_fingerprint = new QLineEdit(this);
+    m_fingerprint->setObjectName(QStringLiteral("txtFingerprint"));
+    m_fingerprint->setReadOnly(true);
+    m_fingerprint->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_fingerprint->setToolTip(
+        tr("The SHA-256 of this computer's certificate, by which other devices know it "
+           "when files are sent"));
+    fingerprintLabel->setBuddy(m_fingerprint);
+    auto *fingerprintRow = new QHBoxLayout;
+    fingerprintRow->addWidget(fingerprintLabel);
+    fingerprintRow->addWidget(m_fingerprint, 1);
+
     m_ok = new QPushButton(tr("OK"), this);
     m_ok->setObjectName(QStringLiteral("CmdOK"));
     m_ok->setDefault(true);
@@ -179,11 +194,12 @@ void OptionsDialog::buildControls()
     grid->addWidget(appearance, 3, 1);
     grid->addWidget(xButton, 4, 0, 1, 2);
     grid->addWidget(m_startOnLogin, 5, 0, 1, 2);
+    grid->addLayout(fingerprintRow, 6, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    grid->addLayout(buttons, 6, 0, 1, 2);
+    grid->addLayout(buttons, 7, 0, 1, 2);
 }
 
 void OptionsDialog::loadFromVariables()
@@ -197,6 +213,10 @@ void OptionsDialog::loadFromVariables()
     setInverted(m_disableLiveType, s.liveType);
     m_closeMinimizes->setChecked(s.closeButtonDoesMinimize == 1);
     m_startOnLogin->setChecked(Autostart::exists());
+    m_fingerprint->setText(m_peer.transferFingerprint);
+    m_fingerprint->setPlaceholderText(tr("none: no certificate could be made"));
+    m_fingerprint->setMinimumWidth(m_fingerprint->fontMetrics().horizontalAdvance(
+                                       QString(66, QLatin1Char('0'))));
     if (s.privateBehaviour == 1)
         m_openOnTop->setChecked(true);
     else if (s.privateBehaviour == 0)

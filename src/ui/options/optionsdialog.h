@@ -84,6 +84,7 @@ private:
     QPushButton *m_changeFont = nullptr;
     QCheckBox *m_closeMinimizes = nullptr;
     QCheckBox *m_startOnLogin = nullptr; // shows whether the autostart entry exists
+    QLineEdit *m_fingerprint = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
 };

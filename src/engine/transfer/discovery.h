@@ -1,0 +1,124 @@
+#pragma once
+
+#include "transfer/deviceinfo.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QObject>
+#include <QStringList>
+
+#include <vector>
+
+class Clock;
+class QTimer;
+class QUdpSocket;
+
+// A device of the file-transfer protocol heard on the network.
+struct DiscoveredDevice
+{
+    QString address;       // IPv4, as the datagram came from
+    DeviceInfo info;       // its port and protocol say where its server listens
+    qint64 lastSeenMs = 0; // on the clock of the Discovery
+};
+Q_DECLARE_METATYPE(DiscoveredDevice)
+
+// Finding the devices of the file-transfer protocol: we announce ourselves on its multicast
+// group at the start and whenever the interfaces change, answer the announcements of
+// others, and keep a bounded list of what we heard.
+class Discovery : public QObject
+{
+    Q_OBJECT
+public:
+    struct Config
+    {
+        QHostAddress group{QStringLiteral("224.0.0.167")};
+        quint16 port = DeviceInfo::kDefaultPort;
+        // Only the interface that holds this address, which is also the source of what we
+        // send; "" for every interface that can multicast (loopback left out).
+        QString bindAddress;
+        int maxDevices = 256;
+        // At most one answer to an address in this time.
+        int answerIntervalMs = 2000;
+        // How often the interfaces are looked at; 0 for never (tests call checkInterfaces).
+        int interfaceCheckMs = 10000;
+    };
+
+    Discovery(Clock &clock, const DeviceInfo &own, QObject *parent = nullptr);
+    Discovery(Clock &clock, const DeviceInfo &own, const Config &config, QObject *parent = nullptr);
+    ~Discovery() override;
+
+    // Binds the group's port, joins the group and announces. False when the port cannot be
+    // bound: problem() says why (nothing is retried before the next checkInterfaces()).
+    bool start();
+    void stop();
+    bool isRunning() const { return m_socket != nullptr; }
+    QString problem() const { return m_problem; }
+
+    // What we say about ourselves; the next datagram carries it.
+    void setOwnInfo(const DeviceInfo &own);
+    const DeviceInfo &ownInfo() const { return m_own; }
+
+    // "announce": true on every joined interface.
+    void announce();
+    // The interface look: when the interfaces or their addresses changed (the network came
+    // up), joins again and announces. Also the slot for "the network changed" of others.
+    void checkInterfaces();
+
+    // One datagram as it came in; public for tests and the fuzzer.
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &from);
+    // A device that reached us by the HTTP register (its body) or answered ours.
+    void addRegistered(const QString &address, const DeviceInfo &info);
+    // The HTTP register to address failed: the answer goes by multicast instead.
+    void registerFailed(const QString &address);
+    // A device whose server stopped answering.
+    void forget(const QString &fingerprint);
+
+    const std::vector<DiscoveredDevice> &devices() const { return m_devices; }
+    const DiscoveredDevice *findByAddress(const QString &ip) const;
+    const DiscoveredDevice *findByFingerprint(const QString &fingerprint) const;
+    // Whether a device of the protocol was heard from this address (a contact there can
+    // take files).
+    bool canTakeFiles(const QString &ip) const { return findByAddress(ip) != nullptr; }
+
+    // The names of the interfaces joined.
+    QStringList joinedInterfaces() const { return m_joined; }
+    const Config &config() const { return m_config; }
+
+Q_SIGNALS:
+    void deviceFound(const DiscoveredDevice &device);
+    // Heard again with other details (alias, address, port ...).
+    void deviceChanged(const DiscoveredDevice &device);
+    // Dropped to make room, forgotten, or replaced by a restart of the same address.
+    void deviceLost(const QString &fingerprint, const QString &address);
+    // After any of the three.
+    void devicesChanged();
+    // An announcement from address wants our answer by HTTP POST /register to
+    // info.port with info.protocol. The one who sends it reports a failure with
+    // registerFailed(); while nobody listens, the answer goes by multicast at once.
+    void registerRequested(const QString &address, const DeviceInfo &info);
+
+private:
+    void readPending();
+    void sendToGroup(const QByteArray &datagram);
+    void answerByMulticast(const QString &address);
+    bool mayAnswer(const QString &address);
+    // Adds or refreshes; returns whether the list changed.
+    void remember(const QString &address, const DeviceInfo &info);
+    QStringList interfaceSignature(QList<QNetworkInterface> *chosen) const;
+    void join();
+    void leave();
+
+    Clock &m_clock;
+    DeviceInfo m_own;
+    Config m_config;
+    QUdpSocket *m_socket = nullptr; // receives on the group's port
+    QUdpSocket *m_sender = nullptr; // sends from the bind address
+    QTimer *m_interfaceTimer = nullptr;
+    QStringList m_signature;
+    QStringList m_joined;
+    QList<QNetworkInterface> m_interfaces; // the ones joined, to send on
+    QString m_problem;
+    std::vector<DiscoveredDevice> m_devices;
+    QHash<QString, qint64> m_lastAnswer; // address -> when
+};
