@@ -389,6 +389,17 @@
     </message>
 </context>
 <context>
+    <name>Discovery</name>
+    <message>
+        <source>cannot listen for nearby devices on UDP port %1: %2</source>
+        <translation>Geräte in der Nähe können auf UDP-Port %1 nicht gehört werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot send to nearby devices from %1: %2</source>
+        <translation>an Geräte in der Nähe kann von %1 aus nicht gesendet werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>Dispatcher</name>
     <message>
         <source>--- unsupported command received (%1) ---</source>
@@ -1607,6 +1618,57 @@ Was sich in dieser Sitzung ändert (neue Kontakte, Status, Einstellungen), geht 
     <message>
         <source>&amp;Close</source>
         <translation>Schl&amp;ießen</translation>
+    </message>
+</context>
+<context>
+    <name>TransferIdentity</name>
+    <message>
+        <source>--- the certificate for file transfers in %1 could not be used (%2); it was kept as .bak and a new one made: devices that knew this computer will see a new fingerprint ---</source>
+        <translation>--- das Zertifikat für Dateiübertragungen in %1 war nicht brauchbar (%2); es wurde als .bak aufbewahrt und ein neues erstellt: Geräte, die diesen Computer kannten, sehen einen neuen Fingerabdruck ---</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made</source>
+        <translation>der Ordner %1 lässt sich nicht anlegen</translation>
+    </message>
+    <message>
+        <source>no certificate for file transfers could be made in %1: %2</source>
+        <translation>in %1 ließ sich kein Zertifikat für Dateiübertragungen erstellen: %2</translation>
+    </message>
+    <message>
+        <source>the certificate cannot be read</source>
+        <translation>das Zertifikat lässt sich nicht lesen</translation>
+    </message>
+    <message>
+        <source>the private key cannot be read</source>
+        <translation>der private Schlüssel lässt sich nicht lesen</translation>
+    </message>
+    <message>
+        <source>the private key does not belong to the certificate</source>
+        <translation>der private Schlüssel gehört nicht zum Zertifikat</translation>
+    </message>
+    <message>
+        <source>--- the private key %1 could be read by others; it is now readable by you only ---</source>
+        <translation>--- der private Schlüssel %1 war für andere lesbar; jetzt können nur noch Sie ihn lesen ---</translation>
+    </message>
+    <message>
+        <source>no key could be made</source>
+        <translation>es ließ sich kein Schlüssel erstellen</translation>
+    </message>
+    <message>
+        <source>no certificate could be made</source>
+        <translation>es ließ sich kein Zertifikat erstellen</translation>
+    </message>
+    <message>
+        <source>the certificate could not be signed</source>
+        <translation>das Zertifikat ließ sich nicht signieren</translation>
+    </message>
+    <message>
+        <source>the certificate could not be written</source>
+        <translation>das Zertifikat ließ sich nicht schreiben</translation>
+    </message>
+    <message>
+        <source>the certificate could not be read back</source>
+        <translation>das Zertifikat ließ sich nicht zurücklesen</translation>
     </message>
 </context>
 <context>

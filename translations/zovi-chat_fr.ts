@@ -389,6 +389,17 @@
     </message>
 </context>
 <context>
+    <name>Discovery</name>
+    <message>
+        <source>cannot listen for nearby devices on UDP port %1: %2</source>
+        <translation>impossible d&apos;écouter les appareils à proximité sur le port UDP %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>cannot send to nearby devices from %1: %2</source>
+        <translation>impossible d&apos;envoyer aux appareils à proximité depuis %1&#xa0;: %2</translation>
+    </message>
+</context>
+<context>
     <name>Dispatcher</name>
     <message>
         <source>--- unsupported command received (%1) ---</source>
@@ -1607,6 +1618,57 @@ Ce qui change pendant cette session (nouveaux contacts, statuts, préférences) 
     <message>
         <source>&amp;Close</source>
         <translation>&amp;Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>TransferIdentity</name>
+    <message>
+        <source>--- the certificate for file transfers in %1 could not be used (%2); it was kept as .bak and a new one made: devices that knew this computer will see a new fingerprint ---</source>
+        <translation>--- le certificat des transferts de fichiers dans %1 était inutilisable (%2)&#xa0;; il a été gardé en .bak et un nouveau a été créé&#xa0;: les appareils qui connaissaient cet ordinateur verront une nouvelle empreinte ---</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made</source>
+        <translation>impossible de créer le dossier %1</translation>
+    </message>
+    <message>
+        <source>no certificate for file transfers could be made in %1: %2</source>
+        <translation>impossible de créer un certificat des transferts de fichiers dans %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>the certificate cannot be read</source>
+        <translation>le certificat est illisible</translation>
+    </message>
+    <message>
+        <source>the private key cannot be read</source>
+        <translation>la clé privée est illisible</translation>
+    </message>
+    <message>
+        <source>the private key does not belong to the certificate</source>
+        <translation>la clé privée ne correspond pas au certificat</translation>
+    </message>
+    <message>
+        <source>--- the private key %1 could be read by others; it is now readable by you only ---</source>
+        <translation>--- la clé privée %1 était lisible par d&apos;autres&#xa0;; elle n&apos;est plus lisible que par vous ---</translation>
+    </message>
+    <message>
+        <source>no key could be made</source>
+        <translation>impossible de créer une clé</translation>
+    </message>
+    <message>
+        <source>no certificate could be made</source>
+        <translation>impossible de créer un certificat</translation>
+    </message>
+    <message>
+        <source>the certificate could not be signed</source>
+        <translation>impossible de signer le certificat</translation>
+    </message>
+    <message>
+        <source>the certificate could not be written</source>
+        <translation>impossible d&apos;écrire le certificat</translation>
+    </message>
+    <message>
+        <source>the certificate could not be read back</source>
+        <translation>impossible de relire le certificat</translation>
     </message>
 </context>
 <context>
