@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -126,6 +128,23 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 
 // ---------------------------------------------------------------------------------------
 
+// The library's SHA-256 uses the processor's instructions; the toolkit's is several
+// times slower than the link.
+struct IncomingFile::Hash
+{
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    Hash() { EVP_DigestInit_ex(context, EVP_sha256(), nullptr); }
+    ~Hash() { EVP_MD_CTX_free(context); }
+    void add(const char *data, qint64 length) { EVP_DigestUpdate(context, data, size_t(length)); }
+    QByteArray hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context, digest, &length);
+        return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+    }
+};
+
 IncomingFile::IncomingFile(ReceiveSession *owner, quint64 generation, QString fileId, QString partPath,
                            qint64 size, QByteArray sha256)
     : m_owner(owner)
@@ -135,6 +154,8 @@ IncomingFile::IncomingFile(ReceiveSession *owner, quint64 generation, QString fi
     , m_expected(size)
     , m_sha256(std::move(sha256))
 {
+    if (!m_sha256.isEmpty())
+        m_hash = std::make_unique<Hash>();
 }
 
 IncomingFile::~IncomingFile()
@@ -160,7 +181,8 @@ bool IncomingFile::write(const char *data, qint64 length)
                               QStringLiteral("could not write: %1").arg(m_file.errorString()));
         return false;
     }
-    m_hash.addData(QByteArrayView(data, length));
+    if (m_hash)
+        m_hash->add(data, length);
     m_written += length;
     if (!m_owner->fileWritten(m_generation, length)) {
         m_file.close();
@@ -183,7 +205,7 @@ int IncomingFile::finish()
         reason = QStringLiteral("could not write: %1").arg(m_file.errorString());
     else if (m_written != m_expected)
         reason = QStringLiteral("%1 of %2 bytes arrived").arg(m_written).arg(m_expected);
-    else if (!m_sha256.isEmpty() && m_hash.result().toHex() != m_sha256)
+    else if (m_hash && m_hash->hex() != m_sha256)
         reason = QStringLiteral("the SHA-256 does not match");
     return m_owner->fileFinished(m_generation, m_fileId, m_file.fileName(), reason.isEmpty(), reason);
 }

@@ -4,7 +4,6 @@
 #include "transfer/protocol.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
@@ -80,7 +79,8 @@ private:
     qint64 m_expected;
     qint64 m_written = 0;
     QByteArray m_sha256;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    struct Hash;
+    std::unique_ptr<Hash> m_hash; // only when the sender gave a hash
     bool m_closed = false;
 };
 
