@@ -111,6 +111,7 @@ private Q_SLOTS:
     void mismatchLeavesNoFile();
     void cancelRemovesParts();
     void droppedUploadMayBeRetried();
+    void staleUploadLeavesNextSessionAlone();
     void unansweredOfferTimesOut();
     void pin();
     void autoAccept();
@@ -430,6 +431,28 @@ void TestReceiveSession::droppedUploadMayBeRetried()
     } // the connection went away
     QVERIFY(filesUnder(fx.folder()).isEmpty());
     QCOMPARE(fx.upload("f0", "abcdef"), 200);
+    QCOMPARE(filesUnder(fx.folder()), QStringList{"a.bin"});
+}
+
+void TestReceiveSession::staleUploadLeavesNextSessionAlone()
+{
+    Fixture fx;
+    fx.prepare(requestFor({{"a.bin", "abcdef"}}));
+    QCOMPARE(fx.session.accept(fx.folder()), ReceiveSession::AcceptResult::Accepted);
+    auto stale = fx.session.beginUpload(fx.sessionId(), "f0", fx.token("f0"), kSender);
+    QVERIFY(stale.file->write("abc", 3));
+    fx.session.cancel();
+    // The next offer of the same name writes the same part file.
+    fx.prepare(requestFor({{"a.bin", "abcdef"}}));
+    QCOMPARE(fx.session.accept(fx.folder()), ReceiveSession::AcceptResult::Accepted);
+    auto next = fx.session.beginUpload(fx.sessionId(), "f0", fx.token("f0"), kSender);
+    QCOMPARE(next.status, 200);
+    QVERIFY(!stale.file->write("def", 3));
+    QCOMPARE(stale.file->finish(), int(ReceiveSession::BadRequest));
+    stale.file.reset();
+    QCOMPARE(filesUnder(fx.folder()), QStringList{"a.bin.part"});
+    QVERIFY(next.file->write("abcdef", 6));
+    QCOMPARE(next.file->finish(), 200);
     QCOMPARE(filesUnder(fx.folder()), QStringList{"a.bin"});
 }
 

@@ -185,8 +185,9 @@ bool IncomingFile::write(const char *data, qint64 length)
         m_hash->add(data, length);
     m_written += length;
     if (!m_owner->fileWritten(m_generation, length)) {
+        // The session that ended removed the part file; removing by name here could
+        // hit the next session's file of the same name.
         m_file.close();
-        m_file.remove();
         m_closed = true;
         return false;
     }
@@ -216,8 +217,7 @@ void IncomingFile::abort()
         return;
     m_closed = true;
     m_file.close();
-    m_file.remove();
-    m_owner->fileAborted(m_generation, m_fileId, m_written);
+    m_owner->fileAborted(m_generation, m_fileId, m_file.fileName(), m_written);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -593,10 +593,8 @@ int ReceiveSession::fileFinished(quint64 generation, const QString &fileId, cons
     {
         QMutexLocker lock(&m_mutex);
         auto it = m_files.find(fileId);
-        if (generation != m_generation || m_state != State::Receiving || it == m_files.end()) {
-            QFile::remove(partPath);
-            return Forbidden;
-        }
+        if (generation != m_generation || m_state != State::Receiving || it == m_files.end())
+            return Forbidden; // its part file went with the session
         sessionId = m_offer.sessionId;
         QString why = reason;
         if (ok) {
@@ -642,12 +640,14 @@ int ReceiveSession::fileFinished(quint64 generation, const QString &fileId, cons
     return status;
 }
 
-void ReceiveSession::fileAborted(quint64 generation, const QString &fileId, qint64 written)
+void ReceiveSession::fileAborted(quint64 generation, const QString &fileId, const QString &partPath,
+                                 qint64 written)
 {
     QMutexLocker lock(&m_mutex);
     auto it = m_files.find(fileId);
     if (generation != m_generation || m_state != State::Receiving || it == m_files.end())
         return;
+    QFile::remove(partPath);
     // The sender may try this file again with the same token.
     it->state = FileState::Waiting;
     m_received -= qMin(written, m_received);

@@ -184,7 +184,7 @@ private:
     bool fileWritten(quint64 generation, qint64 bytes);
     int fileFinished(quint64 generation, const QString &fileId, const QString &partPath, bool ok,
                      const QString &reason);
-    void fileAborted(quint64 generation, const QString &fileId, qint64 written);
+    void fileAborted(quint64 generation, const QString &fileId, const QString &partPath, qint64 written);
 
     Clock &m_clock;
     QTimer m_timer;
