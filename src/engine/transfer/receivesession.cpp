@@ -171,14 +171,14 @@ bool IncomingFile::write(const char *data, qint64 length)
         m_file.close();
         m_closed = true;
         m_owner->fileFinished(m_generation, m_fileId, m_file.fileName(), false,
-                              QStringLiteral("more bytes than offered"));
+                              ReceiveSession::tr("more bytes than offered"));
         return false;
     }
     if (m_file.write(data, length) != length) {
         m_file.close();
         m_closed = true;
         m_owner->fileFinished(m_generation, m_fileId, m_file.fileName(), false,
-                              QStringLiteral("could not write: %1").arg(m_file.errorString()));
+                              ReceiveSession::tr("could not write: %1").arg(m_file.errorString()));
         return false;
     }
     if (m_hash)
@@ -203,11 +203,11 @@ int IncomingFile::finish()
     m_file.close();
     QString reason;
     if (!flushed)
-        reason = QStringLiteral("could not write: %1").arg(m_file.errorString());
+        reason = ReceiveSession::tr("could not write: %1").arg(m_file.errorString());
     else if (m_written != m_expected)
-        reason = QStringLiteral("%1 of %2 bytes arrived").arg(m_written).arg(m_expected);
+        reason = ReceiveSession::tr("%1 of %2 bytes arrived").arg(m_written).arg(m_expected);
     else if (m_hash && m_hash->hex() != m_sha256)
-        reason = QStringLiteral("the SHA-256 does not match");
+        reason = ReceiveSession::tr("the SHA-256 does not match");
     return m_owner->fileFinished(m_generation, m_fileId, m_file.fileName(), reason.isEmpty(), reason);
 }
 
@@ -604,7 +604,7 @@ int ReceiveSession::fileFinished(quint64 generation, const QString &fileId, cons
             for (int n = 1; !QFile::rename(partPath, target); ++n) {
                 if (n >= kMaxSuffix || !existsOnDisk(target)) {
                     ok = false;
-                    why = QStringLiteral("could not rename the finished file");
+                    why = ReceiveSession::tr("could not rename the finished file");
                     break;
                 }
                 target = info.path() + QLatin1Char('/') + numbered(info.fileName(), n, true);
