@@ -1,0 +1,402 @@
+#include "transfer/transferserver.h"
+
+#include "transfer/protocol.h"
+#include "transfer/receivesession.h"
+
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+
+#include <microhttpd.h>
+
+#include <cstring>
+#include <netinet/in.h>
+#include <set>
+
+namespace transfer {
+
+namespace {
+
+const char kApi[] = "/api/localsend/v2/";
+constexpr size_t kMaxQueryValue = 256;
+constexpr size_t kConnectionMemory = 256 * 1024;
+
+// The answer to a parked prepare-upload, filled in on the session's thread.
+struct PendingAnswer
+{
+    QMutex mutex;
+    MHD_Connection *connection = nullptr;
+    bool ready = false;
+    bool stopped = false;
+    int status = 500;
+    QByteArray body;
+
+    void deliver(int s, const QByteArray &b)
+    {
+        QMutexLocker lock(&mutex);
+        if (ready || stopped)
+            return;
+        ready = true;
+        status = s;
+        body = b;
+        MHD_resume_connection(connection);
+    }
+};
+
+struct Request
+{
+    enum Kind { Prepare, Upload, Cancel, Register, Info, NotFound, BadMethod };
+    Kind kind = NotFound;
+    QByteArray body;
+    bool tooLarge = false;
+    std::unique_ptr<IncomingFile> file;
+    std::shared_ptr<PendingAnswer> pending;
+    bool answered = false;
+};
+
+Request::Kind kindOf(const char *method, const char *url)
+{
+    if (std::strncmp(url, kApi, sizeof(kApi) - 1) != 0)
+        return Request::NotFound;
+    const QByteArray route(url + sizeof(kApi) - 1);
+    const bool post = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
+    const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
+    if (route == "prepare-upload")
+        return post ? Request::Prepare : Request::BadMethod;
+    if (route == "upload")
+        return post ? Request::Upload : Request::BadMethod;
+    if (route == "cancel")
+        return post ? Request::Cancel : Request::BadMethod;
+    if (route == "register")
+        return post ? Request::Register : Request::BadMethod;
+    if (route == "info")
+        return get || post ? Request::Info : Request::BadMethod;
+    return Request::NotFound;
+}
+
+MHD_Result respond(MHD_Connection *connection, int status, const QByteArray &body = {})
+{
+    MHD_Response *response = MHD_create_response_from_buffer(size_t(body.size()),
+                                                             const_cast<char *>(body.constData()),
+                                                             MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    if (!body.isEmpty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
+    const MHD_Result result = MHD_queue_response(connection, unsigned(status), response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+// A query value, or null when absent; *tooLong when it is beyond any id of ours.
+QString queryValue(MHD_Connection *connection, const char *key, bool *tooLong)
+{
+    const char *value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, key);
+    if (!value)
+        return QString();
+    if (std::strlen(value) > kMaxQueryValue) {
+        *tooLong = true;
+        return QString();
+    }
+    return QString::fromUtf8(value);
+}
+
+QHostAddress clientAddress(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info && info->client_addr ? QHostAddress(info->client_addr) : QHostAddress();
+}
+
+} // namespace
+
+struct TransferServer::Private
+{
+    TransferServer *q;
+    ReceiveSession &session;
+    MHD_Daemon *daemon = nullptr;
+    QByteArray certificate;
+    QByteArray key;
+    mutable QMutex mutex; // guards info and pending
+    QByteArray info = "{}";
+    std::set<std::shared_ptr<PendingAnswer>> pending;
+
+    Private(TransferServer *owner, ReceiveSession &s)
+        : q(owner)
+        , session(s)
+    {
+    }
+
+    QByteArray deviceInfo() const
+    {
+        QMutexLocker lock(&mutex);
+        return info;
+    }
+
+    static MHD_Result handle(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                             const char *, const char *uploadData, size_t *uploadSize, void **context)
+    {
+        return static_cast<Private *>(cls)->serve(connection, url, method, uploadData, uploadSize, context);
+    }
+
+    static void completed(void *cls, MHD_Connection *, void **context, MHD_RequestTerminationCode)
+    {
+        auto *request = static_cast<Request *>(*context);
+        if (!request)
+            return;
+        if (request->pending) {
+            Private *self = static_cast<Private *>(cls);
+            QMutexLocker lock(&self->mutex);
+            self->pending.erase(request->pending);
+        }
+        delete request; // an unfinished upload removes its part file here
+        *context = nullptr;
+    }
+
+    MHD_Result begin(MHD_Connection *connection, Request *request)
+    {
+        const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                         MHD_HTTP_HEADER_CONTENT_LENGTH);
+        const qint64 declared = length ? QByteArray(length).toLongLong() : 0;
+        switch (request->kind) {
+        case Request::NotFound:
+            request->answered = true;
+            return respond(connection, MHD_HTTP_NOT_FOUND);
+        case Request::BadMethod:
+            request->answered = true;
+            return respond(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
+        case Request::Prepare:
+        case Request::Register:
+            if (declared > (request->kind == Request::Prepare ? kMaxMetadataBytes : kMaxSmallBody)) {
+                request->answered = true;
+                return respond(connection, MHD_HTTP_CONTENT_TOO_LARGE);
+            }
+            return MHD_YES;
+        case Request::Upload: {
+            bool tooLong = false;
+            const QString sessionId = queryValue(connection, "sessionId", &tooLong);
+            const QString fileId = queryValue(connection, "fileId", &tooLong);
+            const QString token = queryValue(connection, "token", &tooLong);
+            ReceiveSession::UploadStart start;
+            if (tooLong)
+                start.status = ReceiveSession::BadRequest;
+            else
+                start = session.beginUpload(sessionId, fileId, token, clientAddress(connection));
+            if (start.status != ReceiveSession::Ok) {
+                // Answered before the body: the library closes the connection after.
+                request->answered = true;
+                return respond(connection, start.status);
+            }
+            request->file = std::move(start.file);
+            return MHD_YES;
+        }
+        case Request::Cancel:
+        case Request::Info:
+            return MHD_YES;
+        }
+        return MHD_NO;
+    }
+
+    MHD_Result serve(MHD_Connection *connection, const char *url, const char *method, const char *data,
+                     size_t *size, void **context)
+    {
+        auto *request = static_cast<Request *>(*context);
+        if (!request) {
+            request = new Request;
+            request->kind = kindOf(method, url);
+            *context = request;
+            return begin(connection, request);
+        }
+        if (*size > 0) {
+            const size_t n = *size;
+            *size = 0;
+            if (request->answered)
+                return MHD_YES;
+            if (request->kind == Request::Upload)
+                return request->file->write(data, qint64(n)) ? MHD_YES : MHD_NO;
+            const qint64 limit = request->kind == Request::Prepare ? kMaxMetadataBytes : kMaxSmallBody;
+            if (qint64(request->body.size()) + qint64(n) > limit)
+                request->tooLarge = true;
+            else
+                request->body.append(data, qsizetype(n));
+            return MHD_YES;
+        }
+        if (request->answered)
+            return MHD_YES;
+        if (request->pending) {
+            QMutexLocker lock(&request->pending->mutex);
+            if (!request->pending->ready)
+                return MHD_YES;
+            request->answered = true;
+            return respond(connection, request->pending->status, request->pending->body);
+        }
+        request->answered = true;
+        switch (request->kind) {
+        case Request::Upload:
+            return respond(connection, request->file->finish());
+        case Request::Cancel: {
+            bool tooLong = false;
+            const QString sessionId = queryValue(connection, "sessionId", &tooLong);
+            if (tooLong)
+                return respond(connection, MHD_HTTP_BAD_REQUEST);
+            return respond(connection, session.peerCancel(sessionId, clientAddress(connection)));
+        }
+        case Request::Info:
+            return respond(connection, MHD_HTTP_OK, deviceInfo());
+        case Request::Register:
+            return registerPeer(connection, request);
+        case Request::Prepare:
+            return prepare(connection, request);
+        default:
+            return MHD_NO;
+        }
+    }
+
+    MHD_Result registerPeer(MHD_Connection *connection, Request *request)
+    {
+        if (request->tooLarge)
+            return respond(connection, MHD_HTTP_CONTENT_TOO_LARGE);
+        const QJsonDocument doc = QJsonDocument::fromJson(request->body);
+        if (!doc.isObject())
+            return respond(connection, MHD_HTTP_BAD_REQUEST);
+        // Emitted on this thread: the receivers on the program's thread get it queued.
+        Q_EMIT q->peerRegistered(doc.object(), clientAddress(connection));
+        return respond(connection, MHD_HTTP_OK, deviceInfo());
+    }
+
+    MHD_Result prepare(MHD_Connection *connection, Request *request)
+    {
+        if (request->tooLarge)
+            return respond(connection, MHD_HTTP_CONTENT_TOO_LARGE);
+        bool tooLong = false;
+        const QString pin = queryValue(connection, "pin", &tooLong);
+        QString why;
+        const auto parsed = tooLong ? std::nullopt : parsePrepareUpload(request->body, &why);
+        if (!parsed)
+            return respond(connection, MHD_HTTP_BAD_REQUEST);
+        request->body.clear();
+        auto pendingAnswer = std::make_shared<PendingAnswer>();
+        pendingAnswer->connection = connection;
+        {
+            QMutexLocker lock(&mutex);
+            pending.insert(pendingAnswer);
+        }
+        request->pending = pendingAnswer;
+        request->answered = false;
+        MHD_suspend_connection(connection);
+        const QHostAddress from = clientAddress(connection);
+        QPointer<ReceiveSession> target(&session);
+        QMetaObject::invokeMethod(
+            &session,
+            [target, request = *parsed, from, pin, pendingAnswer]() {
+                if (!target) {
+                    pendingAnswer->deliver(ReceiveSession::ServerError, {});
+                    return;
+                }
+                target->prepare(request, from, pin,
+                                [pendingAnswer](int status, const QByteArray &body) {
+                                    pendingAnswer->deliver(status, body);
+                                });
+            },
+            Qt::QueuedConnection);
+        return MHD_YES;
+    }
+};
+
+TransferServer::TransferServer(ReceiveSession &session, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this, session))
+{
+}
+
+TransferServer::~TransferServer()
+{
+    stop();
+}
+
+bool TransferServer::start(const Options &options, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (d->daemon)
+        return fail(QStringLiteral("already running"));
+    if (!options.https && !options.allowHttp)
+        return fail(QStringLiteral("plain HTTP is not allowed"));
+    if (options.https && (options.certificatePem.isEmpty() || options.privateKeyPem.isEmpty()))
+        return fail(QStringLiteral("no certificate or key"));
+    if (options.address.protocol() != QAbstractSocket::IPv4Protocol)
+        return fail(QStringLiteral("only IPv4 addresses are served"));
+
+    sockaddr_in bindAddress{};
+    bindAddress.sin_family = AF_INET;
+    bindAddress.sin_port = htons(options.port);
+    bindAddress.sin_addr.s_addr = htonl(options.address.toIPv4Address());
+
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_ALLOW_SUSPEND_RESUME;
+    // The library's copies of the PEM texts must live as long as the daemon.
+    d->certificate = options.certificatePem;
+    d->key = options.privateKeyPem;
+    MHD_OptionItem tls[3] = {{MHD_OPTION_END, 0, nullptr},
+                             {MHD_OPTION_END, 0, nullptr},
+                             {MHD_OPTION_END, 0, nullptr}};
+    if (options.https) {
+        flags |= MHD_USE_TLS;
+        tls[0] = {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(d->key.constData())};
+        tls[1] = {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(d->certificate.constData())};
+    }
+    d->daemon = MHD_start_daemon(
+        flags, options.port, nullptr, nullptr, &Private::handle, d.get(), MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr *>(&bindAddress), MHD_OPTION_CONNECTION_LIMIT, options.connectionLimit,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.perAddressLimit, MHD_OPTION_CONNECTION_TIMEOUT,
+        options.idleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+        MHD_OPTION_NOTIFY_COMPLETED, &Private::completed, d.get(), MHD_OPTION_ARRAY, tls, MHD_OPTION_END);
+    if (!d->daemon)
+        return fail(QStringLiteral("could not listen on %1:%2").arg(options.address.toString()).arg(options.port));
+    return true;
+}
+
+void TransferServer::stop()
+{
+    if (!d->daemon)
+        return;
+    {
+        QMutexLocker lock(&d->mutex);
+        for (const auto &pending : d->pending) {
+            QMutexLocker answerLock(&pending->mutex);
+            if (!pending->ready) {
+                pending->ready = true;
+                pending->status = MHD_HTTP_SERVICE_UNAVAILABLE;
+                MHD_resume_connection(pending->connection);
+            }
+            pending->stopped = true;
+        }
+    }
+    MHD_stop_daemon(d->daemon);
+    d->daemon = nullptr;
+}
+
+bool TransferServer::isRunning() const
+{
+    return d->daemon != nullptr;
+}
+
+quint16 TransferServer::port() const
+{
+    if (!d->daemon)
+        return 0;
+    const MHD_DaemonInfo *info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    return info ? info->port : 0;
+}
+
+void TransferServer::setDeviceInfo(const QJsonObject &info)
+{
+    const QByteArray body = deviceInfoBody(info);
+    QMutexLocker lock(&d->mutex);
+    d->info = body;
+}
+
+} // namespace transfer
