@@ -1821,4 +1821,51 @@ Die Datei dort ist unverändert: Die Änderungen dieser Sitzung gehen verloren, 
         <translation>« ZOVI-Chat [heute:%1 - jetzt:%2] %3Bereit »</translation>
     </message>
 </context>
+<context>
+    <name>transfer::ReceiveSession</name>
+    <message>
+        <source>more bytes than offered</source>
+        <translation>mehr Bytes als angeboten</translation>
+    </message>
+    <message>
+        <source>could not write: %1</source>
+        <translation>konnte nicht schreiben: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes arrived</source>
+        <translation>%1 von %2 Bytes sind angekommen</translation>
+    </message>
+    <message>
+        <source>the SHA-256 does not match</source>
+        <translation>die SHA-256-Prüfsumme stimmt nicht</translation>
+    </message>
+    <message>
+        <source>Declined.</source>
+        <translation>Abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The sender cancelled.</source>
+        <translation>Der Absender hat abgebrochen.</translation>
+    </message>
+    <message>
+        <source>could not rename the finished file</source>
+        <translation>die fertige Datei ließ sich nicht umbenennen</translation>
+    </message>
+    <message>
+        <source>No file arrived intact.</source>
+        <translation>Keine Datei ist unversehrt angekommen.</translation>
+    </message>
+    <message>
+        <source>Not answered in time: declined.</source>
+        <translation>Nicht rechtzeitig beantwortet: abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The sender stopped sending.</source>
+        <translation>Der Absender hat aufgehört zu senden.</translation>
+    </message>
+</context>
 </TS>

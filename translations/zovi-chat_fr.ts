@@ -1821,4 +1821,51 @@ Le fichier qui s&apos;y trouve est inchangé&#xa0;: les modifications de cette s
         <translation>«&#xa0;ZOVI-Chat [aujourd&apos;hui&#xa0;: %1 - maintenant&#xa0;: %2] %3Prêt&#xa0;»</translation>
     </message>
 </context>
+<context>
+    <name>transfer::ReceiveSession</name>
+    <message>
+        <source>more bytes than offered</source>
+        <translation>plus d&apos;octets que proposé</translation>
+    </message>
+    <message>
+        <source>could not write: %1</source>
+        <translation>écriture impossible&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes arrived</source>
+        <translation>%1 octets sur %2 sont arrivés</translation>
+    </message>
+    <message>
+        <source>the SHA-256 does not match</source>
+        <translation>la somme SHA-256 ne correspond pas</translation>
+    </message>
+    <message>
+        <source>Declined.</source>
+        <translation>Refusé.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Annulé.</translation>
+    </message>
+    <message>
+        <source>The sender cancelled.</source>
+        <translation>L&apos;expéditeur a annulé.</translation>
+    </message>
+    <message>
+        <source>could not rename the finished file</source>
+        <translation>impossible de renommer le fichier terminé</translation>
+    </message>
+    <message>
+        <source>No file arrived intact.</source>
+        <translation>Aucun fichier n&apos;est arrivé intact.</translation>
+    </message>
+    <message>
+        <source>Not answered in time: declined.</source>
+        <translation>Sans réponse à temps&#xa0;: refusé.</translation>
+    </message>
+    <message>
+        <source>The sender stopped sending.</source>
+        <translation>L&apos;expéditeur a cessé d&apos;envoyer.</translation>
+    </message>
+</context>
 </TS>
