@@ -13,7 +13,7 @@ qt6-wayland weston sway
 dbus-daemon dunst
 desktop-file-utils appstream
 dpkg-dev file lintian
-python3 iproute2 nftables
+python3 openssl iproute2 nftables
 clang libclang-rt-14-dev"
 
 missing=""
