@@ -4,11 +4,15 @@ document, on the standard library only (and the openssl command for its certific
 
     lspeer.py receive --dir DIR [--mode accept|decline|nothing] [--pin PIN] [--http]
                       [--rate BYTES_PER_S] [--decide-after S] [--bind 127.0.0.1] [--port 0]
+                      [--multicast 224.0.0.167:53317 [--multicast-if ADDR]]
     lspeer.py send --to HOST --port PORT [--fingerprint HEX] [--http] [--pin PIN]
                    [--cancel-after BYTES] PATH...
 
 Both print one JSON object a line on stdout: {"event": ..., ...}. The receiver starts with
-{"event": "listening", "port": N, "fingerprint": HEX}. The sender exits 0 when every file
+{"event": "listening", "port": N, "fingerprint": HEX}. With --multicast it announces itself
+on the group, answers announcements with a register request (or a datagram when that fails)
+and reports "discovered" and "registered" events; run that only inside a network namespace.
+The sender exits 0 when every file
 arrived, 3 when declined, 4 on a certificate that is not the announced one, 5 when a PIN is
 needed or refused, 6 on 409, 7 on 429, 8 when it cancelled itself, 1 on anything else.
 """
@@ -21,6 +25,8 @@ import json
 import os
 import secrets
 import shutil
+import socket
+import struct
 import ssl
 import subprocess
 import sys
@@ -118,8 +124,16 @@ class Receiver(http.server.BaseHTTPRequestHandler):
         query = dict(urllib.parse.parse_qsl(url.query))
         route = url.path[len(API):] if url.path.startswith(API) else ""
         if route == "register":
-            if self.read_body(MAX_META) is None:
+            body = self.read_body(MAX_META)
+            try:
+                peer = json.loads(body)
+                if not isinstance(peer, dict):
+                    raise ValueError
+            except (TypeError, ValueError):
                 return self.answer(400)
+            emit("registered", address=self.client_address[0], alias=peer.get("alias"),
+                 fingerprint=peer.get("fingerprint"), port=peer.get("port"),
+                 protocol=peer.get("protocol"))
             return self.answer(200, self.state["info"])
         if route == "prepare-upload":
             return self.prepare(query)
@@ -263,10 +277,71 @@ def receive(args):
         Receiver.state = {"args": args, "lock": threading.Lock(), "session": None,
                           "pin_attempts": 0, "info": device_info(args, fingerprint, port)}
         emit("listening", port=port, fingerprint=fingerprint)
+        if args.multicast:
+            threading.Thread(target=multicast, args=(args, Receiver.state["info"]),
+                             daemon=True).start()
         try:
             server.serve_forever()
         except KeyboardInterrupt:
             pass
+
+
+def register_at(address, peer, info):
+    """POST register to a device that announced itself; its certificate is only recorded."""
+    port = peer.get("port")
+    if not isinstance(port, int) or not 0 < port < 65536:
+        raise ValueError("bad port")
+    if peer.get("protocol") == "http":
+        conn = http.client.HTTPConnection(address, port, timeout=10)
+    else:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+        conn = http.client.HTTPSConnection(address, port, timeout=10, context=context)
+    try:
+        conn.request("POST", API + "register", body=json.dumps(info).encode(),
+                     headers={"Content-Type": "application/json"})
+        reply = conn.getresponse()
+        reply.read(MAX_META)
+        return reply.status
+    finally:
+        conn.close()
+
+
+def multicast(args, info):
+    group, _, port = args.multicast.partition(":")
+    port = int(port or 53317)
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(("", port))
+    local = socket.inet_aton(args.multicast_if or "0.0.0.0")
+    sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
+                    struct.pack("4s4s", socket.inet_aton(group), local))
+    if args.multicast_if:
+        sock.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, local)
+    sock.sendto(json.dumps(dict(info, announce=True)).encode(), (group, port))
+    emit("announced", group=group, port=port)
+    while True:
+        data, (address, _) = sock.recvfrom(65536)
+        try:
+            peer = json.loads(data)
+            if not isinstance(peer, dict):
+                continue
+        except ValueError:
+            continue
+        if peer.get("fingerprint") == info["fingerprint"]:
+            continue  # our own announcement, looped back
+        emit("discovered", address=address, alias=peer.get("alias"),
+             fingerprint=peer.get("fingerprint"), port=peer.get("port"),
+             protocol=peer.get("protocol"), announce=peer.get("announce"))
+        if peer.get("announce") is True:
+            try:
+                status = register_at(address, peer, info)
+                emit("register-sent", address=address, status=status)
+            except (OSError, ValueError, http.client.HTTPException) as e:
+                # The document's fallback: answer on the group instead.
+                sock.sendto(json.dumps(dict(info, announce=False)).encode(), (group, port))
+                emit("register-failed", address=address, reason=str(e))
 
 
 def collect(paths):
@@ -385,6 +460,8 @@ def main():
     r.add_argument("--bind", default="127.0.0.1")
     r.add_argument("--port", type=int, default=0)
     r.add_argument("--alias", default="Test Peer")
+    r.add_argument("--multicast", default="", help="GROUP:PORT to announce on and listen to")
+    r.add_argument("--multicast-if", default="", help="the address of the interface for it")
     s = sub.add_parser("send")
     s.add_argument("--to", required=True)
     s.add_argument("--port", type=int, default=53317)
