@@ -84,8 +84,8 @@ public:
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readEvents(); });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(python, QStringList{QStringLiteral(ZOVI_LSPEER), QStringLiteral("receive"),
-                                            QStringLiteral("--dir"), folder}
-                                    + options);
+                                            QStringLiteral("--dir"), folder} +
+                                    options);
         const QJsonObject listening = waitFor(QStringLiteral("listening"));
         port = quint16(listening.value(QLatin1String("port")).toInt());
         fingerprint = listening.value(QLatin1String("fingerprint")).toString();
@@ -162,8 +162,8 @@ bool waitForEnd(Sender &sender)
     timer.start();
     while (timer.elapsed() < kWaitMs) {
         const Sender::State s = sender.state();
-        if (s == Sender::State::Done || s == Sender::State::Declined || s == Sender::State::Cancelled
-            || s == Sender::State::Failed)
+        if (s == Sender::State::Done || s == Sender::State::Declined ||
+            s == Sender::State::Cancelled || s == Sender::State::Failed)
             return true;
         QTest::qWait(20);
     }
@@ -206,7 +206,8 @@ void TestSender::initTestCase()
     m_tree = m_dir.filePath(QStringLiteral("Odd Folder"));
     writeFile(m_tree + QStringLiteral("/a b.txt"), "hello\n");
     writeFile(m_tree + QStringLiteral("/ünïcødé ✓ 名前.bin"), pattern(70000, 1));
-    writeFile(m_tree + QStringLiteral("/nested/deeper/big file.dat"), pattern(3 * 1024 * 1024 + 17, 2));
+    writeFile(m_tree + QStringLiteral("/nested/deeper/big file.dat"),
+              pattern(3 * 1024 * 1024 + 17, 2));
     writeFile(m_tree + QStringLiteral("/nested/empty.txt"), QByteArray());
     writeFile(m_tree + QStringLiteral("/.hidden"), "h");
     QVERIFY(QDir().mkpath(m_tree + QStringLiteral("/empty folder")));
@@ -220,19 +221,22 @@ void TestSender::listKeepsTheTree()
     const QString folder = base + QStringLiteral("/Shared");
     writeFile(folder + QStringLiteral("/real.txt"), "real");
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
-    QVERIFY(QFile::link(folder + QStringLiteral("/real.txt"), folder + QStringLiteral("/inside link")));
-    QVERIFY(QFile::link(base + QStringLiteral("/outside.txt"), folder + QStringLiteral("/out link")));
+    QVERIFY(
+        QFile::link(folder + QStringLiteral("/real.txt"), folder + QStringLiteral("/inside link")));
+    QVERIFY(
+        QFile::link(base + QStringLiteral("/outside.txt"), folder + QStringLiteral("/out link")));
     QVERIFY(QFile::link(folder, folder + QStringLiteral("/sub/loop")));
     QVERIFY(QFile::link(base + QStringLiteral("/gone"), folder + QStringLiteral("/dangling")));
 
-    const FileList list = FileList::collect({m_tree, base + QStringLiteral("/top [1].txt"), folder,
-                                             base + QStringLiteral("/missing")});
-    QCOMPARE(names(list),
-             QStringList({QStringLiteral("Odd Folder/.hidden"), QStringLiteral("Odd Folder/a b.txt"),
-                          QStringLiteral("Odd Folder/nested/deeper/big file.dat"),
-                          QStringLiteral("Odd Folder/nested/empty.txt"),
-                          QStringLiteral("Odd Folder/ünïcødé ✓ 名前.bin"), QStringLiteral("top [1].txt"),
-                          QStringLiteral("Shared/inside link"), QStringLiteral("Shared/real.txt")}));
+    const FileList list = FileList::collect(
+        {m_tree, base + QStringLiteral("/top [1].txt"), folder, base + QStringLiteral("/missing")});
+    QCOMPARE(
+        names(list),
+        QStringList({QStringLiteral("Odd Folder/.hidden"), QStringLiteral("Odd Folder/a b.txt"),
+                     QStringLiteral("Odd Folder/nested/deeper/big file.dat"),
+                     QStringLiteral("Odd Folder/nested/empty.txt"),
+                     QStringLiteral("Odd Folder/ünïcødé ✓ 名前.bin"), QStringLiteral("top [1].txt"),
+                     QStringLiteral("Shared/inside link"), QStringLiteral("Shared/real.txt")}));
     QSet<QString> ids;
     qint64 total = 0;
     for (const OfferedFile &file : list.files()) {
@@ -246,7 +250,8 @@ void TestSender::listKeepsTheTree()
     QCOMPARE(list.files().at(1).fileType, QStringLiteral("text/plain"));
     QCOMPARE(list.files().at(3).fileType, QStringLiteral("text/plain")); // empty, named .txt
     // The link inside the folder is sent as the file it names.
-    QCOMPARE(list.files().at(6).localPath, QFileInfo(folder + QStringLiteral("/real.txt")).canonicalFilePath());
+    QCOMPARE(list.files().at(6).localPath,
+             QFileInfo(folder + QStringLiteral("/real.txt")).canonicalFilePath());
 
     const QString problems = list.problems().join(QLatin1Char('\n'));
     QCOMPARE(list.problems().size(), 4);
@@ -259,7 +264,8 @@ void TestSender::listKeepsTheTree()
     QCOMPARE(json.size(), list.files().size());
     const QJsonObject first = json.value(list.files().at(2).id).toObject();
     QCOMPARE(first.value(QLatin1String("id")).toString(), list.files().at(2).id);
-    QCOMPARE(first.value(QLatin1String("fileName")).toString(), QStringLiteral("Odd Folder/nested/deeper/big file.dat"));
+    QCOMPARE(first.value(QLatin1String("fileName")).toString(),
+             QStringLiteral("Odd Folder/nested/deeper/big file.dat"));
     QCOMPARE(first.value(QLatin1String("size")).toInteger(), qint64(3 * 1024 * 1024 + 17));
     QVERIFY(first.value(QLatin1String("sha256")).isNull());
 
@@ -303,7 +309,8 @@ void TestSender::listHashesWhenAsked()
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString expected =
             file.size <= 100000
-                ? QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex())
+                ? QString::fromLatin1(
+                      QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex())
                 : QString();
         QCOMPARE(file.sha256, expected);
     }
@@ -340,9 +347,10 @@ void TestSender::sendsAFolder()
     QFETCH(bool, announced);
     QTemporaryDir out;
     LsPeer peer;
-    QVERIFY(peer.start(out.path(), http ? QStringList{QStringLiteral("--http"), QStringLiteral("--decide-after"),
-                                                      QStringLiteral("0.3")}
-                                        : QStringList{QStringLiteral("--decide-after"), QStringLiteral("0.3")}));
+    QVERIFY(peer.start(
+        out.path(), http ? QStringList{QStringLiteral("--http"), QStringLiteral("--decide-after"),
+                                       QStringLiteral("0.3")}
+                         : QStringList{QStringLiteral("--decide-after"), QStringLiteral("0.3")}));
     Sender::Target target = peer.target(http);
     if (!announced)
         target.fingerprint.clear();
@@ -444,7 +452,8 @@ void TestSender::asksForThePin()
     Sender sender;
     sender.setOwnInfo(ownInfo());
     QSignalSpy pin(&sender, &Sender::pinRequired);
-    sender.start(peer.target(), FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/a b.txt"))}));
+    sender.start(peer.target(),
+                 FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/a b.txt"))}));
     QVERIFY(pin.wait(kWaitMs));
     QCOMPARE(pin.last().first().toBool(), false);
     QCOMPARE(sender.state(), Sender::State::PinRequired);
@@ -460,8 +469,9 @@ void TestSender::asksForThePin()
     Sender guesser;
     guesser.setOwnInfo(ownInfo());
     QSignalSpy asked(&guesser, &Sender::pinRequired);
-    connect(&guesser, &Sender::pinRequired, &guesser,
-            [&guesser] { guesser.providePin(QStringLiteral("0000")); }, Qt::QueuedConnection);
+    connect(
+        &guesser, &Sender::pinRequired, &guesser,
+        [&guesser] { guesser.providePin(QStringLiteral("0000")); }, Qt::QueuedConnection);
     guesser.start(peer.target(), FileList::collect({m_tree}));
     QVERIFY(waitForEnd(guesser));
     QCOMPARE(guesser.failure(), Sender::Failure::TooManyRequests);
@@ -476,7 +486,8 @@ void TestSender::cancelsMidway()
     sender.setOwnInfo(ownInfo());
     sender.setParallelUploads(1);
     QSignalSpy finished(&sender, &Sender::finished);
-    sender.start(peer.target(), FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/nested"))}));
+    sender.start(peer.target(),
+                 FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/nested"))}));
     QVERIFY(!peer.waitFor(QStringLiteral("upload-started")).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(sender.bytesSent() > 0, kWaitMs);
     sender.cancel();
@@ -498,7 +509,8 @@ void TestSender::isTurnedAwayWhileBusy()
     QVERIFY(peer.start(out.path(), {QStringLiteral("--rate"), QStringLiteral("500000")}));
     Sender first;
     first.setOwnInfo(ownInfo());
-    first.start(peer.target(), FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/nested"))}));
+    first.start(peer.target(),
+                FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/nested"))}));
     QVERIFY(!peer.waitFor(QStringLiteral("upload-started")).isEmpty());
 
     Sender second;

@@ -30,7 +30,8 @@ struct FileList::Walk
             return false;
         if (!list.m_limitReached) {
             list.m_limitReached = true;
-            list.m_problems << tr("More than %1 files: the rest are left out.").arg(options.maxFiles);
+            list.m_problems
+                << tr("More than %1 files: the rest are left out.").arg(options.maxFiles);
         }
         return true;
     }
@@ -90,7 +91,8 @@ struct FileList::Walk
                 if (target.isEmpty())
                     list.m_problems << tr("%1: a link to nothing is left out.").arg(entryName);
                 else if (!target.startsWith(root + QLatin1Char('/')))
-                    list.m_problems << tr("%1: a link out of the folder is left out.").arg(entryName);
+                    list.m_problems
+                        << tr("%1: a link out of the folder is left out.").arg(entryName);
                 else if (!QFileInfo(target).isFile())
                     // A linked folder could lead in a circle or send a tree twice.
                     list.m_problems << tr("%1: a link to a folder is left out.").arg(entryName);
@@ -122,7 +124,8 @@ FileList FileList::collect(const QStringList &paths, const Options &options)
         // The user chose this path, so a link given here is followed.
         const QString name = chosen.fileName().isEmpty() ? real.fileName() : chosen.fileName();
         if (real.isDir()) {
-            walk.addFolder(canonical, canonical, name.isEmpty() ? QStringLiteral("folder") : name, 0);
+            walk.addFolder(canonical, canonical, name.isEmpty() ? QStringLiteral("folder") : name,
+                           0);
         } else if (real.isFile()) {
             walk.addFile(chosen, canonical, name);
         } else {
@@ -169,8 +172,8 @@ QJsonObject FileList::toJson() const
                           {QStringLiteral("fileName"), file.fileName},
                           {QStringLiteral("size"), QJsonValue(file.size)},
                           {QStringLiteral("fileType"), file.fileType}};
-        entry.insert(QStringLiteral("sha256"),
-                     file.sha256.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(file.sha256));
+        entry.insert(QStringLiteral("sha256"), file.sha256.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                     : QJsonValue(file.sha256));
         entry.insert(QStringLiteral("preview"), QJsonValue(QJsonValue::Null));
         files.insert(file.id, entry);
     }

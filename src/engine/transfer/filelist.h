@@ -16,8 +16,8 @@ struct OfferedFile
     QString fileName;  // relative path with "/", from the parent of the chosen folder
     QString localPath; // absolute path on this disk
     qint64 size = 0;
-    QString fileType;  // MIME type
-    QString sha256;    // 64 lowercase hex digits, or empty when left out
+    QString fileType; // MIME type
+    QString sha256;   // 64 lowercase hex digits, or empty when left out
 };
 
 // The files to offer for the paths a user chose. Collecting reads the disk (a folder of

@@ -27,8 +27,8 @@ QString normalFingerprint(QString text)
 
 bool isTerminal(Sender::State state)
 {
-    return state == Sender::State::Done || state == Sender::State::Declined
-           || state == Sender::State::Cancelled || state == Sender::State::Failed;
+    return state == Sender::State::Done || state == Sender::State::Declined ||
+           state == Sender::State::Cancelled || state == Sender::State::Failed;
 }
 } // namespace
 
@@ -50,8 +50,8 @@ QUrl Sender::url(const QString &route, const QList<QPair<QString, QString>> &que
     // Tokens come from the receiver: every byte of them is percent-encoded, delimiters too.
     QStringList parts;
     for (const auto &item : query) {
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(item.first) + '='
-                                     + QUrl::toPercentEncoding(item.second));
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(item.first) + '=' +
+                                     QUrl::toPercentEncoding(item.second));
     }
     if (!parts.isEmpty())
         url.setQuery(parts.join(QLatin1Char('&')), QUrl::StrictMode);
@@ -98,14 +98,16 @@ bool Sender::certificateMatches(QNetworkReply *reply)
     const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
     if (certificate.isNull())
         return false;
-    const QString seen = QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex());
+    const QString seen =
+        QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex());
     if (m_seenFingerprint.isEmpty()) {
         m_seenFingerprint = seen;
         Q_EMIT fingerprintSeen(seen);
     }
     // Not announced: the first certificate of this transfer is the one for all its connections.
-    const QString expected = m_target.fingerprint.isEmpty() ? m_seenFingerprint
-                                                            : normalFingerprint(m_target.fingerprint);
+    const QString expected = m_target.fingerprint.isEmpty()
+                                 ? m_seenFingerprint
+                                 : normalFingerprint(m_target.fingerprint);
     return seen == expected;
 }
 
@@ -128,9 +130,10 @@ void Sender::start(const Target &target, const FileList &files)
         fail(Failure::NothingToSend, tr("There is no file to send."));
         return;
     }
-    if (m_target.protocol.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && !m_allowHttp) {
-        fail(Failure::HttpNotAllowed,
-             tr("The receiver accepts files only unencrypted, and that is not allowed in the options."));
+    if (m_target.protocol.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+        !m_allowHttp) {
+        fail(Failure::HttpNotAllowed, tr("The receiver accepts files only unencrypted, and that is "
+                                         "not allowed in the options."));
         return;
     }
     m_nam = new QNetworkAccessManager(this);
@@ -210,8 +213,8 @@ void Sender::acceptAnswer(const QByteArray &body)
     const QJsonObject answer = QJsonDocument::fromJson(body, &error).object();
     const QString session = answer.value(QLatin1String("sessionId")).toString();
     const QJsonObject files = answer.value(QLatin1String("files")).toObject();
-    if (error.error != QJsonParseError::NoError || session.isEmpty()
-        || session.size() > kMaxTokenLength) {
+    if (error.error != QJsonParseError::NoError || session.isEmpty() ||
+        session.size() > kMaxTokenLength) {
         fail(Failure::Receiver, tr("The receiver's answer cannot be understood."));
         return;
     }
@@ -254,10 +257,10 @@ void Sender::startNextUploads()
             fail(Failure::File, tr("%1 changed since it was offered.").arg(offered->fileName));
             return;
         }
-        const QUrl target = url(QStringLiteral("upload"),
-                                {qMakePair(QStringLiteral("sessionId"), m_sessionId),
-                                 qMakePair(QStringLiteral("fileId"), id),
-                                 qMakePair(QStringLiteral("token"), m_tokens.value(id))});
+        const QUrl target =
+            url(QStringLiteral("upload"), {qMakePair(QStringLiteral("sessionId"), m_sessionId),
+                                           qMakePair(QStringLiteral("fileId"), id),
+                                           qMakePair(QStringLiteral("token"), m_tokens.value(id))});
         QNetworkReply *reply = m_nam->post(
             request(target, offered->size, "application/octet-stream", m_stallTimeoutMs), file);
         file->setParent(reply);
@@ -330,7 +333,8 @@ void Sender::reportProgress(bool force)
     m_lastReportMs = now;
     double speed = 0;
     if (!m_samples.isEmpty() && now > m_samples.first().first)
-        speed = double(done - m_samples.first().second) * 1000.0 / double(now - m_samples.first().first);
+        speed = double(done - m_samples.first().second) * 1000.0 /
+                double(now - m_samples.first().first);
     int left = -1;
     if (speed > 0)
         left = int(std::ceil(double(m_totalBytes - done) / speed));
@@ -352,10 +356,11 @@ void Sender::sendCancel()
 {
     if (!m_nam)
         return;
-    QNetworkReply *reply = m_nam->post(
-        request(url(QStringLiteral("cancel"), {qMakePair(QStringLiteral("sessionId"), m_sessionId)}),
-                0, "application/octet-stream", kCancelTimeoutMs),
-        QByteArray());
+    QNetworkReply *reply =
+        m_nam->post(request(url(QStringLiteral("cancel"),
+                                {qMakePair(QStringLiteral("sessionId"), m_sessionId)}),
+                            0, "application/octet-stream", kCancelTimeoutMs),
+                    QByteArray());
     guard(reply);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
@@ -416,8 +421,8 @@ QString Sender::networkError(QNetworkReply *reply) const
     if (reply->property("answerTooLong").toBool())
         return tr("The receiver's answer is too long.");
     // A transfer timeout ends the reply as cancelled.
-    if (reply->error() == QNetworkReply::OperationCanceledError
-        || reply->error() == QNetworkReply::TimeoutError)
+    if (reply->error() == QNetworkReply::OperationCanceledError ||
+        reply->error() == QNetworkReply::TimeoutError)
         return tr("The receiver did not answer in time.");
     return tr("Connection to the receiver failed: %1").arg(reply->errorString());
 }

@@ -24,7 +24,8 @@ class Sender : public QObject
 {
     Q_OBJECT
 public:
-    enum class State {
+    enum class State
+    {
         Idle,
         Waiting,     // for the receiver's decision
         PinRequired, // until providePin() or cancel()
@@ -36,15 +37,16 @@ public:
     };
     Q_ENUM(State)
 
-    enum class Failure {
+    enum class Failure
+    {
         None,
-        Network,        // no connection, reset, a stall
-        Certificate,    // not the certificate the receiver announced
-        Busy,           // 409: the receiver is in another session
+        Network,         // no connection, reset, a stall
+        Certificate,     // not the certificate the receiver announced
+        Busy,            // 409: the receiver is in another session
         TooManyRequests, // 429, e.g. after wrong PINs
-        HttpNotAllowed, // the receiver speaks plain HTTP and that is not allowed
-        Receiver,       // any other answer of the receiver (400, 500, a malformed body)
-        File,           // a file here could not be read or changed since it was listed
+        HttpNotAllowed,  // the receiver speaks plain HTTP and that is not allowed
+        Receiver,        // any other answer of the receiver (400, 500, a malformed body)
+        File,            // a file here could not be read or changed since it was listed
         NothingToSend,
     };
     Q_ENUM(Failure)
