@@ -198,6 +198,8 @@ private Q_SLOTS:
     void cancelsMidway();
     void isTurnedAwayWhileBusy();
     void failsWithoutReceiver();
+    void failsWhenTheReceiverStalls();
+    void runsOnAWorkerThread();
 };
 
 void TestSender::initTestCase()
@@ -538,6 +540,46 @@ void TestSender::failsWithoutReceiver()
     QVERIFY(waitForEnd(sender));
     QCOMPARE(sender.failure(), Sender::Failure::Network);
     QVERIFY(!sender.errorString().isEmpty());
+}
+
+void TestSender::failsWhenTheReceiverStalls()
+{
+    QTemporaryDir out;
+    LsPeer peer;
+    // One byte a second: after its first piece the receiver reads nothing more.
+    QVERIFY(peer.start(out.path(), {QStringLiteral("--rate"), QStringLiteral("1")}));
+    Sender sender;
+    sender.setStallTimeout(1500);
+    sender.start(peer.target(),
+                 FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/nested"))}));
+    QVERIFY(waitForEnd(sender));
+    QCOMPARE(sender.state(), Sender::State::Failed);
+    QCOMPARE(sender.failure(), Sender::Failure::Network);
+    // The session is given up on both sides.
+    QCOMPARE(peer.waitFor(QStringLiteral("cancel")).value(QLatin1String("sessionId")).toString(),
+             sender.sessionId());
+}
+
+void TestSender::runsOnAWorkerThread()
+{
+    QTemporaryDir out;
+    LsPeer peer;
+    QVERIFY(peer.start(out.path()));
+    QThread worker;
+    worker.start();
+    auto *sender = new Sender;
+    sender->setOwnInfo(ownInfo());
+    sender->moveToThread(&worker);
+    connect(&worker, &QThread::finished, sender, &QObject::deleteLater);
+    QSignalSpy finished(sender, &Sender::finished);
+    const Sender::Target target = peer.target();
+    const FileList files = FileList::collect({m_tree});
+    QMetaObject::invokeMethod(sender, [sender, target, files] { sender->start(target, files); });
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(finished.first().first().value<Sender::State>(), Sender::State::Done);
+    worker.quit();
+    QVERIFY(worker.wait(kWaitMs));
+    QCOMPARE(readTree(out.path()).size(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestSender)
