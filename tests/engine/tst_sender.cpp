@@ -11,8 +11,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <unistd.h>
@@ -144,6 +146,63 @@ private:
     QProcess m_process;
 };
 
+// A receiver on plain HTTP that gives canned answers, one a request, and records the requests.
+class FakeReceiver
+{
+public:
+    FakeReceiver()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { read(socket); });
+        });
+    }
+
+    Sender::Target target() const
+    {
+        Sender::Target t;
+        t.host = QStringLiteral("127.0.0.1");
+        t.port = m_server.serverPort();
+        t.protocol = QStringLiteral("http");
+        return t;
+    }
+
+    static QByteArray answer(int status, const QByteArray &body, const QByteArray &extra = {})
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) +
+               " X\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\n" + extra + "\r\n" + body;
+    }
+
+    QList<QByteArray> answers;
+    QList<QUrl> requests;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray head = buffer.left(end);
+        const int at = head.toLower().indexOf("content-length:");
+        const qint64 length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        requests << QUrl(QString::fromLatin1(head.split(' ').value(1)));
+        socket->write(answers.isEmpty() ? answer(500, {}) : answers.takeFirst());
+        socket->disconnectFromHost();
+        m_buffers.remove(socket);
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
 QJsonObject ownInfo()
 {
     return {{QStringLiteral("alias"), QStringLiteral("Sender Test")},
@@ -200,6 +259,9 @@ private Q_SLOTS:
     void failsWithoutReceiver();
     void failsWhenTheReceiverStalls();
     void runsOnAWorkerThread();
+    void boundsTheReceiversAnswers_data();
+    void boundsTheReceiversAnswers();
+    void sendsTheTokenAsGiven();
 };
 
 void TestSender::initTestCase()
@@ -580,6 +642,79 @@ void TestSender::runsOnAWorkerThread()
     worker.quit();
     QVERIFY(worker.wait(kWaitMs));
     QCOMPARE(readTree(out.path()).size(), 5);
+}
+
+void TestSender::boundsTheReceiversAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<Sender::State>("state");
+    QTest::addColumn<Sender::Failure>("failure");
+    const auto ok = [](const QByteArray &body) { return FakeReceiver::answer(200, body); };
+    QTest::addRow("not json") << ok("{\"sessionId\":") << Sender::State::Failed
+                              << Sender::Failure::Receiver;
+    QTest::addRow("no session") << ok("{\"files\":{\"0\":\"t\"}}") << Sender::State::Failed
+                                << Sender::Failure::Receiver;
+    QTest::addRow("a list") << ok("[1,2]") << Sender::State::Failed << Sender::Failure::Receiver;
+    QTest::addRow("only unknown ids")
+        << ok("{\"sessionId\":\"s\",\"files\":{\"x\":\"t\",\"../0\":\"t\"}}")
+        << Sender::State::Declined << Sender::Failure::None;
+    QTest::addRow("tokens not text") << ok("{\"sessionId\":\"s\",\"files\":{\"0\":5,\"1\":null}}")
+                                     << Sender::State::Declined << Sender::Failure::None;
+    QTest::addRow("token too long") << ok("{\"sessionId\":\"s\",\"files\":{\"0\":\"" +
+                                          QByteArray(Sender::kMaxTokenLength + 1, 't') + "\"}}")
+                                    << Sender::State::Declined << Sender::Failure::None;
+    QTest::addRow("answer too long") << ok("{\"sessionId\":\"s\",\"files\":{\"0\":\"t\"}}" +
+                                           QByteArray(Sender::kMaxAnswerBytes, ' '))
+                                     << Sender::State::Failed << Sender::Failure::Receiver;
+    QTest::addRow("redirect elsewhere")
+        << FakeReceiver::answer(307, {},
+                                "Location: http://127.0.0.2:9/api/localsend/v2/prepare-upload\r\n")
+        << Sender::State::Failed << Sender::Failure::Receiver;
+    QTest::addRow("invalid body") << FakeReceiver::answer(400, {}) << Sender::State::Failed
+                                  << Sender::Failure::Receiver;
+    QTest::addRow("unknown error")
+        << FakeReceiver::answer(500, {}) << Sender::State::Failed << Sender::Failure::Receiver;
+}
+
+void TestSender::boundsTheReceiversAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(Sender::State, state);
+    QFETCH(Sender::Failure, failure);
+    FakeReceiver receiver;
+    receiver.answers << answer;
+    Sender sender;
+    sender.setAllowHttp(true);
+    sender.start(receiver.target(), FileList::collect({m_tree}));
+    QVERIFY(waitForEnd(sender));
+    QCOMPARE(sender.state(), state);
+    QCOMPARE(sender.failure(), failure);
+    QCOMPARE(receiver.requests.size(), 1);
+    QCOMPARE(receiver.requests.first().path(), QStringLiteral("/api/localsend/v2/prepare-upload"));
+}
+
+void TestSender::sendsTheTokenAsGiven()
+{
+    FakeReceiver receiver;
+    const QString token = QStringLiteral("a&b=c+d /%é#");
+    const QJsonObject answer{{QStringLiteral("sessionId"), QStringLiteral("s?1&")},
+                             {QStringLiteral("files"), QJsonObject{{QStringLiteral("0"), token}}}};
+    receiver.answers << FakeReceiver::answer(200, QJsonDocument(answer).toJson())
+                     << FakeReceiver::answer(200, {});
+    Sender sender;
+    sender.setAllowHttp(true);
+    sender.start(receiver.target(),
+                 FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/a b.txt"))}));
+    QVERIFY(waitForEnd(sender));
+    QVERIFY2(sender.state() == Sender::State::Done, qPrintable(sender.errorString()));
+    QCOMPARE(receiver.requests.size(), 2);
+    const QUrlQuery query(receiver.requests.at(1));
+    QCOMPARE(receiver.requests.at(1).path(), QStringLiteral("/api/localsend/v2/upload"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), token);
+    QCOMPARE(query.queryItemValue(QStringLiteral("sessionId"), QUrl::FullyDecoded),
+             QStringLiteral("s?1&"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("fileId"), QUrl::FullyDecoded),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestSender)

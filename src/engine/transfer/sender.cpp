@@ -176,7 +176,13 @@ void Sender::prepareFinished(QNetworkReply *reply)
         return;
     m_prepare = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0 || m_certificateRejected) {
+    if (reply->property("answerTooLong").toBool()) {
+        fail(Failure::Receiver, tr("The receiver's answer is too long."));
+        return;
+    }
+    // A 200 cut off in its body is a broken connection, not an answer.
+    if (status == 0 || m_certificateRejected ||
+        (status == 200 && reply->error() != QNetworkReply::NoError)) {
         fail(m_certificateRejected ? Failure::Certificate : Failure::Network, networkError(reply));
         return;
     }
@@ -301,7 +307,9 @@ void Sender::uploadFinished(QNetworkReply *reply)
         startNextUploads();
         return;
     }
-    if (status == 0 || m_certificateRejected)
+    if (reply->property("answerTooLong").toBool())
+        fail(Failure::Receiver, tr("The receiver's answer is too long."));
+    else if (status == 0 || status == 200 || m_certificateRejected)
         fail(m_certificateRejected ? Failure::Certificate : Failure::Network, networkError(reply));
     else if (status == 409)
         fail(Failure::Busy, tr("The receiver is busy with another transfer."));
@@ -418,8 +426,6 @@ QString Sender::networkError(QNetworkReply *reply) const
         return tr("The receiver's certificate is not the one it announced (%1).")
             .arg(m_seenFingerprint.isEmpty() ? tr("none") : m_seenFingerprint);
     }
-    if (reply->property("answerTooLong").toBool())
-        return tr("The receiver's answer is too long.");
     // A transfer timeout ends the reply as cancelled.
     if (reply->error() == QNetworkReply::OperationCanceledError ||
         reply->error() == QNetworkReply::TimeoutError)
