@@ -435,8 +435,16 @@ void TestSender::sendsAFolder()
     QCOMPARE(files.size(), 5);
     QCOMPARE(peer.waitFor(QStringLiteral("done")).value(QLatin1String("sessionId")).toString(),
              sender.sessionId());
+    qint64 before = 0;
+    for (const QVariantList &report : qAsConst(progress)) {
+        QVERIFY(report.at(0).toLongLong() >= before);
+        QVERIFY(report.at(0).toLongLong() <= report.at(1).toLongLong());
+        before = report.at(0).toLongLong();
+    }
     const QVariantList last = progress.last();
     QCOMPARE(last.at(0).toLongLong(), last.at(1).toLongLong());
+    QVERIFY(last.at(2).toDouble() > 0);
+    QCOMPARE(last.at(3).toInt(), 0);
     QCOMPARE(last.at(1).toLongLong(), FileList::collect({m_tree}).totalSize());
     if (http) {
         QVERIFY(seen.isEmpty());
