@@ -17,6 +17,8 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <memory>
+
 #include <unistd.h>
 
 namespace {
@@ -554,24 +556,27 @@ void TestSender::cancelsMidway()
     QTemporaryDir out;
     LsPeer peer;
     QVERIFY(peer.start(out.path(), {QStringLiteral("--rate"), QStringLiteral("500000")}));
-    Sender sender;
-    sender.setOwnInfo(ownInfo());
-    sender.setParallelUploads(1);
-    QSignalSpy finished(&sender, &Sender::finished);
-    sender.start(peer.target(),
-                 FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/nested"))}));
+    auto sender = std::make_unique<Sender>();
+    sender->setOwnInfo(ownInfo());
+    sender->setParallelUploads(1);
+    QSignalSpy finished(sender.get(), &Sender::finished);
+    sender->start(peer.target(),
+                  FileList::collect({m_dir.filePath(QStringLiteral("Odd Folder/nested"))}));
     QVERIFY(!peer.waitFor(QStringLiteral("upload-started")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(sender.bytesSent() > 0, kWaitMs);
-    sender.cancel();
-    QCOMPARE(sender.state(), Sender::State::Cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(sender->bytesSent() > 0, kWaitMs);
+    sender->cancel();
+    QCOMPARE(sender->state(), Sender::State::Cancelled);
     QCOMPARE(finished.size(), 1);
+    sender->cancel();
+    QCOMPARE(finished.size(), 1);
+    // Closing the window at once must not swallow the cancel.
+    const QString session = sender->sessionId();
+    sender.reset();
     const QJsonObject cancel = peer.waitFor(QStringLiteral("cancel"));
-    QCOMPARE(cancel.value(QLatin1String("sessionId")).toString(), sender.sessionId());
+    QCOMPARE(cancel.value(QLatin1String("sessionId")).toString(), session);
     QVERIFY(!peer.waitFor(QStringLiteral("upload-aborted")).isEmpty());
     QVERIFY(!peer.saw(QStringLiteral("received")));
     QVERIFY(readTree(out.path()).isEmpty());
-    sender.cancel();
-    QCOMPARE(finished.size(), 1);
 }
 
 void TestSender::isTurnedAwayWhileBusy()

@@ -37,6 +37,11 @@ Sender::Sender(QObject *parent) : QObject(parent) {}
 Sender::~Sender()
 {
     abortAll();
+    // The receiver should hear of the cancel even when the window that cancelled is gone.
+    if (m_cancelling) {
+        m_nam->setParent(nullptr);
+        connect(m_cancelling.data(), &QNetworkReply::finished, m_nam, &QObject::deleteLater);
+    }
 }
 
 QUrl Sender::url(const QString &route, const QList<QPair<QString, QString>> &query) const
@@ -369,6 +374,7 @@ void Sender::sendCancel()
                                 {qMakePair(QStringLiteral("sessionId"), m_sessionId)}),
                             0, "application/octet-stream", kCancelTimeoutMs),
                     QByteArray());
+    m_cancelling = reply;
     guard(reply);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

@@ -73,11 +73,12 @@ public:
     void setStallTimeout(int ms) { m_stallTimeoutMs = ms; }
     void setParallelUploads(int count) { m_parallel = qMax(1, count); }
 
-    // Offers the files; the list must outlive nothing (it is copied).
+    // Offers the files (the list is copied). Only once in the life of a Sender.
     void start(const Target &target, const FileList &files);
     // After pinRequired: asks again with this PIN.
     void providePin(const QString &pin);
-    // Aborts whatever runs and tells the receiver when it already opened a session.
+    // Aborts whatever runs and tells the receiver when it already opened a session; that
+    // request still goes out when the Sender is deleted at once.
     void cancel();
 
     State state() const { return m_state; }
@@ -153,6 +154,7 @@ private:
     QString m_seenFingerprint;
     bool m_certificateRejected = false;
     QPointer<QNetworkReply> m_prepare;
+    QPointer<QNetworkReply> m_cancelling;
     QHash<QString, QString> m_tokens;
     QStringList m_accepted;
     QStringList m_queue;
