@@ -278,9 +278,11 @@ void Sender::startNextUploads()
         m_uploads.append(Upload{id, file, reply, 0});
         guard(reply);
         connect(reply, &QNetworkReply::uploadProgress, this, [this, reply](qint64 sent, qint64) {
+            // Qt sends a request again from its start when a kept-alive connection was
+            // closed under it; the bar does not go back for that.
             for (Upload &upload : m_uploads) {
                 if (upload.reply == reply)
-                    upload.sent = sent;
+                    upload.sent = qMax(upload.sent, sent);
             }
             reportProgress(false);
         });
