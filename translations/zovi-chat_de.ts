@@ -471,6 +471,48 @@
     </message>
 </context>
 <context>
+    <name>FileList</name>
+    <message>
+        <source>%1: not found.</source>
+        <translation>%1: nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>%1: not a plain file, left out.</source>
+        <translation>%1: keine gewöhnliche Datei, ausgelassen.</translation>
+    </message>
+</context>
+<context>
+    <name>FileList::Walk</name>
+    <message>
+        <source>More than %1 files: the rest are left out.</source>
+        <translation>Mehr als %1 Dateien: der Rest wird ausgelassen.</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read.</source>
+        <translation>%1: lässt sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>%1: folders nested too deep are left out.</source>
+        <translation>%1: zu tief verschachtelte Ordner werden ausgelassen.</translation>
+    </message>
+    <message>
+        <source>%1: a link to nothing is left out.</source>
+        <translation>%1: eine Verknüpfung ins Leere wird ausgelassen.</translation>
+    </message>
+    <message>
+        <source>%1: a link out of the folder is left out.</source>
+        <translation>%1: eine Verknüpfung aus dem Ordner hinaus wird ausgelassen.</translation>
+    </message>
+    <message>
+        <source>%1: a link to a folder is left out.</source>
+        <translation>%1: eine Verknüpfung auf einen Ordner wird ausgelassen.</translation>
+    </message>
+    <message>
+        <source>%1: not a plain file, left out.</source>
+        <translation>%1: keine gewöhnliche Datei, ausgelassen.</translation>
+    </message>
+</context>
+<context>
     <name>FirewallHint</name>
     <message>
         <source>--- no contact has answered for %1 seconds, and nothing at all has arrived: if they are on line, a firewall may be blocking UDP port %2. To let it through, with ufw: %3 ; with firewalld: %4 ---</source>
@@ -1522,6 +1564,65 @@
     <message>
         <source>ZOVI-Chat - Send Contacts to &apos;%1&apos;</source>
         <translation>ZOVI-Chat - Kontakte an &apos;%1&apos; senden</translation>
+    </message>
+</context>
+<context>
+    <name>Sender</name>
+    <message>
+        <source>There is no file to send.</source>
+        <translation>Es gibt keine Datei zu senden.</translation>
+    </message>
+    <message>
+        <source>The receiver accepts files only unencrypted, and that is not allowed in the options.</source>
+        <translation>Der Empfänger nimmt Dateien nur unverschlüsselt an, und das ist in den Einstellungen nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>The receiver&apos;s answer is too long.</source>
+        <translation>Die Antwort des Empfängers ist zu lang.</translation>
+    </message>
+    <message>
+        <source>The receiver is busy with another transfer.</source>
+        <translation>Der Empfänger ist mit einer anderen Übertragung beschäftigt.</translation>
+    </message>
+    <message>
+        <source>The receiver refuses further attempts for now.</source>
+        <translation>Der Empfänger weist weitere Versuche vorerst ab.</translation>
+    </message>
+    <message>
+        <source>The receiver answered with the error %1.</source>
+        <translation>Der Empfänger antwortete mit dem Fehler %1.</translation>
+    </message>
+    <message>
+        <source>The receiver&apos;s answer cannot be understood.</source>
+        <translation>Die Antwort des Empfängers ist unverständlich.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read.</source>
+        <translation>%1 lässt sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>%1 changed since it was offered.</source>
+        <translation>%1 hat sich geändert, seit sie angeboten wurde.</translation>
+    </message>
+    <message>
+        <source>The receiver refused the file.</source>
+        <translation>Der Empfänger hat die Datei abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The receiver&apos;s certificate is not the one it announced (%1).</source>
+        <translation>Das Zertifikat des Empfängers ist nicht das angekündigte (%1).</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keines</translation>
+    </message>
+    <message>
+        <source>The receiver did not answer in time.</source>
+        <translation>Der Empfänger hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>Connection to the receiver failed: %1</source>
+        <translation>Die Verbindung zum Empfänger ist gescheitert: %1</translation>
     </message>
 </context>
 <context>

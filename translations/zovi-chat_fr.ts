@@ -471,6 +471,48 @@
     </message>
 </context>
 <context>
+    <name>FileList</name>
+    <message>
+        <source>%1: not found.</source>
+        <translation>%1&#xa0;: introuvable.</translation>
+    </message>
+    <message>
+        <source>%1: not a plain file, left out.</source>
+        <translation>%1&#xa0;: pas un fichier ordinaire, laissé de côté.</translation>
+    </message>
+</context>
+<context>
+    <name>FileList::Walk</name>
+    <message>
+        <source>More than %1 files: the rest are left out.</source>
+        <translation>Plus de %1 fichiers&#xa0;: le reste est laissé de côté.</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read.</source>
+        <translation>%1&#xa0;: illisible.</translation>
+    </message>
+    <message>
+        <source>%1: folders nested too deep are left out.</source>
+        <translation>%1&#xa0;: les dossiers trop profonds sont laissés de côté.</translation>
+    </message>
+    <message>
+        <source>%1: a link to nothing is left out.</source>
+        <translation>%1&#xa0;: un lien vers rien est laissé de côté.</translation>
+    </message>
+    <message>
+        <source>%1: a link out of the folder is left out.</source>
+        <translation>%1&#xa0;: un lien hors du dossier est laissé de côté.</translation>
+    </message>
+    <message>
+        <source>%1: a link to a folder is left out.</source>
+        <translation>%1&#xa0;: un lien vers un dossier est laissé de côté.</translation>
+    </message>
+    <message>
+        <source>%1: not a plain file, left out.</source>
+        <translation>%1&#xa0;: pas un fichier ordinaire, laissé de côté.</translation>
+    </message>
+</context>
+<context>
     <name>FirewallHint</name>
     <message>
         <source>--- no contact has answered for %1 seconds, and nothing at all has arrived: if they are on line, a firewall may be blocking UDP port %2. To let it through, with ufw: %3 ; with firewalld: %4 ---</source>
@@ -1522,6 +1564,65 @@
     <message>
         <source>ZOVI-Chat - Send Contacts to &apos;%1&apos;</source>
         <translation>ZOVI-Chat - Envoyer des contacts à «&#xa0;%1&#xa0;»</translation>
+    </message>
+</context>
+<context>
+    <name>Sender</name>
+    <message>
+        <source>There is no file to send.</source>
+        <translation>Il n&apos;y a aucun fichier à envoyer.</translation>
+    </message>
+    <message>
+        <source>The receiver accepts files only unencrypted, and that is not allowed in the options.</source>
+        <translation>Le destinataire n&apos;accepte les fichiers que sans chiffrement, ce que les préférences n&apos;autorisent pas.</translation>
+    </message>
+    <message>
+        <source>The receiver&apos;s answer is too long.</source>
+        <translation>La réponse du destinataire est trop longue.</translation>
+    </message>
+    <message>
+        <source>The receiver is busy with another transfer.</source>
+        <translation>Le destinataire est occupé par un autre transfert.</translation>
+    </message>
+    <message>
+        <source>The receiver refuses further attempts for now.</source>
+        <translation>Le destinataire refuse d&apos;autres tentatives pour le moment.</translation>
+    </message>
+    <message>
+        <source>The receiver answered with the error %1.</source>
+        <translation>Le destinataire a répondu par l&apos;erreur %1.</translation>
+    </message>
+    <message>
+        <source>The receiver&apos;s answer cannot be understood.</source>
+        <translation>La réponse du destinataire est incompréhensible.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read.</source>
+        <translation>%1 est illisible.</translation>
+    </message>
+    <message>
+        <source>%1 changed since it was offered.</source>
+        <translation>%1 a changé depuis qu&apos;il a été proposé.</translation>
+    </message>
+    <message>
+        <source>The receiver refused the file.</source>
+        <translation>Le destinataire a refusé le fichier.</translation>
+    </message>
+    <message>
+        <source>The receiver&apos;s certificate is not the one it announced (%1).</source>
+        <translation>Le certificat du destinataire n&apos;est pas celui qu&apos;il a annoncé (%1).</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>The receiver did not answer in time.</source>
+        <translation>Le destinataire n&apos;a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>Connection to the receiver failed: %1</source>
+        <translation>La connexion au destinataire a échoué&#xa0;: %1</translation>
     </message>
 </context>
 <context>
