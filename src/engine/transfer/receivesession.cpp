@@ -7,6 +7,7 @@
 #include <QStorageInfo>
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -199,7 +200,9 @@ int IncomingFile::finish()
     if (m_closed)
         return ReceiveSession::BadRequest;
     m_closed = true;
-    const bool flushed = m_file.flush();
+    // On disk before it takes its final name: after a power cut a file under that name
+    // must be whole. This runs on the server's thread, never the window's.
+    const bool flushed = m_file.flush() && ::fsync(m_file.handle()) == 0;
     m_file.close();
     QString reason;
     if (!flushed)
