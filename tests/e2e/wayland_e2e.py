@@ -39,6 +39,17 @@ def read(path):
         return ""
 
 
+def stop(proc):
+    """Ends a process politely, and for sure within half a minute."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class Trace:
     """The toplevels a client made, followed through the object ids of its trace (ids are
     reused once destroyed, so they are bound as the trace goes)."""
@@ -120,13 +131,7 @@ class Copy:
         return read(self.trace)
 
     def end(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(30)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop(self.proc)
         self.err.close()
 
 
@@ -187,13 +192,7 @@ class Compositor:
         return self.socket is not None
 
     def end(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(30)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop(self.proc)
         if self.kind != "weston":
             shutil.rmtree(self.run, ignore_errors=True)
 

@@ -79,6 +79,22 @@ QByteArray announcement(int n, bool announce = true, int port = DeviceInfo::kDef
 }
 
 const QHostAddress kFrom(QStringLiteral("127.0.0.9"));
+
+Discovery::Config boundTo(const QString &address)
+{
+    Discovery::Config c;
+    c.bindAddress = address;
+    c.interfaceCheckMs = 0;
+    return c;
+}
+
+// Anna on 127.0.0.2 and Bert on 127.0.0.3, both on the real group, not started yet.
+struct Pair
+{
+    SystemClock clock;
+    Discovery a{clock, device(QStringLiteral("Anna"), 0xa), boundTo(QStringLiteral("127.0.0.2"))};
+    Discovery b{clock, device(QStringLiteral("Bert"), 0xb), boundTo(QStringLiteral("127.0.0.3"))};
+};
 } // namespace
 
 class TestDiscovery : public QObject
@@ -353,14 +369,9 @@ void TestDiscovery::twoCopiesFindEachOther()
 {
     if (!g_networkProblem.isEmpty())
         QSKIP(qPrintable(g_networkProblem));
-    SystemClock clock;
-    Discovery::Config ca;
-    ca.bindAddress = QStringLiteral("127.0.0.2");
-    ca.interfaceCheckMs = 0;
-    Discovery::Config cb = ca;
-    cb.bindAddress = QStringLiteral("127.0.0.3");
-    Discovery a(clock, device(QStringLiteral("Anna"), 0xa), ca);
-    Discovery b(clock, device(QStringLiteral("Bert"), 0xb), cb);
+    Pair pair;
+    Discovery &a = pair.a;
+    Discovery &b = pair.b;
     QVERIFY2(a.start(), qPrintable(a.problem()));
     QCOMPARE(a.joinedInterfaces(), QStringList{QStringLiteral("lo")});
     QVERIFY2(b.start(), qPrintable(b.problem())); // its announcement reaches a, which answers
@@ -373,11 +384,12 @@ void TestDiscovery::twoCopiesFindEachOther()
     QUdpSocket raw;
     QVERIFY(raw.bind(QHostAddress(QStringLiteral("127.0.0.4")), 0));
     raw.setMulticastInterface(QNetworkInterface::interfaceFromName(QStringLiteral("lo")));
-    const QHostAddress group = ca.group;
-    raw.writeDatagram(QByteArray(60000, '{'), group, ca.port);
-    raw.writeDatagram("not json", group, ca.port);
-    raw.writeDatagram("{\"alias\":\"half\"}", group, ca.port);
-    raw.writeDatagram(announcement(0xc, false), group, ca.port);
+    const QHostAddress group = a.config().group;
+    const quint16 port = a.config().port;
+    raw.writeDatagram(QByteArray(60000, '{'), group, port);
+    raw.writeDatagram("not json", group, port);
+    raw.writeDatagram("{\"alias\":\"half\"}", group, port);
+    raw.writeDatagram(announcement(0xc, false), group, port);
     QTRY_VERIFY(a.canTakeFiles(QStringLiteral("127.0.0.4")));
     QTRY_VERIFY(b.canTakeFiles(QStringLiteral("127.0.0.4")));
     // Each heard the other and the third one; neither itself.
@@ -390,14 +402,9 @@ void TestDiscovery::registerHookThenMulticastFallback()
 {
     if (!g_networkProblem.isEmpty())
         QSKIP(qPrintable(g_networkProblem));
-    SystemClock clock;
-    Discovery::Config ca;
-    ca.bindAddress = QStringLiteral("127.0.0.2");
-    ca.interfaceCheckMs = 0;
-    Discovery::Config cb = ca;
-    cb.bindAddress = QStringLiteral("127.0.0.3");
-    Discovery a(clock, device(QStringLiteral("Anna"), 0xa), ca);
-    Discovery b(clock, device(QStringLiteral("Bert"), 0xb), cb);
+    Pair pair;
+    Discovery &a = pair.a;
+    Discovery &b = pair.b;
     QSignalSpy asks(&a, &Discovery::registerRequested);
     QVERIFY(a.start());
     QVERIFY(b.start());

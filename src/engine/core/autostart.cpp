@@ -11,7 +11,7 @@
 namespace {
 const QString kEntryName = QStringLiteral("org.zovichat.ZoviChat.desktop");
 
-// One argument of Exec as the desktop entry specification quotes it, then escaped as a
+// One argument of Exec as desktop entries quote it, then escaped as a
 // string value: a backslash is written twice at both levels, and % is doubled.
 QString execArgument(const QString &arg)
 {
