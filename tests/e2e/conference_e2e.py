@@ -14,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from e2ecommon import free_port, wait_until, check  # noqa: E402
+from e2ecommon import control, free_port, wait_until, check  # noqa: E402
 
 HOSTS = ["127.0.0.2", "127.0.0.3", "127.0.0.4"]
 NICKS = ["hal", "gia", "gus"]
@@ -48,11 +48,7 @@ class Copy:
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def control(self, command):
-        fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
-        try:
-            os.write(fd, (command + "\n").encode())
-        finally:
-            os.close(fd)
+        control(self.fifo, command)
 
     def transcript(self, window="frmConference"):
         path = os.path.join(self.dir, "dump-%s.txt" % time.monotonic_ns())

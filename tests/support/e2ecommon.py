@@ -1,4 +1,5 @@
 """What the scripts that drive real copies of the program on loopback share."""
+import errno
 import os
 import socket
 import time
@@ -45,3 +46,21 @@ def write_config(folder, lines):
     os.makedirs(os.path.join(folder, "ZOVI-Chat"))
     with open(os.path.join(folder, "ZOVI-Chat", "ZOVI-Chat.ini"), "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def control(fifo, command, seconds=10):
+    """Hands a command to a copy's test-control pipe. The copy opens the pipe only once its
+    window is up, a little after its log says it is ready: until then, wait for it."""
+    end = time.monotonic() + seconds
+    while True:
+        try:
+            fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno not in (errno.ENXIO, errno.ENOENT) or time.monotonic() > end:
+                raise
+            time.sleep(0.05)
+    try:
+        os.write(fd, (command + "\n").encode())
+    finally:
+        os.close(fd)
