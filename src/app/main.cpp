@@ -20,6 +20,7 @@
 #include "standard/scriptsend.h"
 #include "standard/standardfeatures.h"
 #include "standard/startup.h"
+#include "transfer/filetransfers.h"
 #include "transfer/identity.h"
 
 #ifdef ZOVI_TEST_CONTROL
@@ -208,6 +209,11 @@ int main(int argc, char *argv[])
     if (!mainWindow)
         return 0; // prompt closed without a nickname: nothing was announced
 
+    // Started once the nickname is known, which it announces; stopped before the goodbyes.
+    FileTransfers::Network network;
+    network.bindAddress = bind;
+    features.transfers.start(transferIdentity, network);
+    QObject::connect(&peer, &Peer::shuttingDown, &features.transfers, &FileTransfers::stop);
     QObject::connect(mainWindow.get(), &MainWindow::unloaded, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
