@@ -57,10 +57,20 @@ QString durationText(qint64 ms)
 {
     const qint64 s = qMax<qint64>(1, (ms + 500) / 1000);
     if (s < 60)
-        return FileTransfers::tr("%n s", nullptr, int(s));
+        return FileTransfers::tr("%1 s").arg(s);
     if (s < 3600)
         return FileTransfers::tr("%1 min %2 s").arg(s / 60).arg(s % 60);
     return FileTransfers::tr("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60);
+}
+
+QString countText(int files)
+{
+    return files == 1 ? FileTransfers::tr("1 file") : FileTransfers::tr("%1 files").arg(files);
+}
+
+QString filesText(int files, qint64 bytes)
+{
+    return FileTransfers::tr("%1 (%2)").arg(countText(files), sizeText(bytes));
 }
 
 bool plainPin(const QString &pin)
@@ -85,6 +95,28 @@ QString commonSubfolder(const QString &folder, const QStringList &paths)
         top = first;
     }
     return top.isEmpty() ? QString() : folder + QLatin1Char('/') + top;
+}
+
+// Whether the desktop's handler might run the file rather than show it: its mode, a
+// name that launchers run, or the first bytes of a script or a program.
+bool mightRun(const QFileInfo &file)
+{
+    static const QStringList kRunnable = {
+        QStringLiteral("desktop"), QStringLiteral("sh"),         QStringLiteral("bash"),
+        QStringLiteral("run"),     QStringLiteral("bin"),        QStringLiteral("appimage"),
+        QStringLiteral("exe"),     QStringLiteral("msi"),        QStringLiteral("bat"),
+        QStringLiteral("cmd"),     QStringLiteral("com"),        QStringLiteral("jar"),
+        QStringLiteral("py"),      QStringLiteral("pl"),         QStringLiteral("deb"),
+        QStringLiteral("rpm"),     QStringLiteral("flatpakref"), QStringLiteral("snap")};
+    if (file.isExecutable() || kRunnable.contains(file.suffix().toLower()))
+        return true;
+    QFile f(file.filePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // unknown: the folder is the safe choice
+    const QByteArray head = f.read(4);
+    return head.startsWith("#!") || head == QByteArray("\x7f"
+                                                       "ELF",
+                                                       4);
 }
 
 bool insideOf(const QString &canonicalRoot, const QString &canonicalPath)
@@ -261,8 +293,8 @@ struct FileTransfers::Private
     {
         const qint64 ms = qMax<qint64>(1, t.endedMs - t.startedMs);
         const double speed = double(bytes) * 1000.0 / double(ms);
-        return FileTransfers::tr("%n file(s), %1 in %2 (%3/s)", nullptr, files)
-            .arg(sizeText(bytes), durationText(ms), sizeText(qint64(speed)));
+        return FileTransfers::tr("%1 in %2 (%3/s)")
+            .arg(filesText(files, bytes), durationText(ms), sizeText(qint64(speed)));
     }
 
     void finish(TransferInfo &t, TransferInfo::State state)
@@ -280,16 +312,16 @@ struct FileTransfers::Private
             if (out) {
                 transcriptText = FileTransfers::tr("Sent to %1: %2")
                                      .arg(t.name, summary(t, count, t.totalBytes));
-                historyText = FileTransfers::tr("Sent %n file(s) (%1) to %2", nullptr, count)
-                                  .arg(sizeText(t.totalBytes), t.name);
+                historyText =
+                    FileTransfers::tr("Sent %1 to %2").arg(filesText(count, t.totalBytes), t.name);
             } else {
                 transcriptText = FileTransfers::tr("Received from %1: %2")
                                      .arg(t.name, summary(t, count, t.doneBytes));
-                historyText = FileTransfers::tr("Received %n file(s) (%1) from %2", nullptr, count)
-                                  .arg(sizeText(t.doneBytes), t.name);
+                historyText = FileTransfers::tr("Received %1 from %2")
+                                  .arg(filesText(count, t.doneBytes), t.name);
                 if (t.failedFiles > 0)
                     transcriptText +=
-                        FileTransfers::tr("; %n file(s) failed", nullptr, t.failedFiles);
+                        FileTransfers::tr("; failed: %1").arg(countText(t.failedFiles));
                 const int shown =
                     int(qMin<qsizetype>(t.savedPaths.size(), TransferInfo::kShownNames));
                 for (int i = 0; i < shown; ++i)
@@ -306,31 +338,26 @@ struct FileTransfers::Private
             transcriptText =
                 out ? FileTransfers::tr("%1 declined the files.").arg(t.name)
                     : FileTransfers::tr("The files from %1 were declined.").arg(t.name);
-            historyText =
-                out ? FileTransfers::tr("%n file(s) (%1) to %2 declined", nullptr, t.fileCount)
-                          .arg(sizeText(t.totalBytes), t.name)
-                    : FileTransfers::tr("%n file(s) (%1) from %2 declined", nullptr, t.fileCount)
-                          .arg(sizeText(t.totalBytes), t.name);
+            historyText = out ? FileTransfers::tr("%1 to %2 declined")
+                                    .arg(filesText(t.fileCount, t.totalBytes), t.name)
+                              : FileTransfers::tr("%1 from %2 declined")
+                                    .arg(filesText(t.fileCount, t.totalBytes), t.name);
             break;
         case TransferInfo::State::Cancelled:
             transcriptText =
                 FileTransfers::tr("The file transfer with %1 was cancelled.").arg(t.name);
-            historyText = out ? FileTransfers::tr("Sending %n file(s) (%1) to %2 was cancelled",
-                                                  nullptr, t.fileCount)
-                                    .arg(sizeText(t.totalBytes), t.name)
-                              : FileTransfers::tr("Receiving %n file(s) (%1) from %2 was cancelled",
-                                                  nullptr, t.fileCount)
-                                    .arg(sizeText(t.totalBytes), t.name);
+            historyText = out ? FileTransfers::tr("Sending %1 to %2 was cancelled")
+                                    .arg(filesText(t.fileCount, t.totalBytes), t.name)
+                              : FileTransfers::tr("Receiving %1 from %2 was cancelled")
+                                    .arg(filesText(t.fileCount, t.totalBytes), t.name);
             break;
         default:
             transcriptText =
                 FileTransfers::tr("The file transfer with %1 failed: %2").arg(t.name, t.message);
-            historyText = out ? FileTransfers::tr("Sending %n file(s) (%1) to %2 failed", nullptr,
-                                                  t.fileCount)
-                                    .arg(sizeText(t.totalBytes), t.name)
-                              : FileTransfers::tr("Receiving %n file(s) (%1) from %2 failed",
-                                                  nullptr, t.fileCount)
-                                    .arg(sizeText(t.totalBytes), t.name);
+            historyText = out ? FileTransfers::tr("Sending %1 to %2 failed")
+                                    .arg(filesText(t.fileCount, t.totalBytes), t.name)
+                              : FileTransfers::tr("Receiving %1 from %2 failed")
+                                    .arg(filesText(t.fileCount, t.totalBytes), t.name);
             break;
         }
         line(t, transcriptText, links);
@@ -386,11 +413,10 @@ struct FileTransfers::Private
         if (!t)
             return;
         if (!offer.refused.isEmpty())
-            t->message =
-                FileTransfers::tr("%n file(s) with names that cannot be saved will be left out.",
-                                  nullptr, int(offer.refused.size()));
-        line(*t, FileTransfers::tr("%1 offers %n file(s) (%2).", nullptr, t->fileCount)
-                     .arg(t->name, sizeText(t->totalBytes)));
+            t->message = FileTransfers::tr("Left out, for names that cannot be saved: %1")
+                             .arg(countText(int(offer.refused.size())));
+        line(*t, FileTransfers::tr("%1 offers %2.")
+                     .arg(t->name, filesText(t->fileCount, t->totalBytes)));
         Q_EMIT q->offerArrived(id);
     }
 
@@ -506,9 +532,8 @@ struct FileTransfers::Private
         }
         entry->state = TransferInfo::State::Waiting;
         entry->startedMs = peer.clock().elapsedMs();
-        line(*entry, FileTransfers::tr("Offering %n file(s) (%1): waiting for %2...", nullptr,
-                                       entry->fileCount)
-                         .arg(sizeText(entry->totalBytes), entry->name));
+        line(*entry, FileTransfers::tr("Offering %1: waiting for %2...")
+                         .arg(filesText(entry->fileCount, entry->totalBytes), entry->name));
         changed(id, true);
 
         auto *sender = new Sender;
@@ -740,17 +765,16 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
     d->running = true;
     d->lastAlias = d->ownInfo().alias;
 
+    // Without multicast the list still learns from registers and from those we reach.
+    Discovery::Config config = network.discoveryConfig;
+    if (config.bindAddress.isEmpty())
+        config.bindAddress = network.bindAddress;
+    d->discovery = std::make_unique<Discovery>(d->peer.clock(), d->ownInfo(), config);
+    connect(
+        d->discovery.get(), &Discovery::registerRequested, this,
+        [this](const QString &address, const DeviceInfo &info) { d->postRegister(address, info); });
+    connect(d->discovery.get(), &Discovery::devicesChanged, this, &FileTransfers::devicesChanged);
     if (network.discovery) {
-        Discovery::Config config = network.discoveryConfig;
-        if (config.bindAddress.isEmpty())
-            config.bindAddress = network.bindAddress;
-        d->discovery = std::make_unique<Discovery>(d->peer.clock(), d->ownInfo(), config);
-        connect(d->discovery.get(), &Discovery::registerRequested, this,
-                [this](const QString &address, const DeviceInfo &info) {
-                    d->postRegister(address, info);
-                });
-        connect(d->discovery.get(), &Discovery::devicesChanged, this,
-                &FileTransfers::devicesChanged);
         if (!d->discovery->start())
             d->peer.appendNotice(
                 tr("Devices for file transfers cannot be found: %1").arg(d->discovery->problem()) +
@@ -1037,9 +1061,7 @@ bool FileTransfers::openLink(const QString &href, UrlOpener &opener) const
         return false;
     QString open = canonical;
     const QFileInfo resolved(canonical);
-    if (resolved.isFile() &&
-        (resolved.isExecutable() ||
-         resolved.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0))
+    if (resolved.isFile() && mightRun(resolved))
         open = resolved.absolutePath();
     return opener.open(QUrl::fromLocalFile(open).toString(QUrl::FullyEncoded));
 }
