@@ -18,6 +18,7 @@
 #include "peer/logmirror.h"
 #include "peer/peer.h"
 #include "standard/scriptsend.h"
+#include "standard/sendfile.h"
 #include "standard/standardfeatures.h"
 #include "standard/startup.h"
 #include "transfer/filetransfers.h"
@@ -65,6 +66,10 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Buzz: {
         QCoreApplication core(argc, argv); // sockets want one; no display is needed
         return zovi::runScriptCommand(early);
+    }
+    case CommandLine::Action::SendFile: {
+        QCoreApplication core(argc, argv); // the transfer needs no display
+        return zovi::runSendFileCommand(early);
     }
     case CommandLine::Action::Run:
         break;
