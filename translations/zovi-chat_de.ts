@@ -513,6 +513,173 @@
     </message>
 </context>
 <context>
+    <name>FileTransfers</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 in %2 (%3/s)</source>
+        <translation>%1 in %2 (%3/s)</translation>
+    </message>
+    <message>
+        <source>Sent to %1: %2</source>
+        <translation>An %1 gesendet: %2</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2</source>
+        <translation>%1 an %2 gesendet</translation>
+    </message>
+    <message>
+        <source>Received from %1: %2</source>
+        <translation>Von %1 empfangen: %2</translation>
+    </message>
+    <message>
+        <source>Received %1 from %2</source>
+        <translation>%1 von %2 empfangen</translation>
+    </message>
+    <message>
+        <source>; failed: %1</source>
+        <translation>; fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>open folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>%1 declined the files.</source>
+        <translation>%1 hat die Dateien abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The files from %1 were declined.</source>
+        <translation>Die Dateien von %1 wurden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>%1 to %2 declined</source>
+        <translation>%1 an %2 abgelehnt</translation>
+    </message>
+    <message>
+        <source>%1 from %2 declined</source>
+        <translation>%1 von %2 abgelehnt</translation>
+    </message>
+    <message>
+        <source>The file transfer with %1 was cancelled.</source>
+        <translation>Die Dateiübertragung mit %1 wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Sending %1 to %2 was cancelled</source>
+        <translation>Senden von %1 an %2 abgebrochen</translation>
+    </message>
+    <message>
+        <source>Receiving %1 from %2 was cancelled</source>
+        <translation>Empfang von %1 von %2 abgebrochen</translation>
+    </message>
+    <message>
+        <source>The file transfer with %1 failed: %2</source>
+        <translation>Die Dateiübertragung mit %1 ist fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>Sending %1 to %2 failed</source>
+        <translation>Senden von %1 an %2 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Receiving %1 from %2 failed</source>
+        <translation>Empfang von %1 von %2 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Left out, for names that cannot be saved: %1</source>
+        <translation>Ausgelassen, da die Namen sich nicht speichern lassen: %1</translation>
+    </message>
+    <message>
+        <source>%1 offers %2.</source>
+        <translation>%1 bietet %2 an.</translation>
+    </message>
+    <message>
+        <source>The offer of %1 was not answered in 10 minutes.</source>
+        <translation>Das Angebot von %1 wurde nicht innerhalb von 10 Minuten beantwortet.</translation>
+    </message>
+    <message>
+        <source>There is nothing to send.</source>
+        <translation>Es gibt nichts zu senden.</translation>
+    </message>
+    <message>
+        <source>Offering %1: waiting for %2...</source>
+        <translation>%1 angeboten: Warten auf %2...</translation>
+    </message>
+    <message>
+        <source>%1 accepted the files.</source>
+        <translation>%1 hat die Dateien angenommen.</translation>
+    </message>
+    <message>
+        <source>File transfers cannot be received: this computer has no certificate (%1).</source>
+        <translation>Dateiübertragungen können nicht empfangen werden: Dieser Computer hat kein Zertifikat (%1).</translation>
+    </message>
+    <message>
+        <source>File transfers cannot be received: %1</source>
+        <translation>Dateiübertragungen können nicht empfangen werden: %1</translation>
+    </message>
+    <message>
+        <source>Devices for file transfers cannot be found: %1</source>
+        <translation>Geräte für Dateiübertragungen können nicht gefunden werden: %1</translation>
+    </message>
+    <message>
+        <source>File transfer is not running.</source>
+        <translation>Die Dateiübertragung läuft nicht.</translation>
+    </message>
+    <message>
+        <source>%1 has not announced a program that takes files.</source>
+        <translation>%1 hat kein Programm angekündigt, das Dateien annimmt.</translation>
+    </message>
+    <message>
+        <source>%1 is not an IPv4 address.</source>
+        <translation>%1 ist keine IPv4-Adresse.</translation>
+    </message>
+    <message>
+        <source>No file was chosen.</source>
+        <translation>Es wurde keine Datei gewählt.</translation>
+    </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation>%1 existiert nicht.</translation>
+    </message>
+    <message>
+        <source>A transfer to %1 is still running.</source>
+        <translation>Eine Übertragung an %1 läuft noch.</translation>
+    </message>
+    <message>
+        <source>The offer is no longer open.</source>
+        <translation>Das Angebot ist nicht mehr offen.</translation>
+    </message>
+    <message>
+        <source>There is not enough free space in %1.</source>
+        <translation>In %1 ist nicht genug Platz frei.</translation>
+    </message>
+    <message>
+        <source>The files cannot be saved in %1.</source>
+        <translation>Die Dateien lassen sich nicht in %1 speichern.</translation>
+    </message>
+</context>
+<context>
     <name>FirewallHint</name>
     <message>
         <source>--- no contact has answered for %1 seconds, and nothing at all has arrived: if they are on line, a firewall may be blocking UDP port %2. To let it through, with ufw: %3 ; with firewalld: %4 ---</source>
@@ -1439,6 +1606,10 @@
     <message>
         <source>a script sent %1 a private message</source>
         <translation>ein Skript hat %1 eine private Nachricht gesendet</translation>
+    </message>
+    <message>
+        <source>a file transfer with %1 wrote a line</source>
+        <translation>eine Dateiübertragung mit %1 hat eine Zeile geschrieben</translation>
     </message>
 </context>
 <context>

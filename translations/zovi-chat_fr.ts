@@ -513,6 +513,173 @@
     </message>
 </context>
 <context>
+    <name>FileTransfers</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 fichier</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 fichiers</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 in %2 (%3/s)</source>
+        <translation>%1 en %2 (%3/s)</translation>
+    </message>
+    <message>
+        <source>Sent to %1: %2</source>
+        <translation>Envoyé à %1 : %2</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2</source>
+        <translation>%1 envoyé(s) à %2</translation>
+    </message>
+    <message>
+        <source>Received from %1: %2</source>
+        <translation>Reçu de %1 : %2</translation>
+    </message>
+    <message>
+        <source>Received %1 from %2</source>
+        <translation>%1 reçu(s) de %2</translation>
+    </message>
+    <message>
+        <source>; failed: %1</source>
+        <translation> ; en échec : %1</translation>
+    </message>
+    <message>
+        <source>open folder</source>
+        <translation>ouvrir le dossier</translation>
+    </message>
+    <message>
+        <source>%1 declined the files.</source>
+        <translation>%1 a refusé les fichiers.</translation>
+    </message>
+    <message>
+        <source>The files from %1 were declined.</source>
+        <translation>Les fichiers de %1 ont été refusés.</translation>
+    </message>
+    <message>
+        <source>%1 to %2 declined</source>
+        <translation>%1 pour %2 refusé(s)</translation>
+    </message>
+    <message>
+        <source>%1 from %2 declined</source>
+        <translation>%1 de %2 refusé(s)</translation>
+    </message>
+    <message>
+        <source>The file transfer with %1 was cancelled.</source>
+        <translation>Le transfert de fichiers avec %1 a été annulé.</translation>
+    </message>
+    <message>
+        <source>Sending %1 to %2 was cancelled</source>
+        <translation>Envoi de %1 à %2 annulé</translation>
+    </message>
+    <message>
+        <source>Receiving %1 from %2 was cancelled</source>
+        <translation>Réception de %1 de %2 annulée</translation>
+    </message>
+    <message>
+        <source>The file transfer with %1 failed: %2</source>
+        <translation>Le transfert de fichiers avec %1 a échoué : %2</translation>
+    </message>
+    <message>
+        <source>Sending %1 to %2 failed</source>
+        <translation>Échec de l’envoi de %1 à %2</translation>
+    </message>
+    <message>
+        <source>Receiving %1 from %2 failed</source>
+        <translation>Échec de la réception de %1 de %2</translation>
+    </message>
+    <message>
+        <source>Left out, for names that cannot be saved: %1</source>
+        <translation>Laissés de côté, car leur nom ne peut pas être enregistré : %1</translation>
+    </message>
+    <message>
+        <source>%1 offers %2.</source>
+        <translation>%1 propose %2.</translation>
+    </message>
+    <message>
+        <source>The offer of %1 was not answered in 10 minutes.</source>
+        <translation>L’offre de %1 est restée sans réponse pendant 10 minutes.</translation>
+    </message>
+    <message>
+        <source>There is nothing to send.</source>
+        <translation>Il n’y a rien à envoyer.</translation>
+    </message>
+    <message>
+        <source>Offering %1: waiting for %2...</source>
+        <translation>Offre de %1 : en attente de %2...</translation>
+    </message>
+    <message>
+        <source>%1 accepted the files.</source>
+        <translation>%1 a accepté les fichiers.</translation>
+    </message>
+    <message>
+        <source>File transfers cannot be received: this computer has no certificate (%1).</source>
+        <translation>Impossible de recevoir des fichiers : cet ordinateur n’a pas de certificat (%1).</translation>
+    </message>
+    <message>
+        <source>File transfers cannot be received: %1</source>
+        <translation>Impossible de recevoir des fichiers : %1</translation>
+    </message>
+    <message>
+        <source>Devices for file transfers cannot be found: %1</source>
+        <translation>Impossible de trouver des appareils pour les transferts de fichiers : %1</translation>
+    </message>
+    <message>
+        <source>File transfer is not running.</source>
+        <translation>Le transfert de fichiers n’est pas actif.</translation>
+    </message>
+    <message>
+        <source>%1 has not announced a program that takes files.</source>
+        <translation>%1 n’a annoncé aucun programme qui reçoit des fichiers.</translation>
+    </message>
+    <message>
+        <source>%1 is not an IPv4 address.</source>
+        <translation>%1 n’est pas une adresse IPv4.</translation>
+    </message>
+    <message>
+        <source>No file was chosen.</source>
+        <translation>Aucun fichier n’a été choisi.</translation>
+    </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation>%1 n’existe pas.</translation>
+    </message>
+    <message>
+        <source>A transfer to %1 is still running.</source>
+        <translation>Un transfert vers %1 est encore en cours.</translation>
+    </message>
+    <message>
+        <source>The offer is no longer open.</source>
+        <translation>L’offre n’est plus ouverte.</translation>
+    </message>
+    <message>
+        <source>There is not enough free space in %1.</source>
+        <translation>Il n’y a pas assez d’espace libre dans %1.</translation>
+    </message>
+    <message>
+        <source>The files cannot be saved in %1.</source>
+        <translation>Les fichiers ne peuvent pas être enregistrés dans %1.</translation>
+    </message>
+</context>
+<context>
     <name>FirewallHint</name>
     <message>
         <source>--- no contact has answered for %1 seconds, and nothing at all has arrived: if they are on line, a firewall may be blocking UDP port %2. To let it through, with ufw: %3 ; with firewalld: %4 ---</source>
@@ -1439,6 +1606,10 @@
     <message>
         <source>a script sent %1 a private message</source>
         <translation>un script a envoyé un message privé à %1</translation>
+    </message>
+    <message>
+        <source>a file transfer with %1 wrote a line</source>
+        <translation>un transfert de fichiers avec %1 a écrit une ligne</translation>
     </message>
 </context>
 <context>
