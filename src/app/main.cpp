@@ -190,6 +190,16 @@ int main(int argc, char *argv[])
         return zovi::carryOutScript(peer, features.chats, features.buzz, r);
     });
 
+    instance.setFileHandler([&](const SingleInstance::ScriptRequest &r,
+                                std::shared_ptr<SingleInstance::FileReply> reply) {
+        if (!mainWindow || mainWindow->isUnloaded()) {
+            reply->finish(SingleInstance::FileOutcome::Failed,
+                          QStringLiteral("it is not on line yet, or ending"));
+            return;
+        }
+        zovi::carryOutFileScript(peer.contacts(), features.transfers, r, reply);
+    });
+
     QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [&](int) {
         terminateRequested = true;
         // A question on screen (the prompt, or Retry after a failed save) gets no answer

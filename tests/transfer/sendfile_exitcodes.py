@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 LSPEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lspeer.py")
@@ -24,9 +25,12 @@ class Receiver:
         self.port = json.loads(self.process.stdout.readline())["port"]
 
     def stop(self):
+        """Stops it and returns its events."""
         self.process.kill()
+        events = [json.loads(line) for line in self.process.stdout if line.strip()]
         self.process.wait(WAIT)
         self.process.stdout.close()
+        return events
 
 
 def closed_port():
@@ -75,6 +79,54 @@ class SendFileExitCodes(unittest.TestCase):
                     for name, data in self.files.items():
                         with open(os.path.join(self.inbox, "a folder", name), "rb") as f:
                             self.assertEqual(f.read(), data)
+
+    def test_through_running_copy(self):
+        """A copy runs with these settings: it sends, under its nickname, and the script
+        follows. Run in a network namespace of its own, so that the copy's announcements
+        reach nobody."""
+        if os.environ.get("ZOVI_IN_NAMESPACE") != "1":
+            probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True)
+            if probe.returncode != 0:
+                self.skipTest("no network namespace for a user here")
+            env = dict(os.environ, ZOVI_IN_NAMESPACE="1")
+            r = subprocess.run(
+                ["unshare", "-rn", "sh", "-c", 'ip link set lo up && exec "$@"', "sh",
+                 sys.executable, os.path.abspath(__file__), PROGRAM,
+                 "SendFileExitCodes.test_through_running_copy"],
+                env=env, capture_output=True, text=True, timeout=4 * WAIT)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            return
+        log = os.path.join(self.root, "copy.log")
+        env = dict(os.environ, ZOVI_CONFIG_DIR=self.config, QT_QPA_PLATFORM="offscreen")
+        copy = subprocess.Popen([PROGRAM, "--bind", "127.0.0.1", "--log-file", log, "runner"],
+                                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + WAIT
+            while not (os.path.exists(log) and os.path.getsize(log) > 0):
+                self.assertLess(time.monotonic(), deadline, "the copy did not start")
+                self.assertIsNone(copy.poll(), "the copy ended")
+                time.sleep(0.1)
+            for mode, code in (("accept", 0), ("decline", 3)):
+                with self.subTest(mode=mode):
+                    receiver = Receiver(self.inbox, "--mode", mode)
+                    try:
+                        # Its window comes up a little after its log begins.
+                        while True:
+                            r = self.run_program("127.0.0.1:%d" % receiver.port, self.folder)
+                            if "not on line yet" not in r.stderr:
+                                break
+                            self.assertLess(time.monotonic(), deadline, r.stderr)
+                            time.sleep(0.2)
+                    finally:
+                        events = receiver.stop()
+                    self.assertEqual(r.returncode, code, r.stderr)
+                    offers = [e for e in events if e["event"] == "prepare"]
+                    self.assertEqual([e["alias"] for e in offers], ["runner"])
+            self.assertEqual(self.run_program("nobody", self.folder).returncode, 2)
+        finally:
+            copy.terminate()
+            copy.wait(WAIT)
 
     def test_nothing_listening(self):
         r = self.run_program("127.0.0.1:%d" % closed_port(), self.folder)

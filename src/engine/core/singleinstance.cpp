@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 
 #include <algorithm>
 #include <memory>
@@ -51,6 +52,11 @@ const QByteArray kToken("TOKEN ");
 const QByteArray kBefore("BEFORE ");
 const QByteArray kSend("SEND ");
 const QByteArray kBuzz("BUZZ ");
+const QByteArray kFiles("FILES ");
+const QByteArray kTaken("TAKEN");
+const QByteArray kProgress("PROGRESS ");
+const QByteArray kArrived("ARRIVED");
+const QByteArray kDeclined("DECLINED ");
 const QByteArray kSent("SENT");
 const QByteArray kRefused("REFUSED ");
 const QByteArray kFailed("FAILED ");
@@ -109,12 +115,84 @@ ScriptAnswer refused(const QString &why)
 {
     return {Outcome::Refused, why};
 }
+// The reply of one FILES request, on its socket; the socket may go before the transfer ends.
+class SocketFileReply : public SingleInstance::FileReply
+{
+public:
+    explicit SocketFileReply(QLocalSocket *socket) : m_socket(socket)
+    {
+        // Shared with the socket's connection, which may outlive this reply.
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, [state = m_state] {
+            if (!state->done && state->gone)
+                std::exchange(state->gone, nullptr)();
+        });
+    }
+    void progress(qint64 done, qint64 total, double speed, int left) override
+    {
+        if (m_socket && !m_state->done)
+            m_socket->write(kProgress + QByteArray::number(done) + ' ' + QByteArray::number(total) +
+                            ' ' + QByteArray::number(qint64(speed)) + ' ' +
+                            QByteArray::number(left) + '\n');
+    }
+    void finish(SingleInstance::FileOutcome outcome, const QString &message) override
+    {
+        if (m_state->done || !m_socket)
+            return;
+        m_state->done = true;
+        using O = SingleInstance::FileOutcome;
+        const QByteArray text = encodeField(message.left(kMaxAnswerText));
+        m_socket->write(outcome == O::Arrived    ? kArrived + '\n'
+                        : outcome == O::Declined ? kDeclined + text + '\n'
+                        : outcome == O::Refused  ? kRefused + text + '\n'
+                                                 : kFailed + text + '\n');
+        m_socket->flush();
+        m_socket->disconnectFromServer();
+    }
+    void onGone(std::function<void()> gone) override { m_state->gone = std::move(gone); }
+
+private:
+    struct State
+    {
+        bool done = false;
+        std::function<void()> gone;
+    };
+    QPointer<QLocalSocket> m_socket;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+std::optional<ScriptRequest> filesRequest(const QByteArray &line)
+{
+    const QList<QByteArray> fields = line.mid(kFiles.size()).split(' ');
+    if (fields.size() < 2 || fields.size() > SingleInstance::kMaxScriptPaths + 1 ||
+        !std::all_of(fields.begin(), fields.end(), isField))
+        return std::nullopt;
+    ScriptRequest r;
+    r.kind = ScriptRequest::Kind::SendFiles;
+    r.target = decodeField(fields.at(0));
+    if (r.target.isEmpty() || r.target.size() > SingleInstance::kMaxScriptTarget)
+        return std::nullopt;
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        const QString path = decodeField(fields.at(i));
+        if (!QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+            return std::nullopt;
+        r.paths << path;
+    }
+    return r;
+}
 } // namespace
 
 QByteArray SingleInstance::scriptLine(const ScriptRequest &request)
 {
     if (request.target.isEmpty() || request.target.size() > kMaxScriptTarget)
         return {};
+    if (request.kind == ScriptRequest::Kind::SendFiles) {
+        if (request.paths.isEmpty() || request.paths.size() > kMaxScriptPaths)
+            return {};
+        QByteArray line = kFiles + encodeField(request.target);
+        for (const QString &path : request.paths)
+            line += ' ' + encodeField(path);
+        return line.size() <= kMaxFilesLine ? line : QByteArray();
+    }
     QByteArray line = request.kind == ScriptRequest::Kind::Buzz
                           ? kBuzz + encodeField(request.target)
                           : kSend + encodeField(request.target) + ' ' +
@@ -189,7 +267,10 @@ bool SingleInstance::listen(RaiseHandler raiseHandler)
             connect(s, &QLocalSocket::readyRead, s, [this, s, pending] {
                 while (s->state() == QLocalSocket::ConnectedState) {
                     // Only a SEND line may be longer than the others.
-                    const qint64 limit = s->peek(kSend.size()) == kSend ? kMaxScriptLine : kMaxLine;
+                    const QByteArray head = s->peek(kFiles.size());
+                    const qint64 limit = head.startsWith(kSend)    ? kMaxScriptLine
+                                         : head.startsWith(kFiles) ? kMaxFilesLine
+                                                                   : kMaxLine;
                     if (!s->canReadLine()) {
                         if (s->bytesAvailable() > limit)
                             s->abort();
@@ -214,6 +295,23 @@ bool SingleInstance::listen(RaiseHandler raiseHandler)
                         const qint64 at = line.mid(kBefore.size()).toLongLong(&ok);
                         pending->before = ok ? at : 0; // unreadable: already too late
                         continue;
+                    }
+                    if (line.startsWith(kFiles)) {
+                        // The socket stays open: progress and the end follow as they come.
+                        disconnect(s, &QLocalSocket::readyRead, s, nullptr);
+                        const auto r = filesRequest(line);
+                        auto reply = std::make_shared<SocketFileReply>(s);
+                        if (!r) {
+                            reply->finish(FileOutcome::Refused,
+                                          QStringLiteral("the request is not understood"));
+                        } else if (!m_fileHandler) {
+                            reply->finish(FileOutcome::Failed,
+                                          QStringLiteral("the running copy takes no files"));
+                        } else {
+                            s->write(kTaken + '\n');
+                            m_fileHandler(*r, reply);
+                        }
+                        return;
                     }
                     if (line.startsWith(kSend) || line.startsWith(kBuzz)) {
                         s->write(answerLine(carryOut(line, pending->before)));
@@ -279,8 +377,7 @@ SingleInstance::ScriptAnswer SingleInstance::askToRun(const ScriptRequest &reque
     // to come back in rather than find a script that has already said "not sent".
     const QByteArray before =
         kBefore +
-        QByteArray::number(QDateTime::currentMSecsSinceEpoch() + qint64(timeoutMs) * 4 / 5) +
-        '\n';
+        QByteArray::number(QDateTime::currentMSecsSinceEpoch() + qint64(timeoutMs) * 4 / 5) + '\n';
     const ScriptAnswer silent{Outcome::NoAnswer, QString()};
     QLocalSocket s;
     s.connectToServer(m_serverName);
@@ -307,4 +404,73 @@ SingleInstance::ScriptAnswer SingleInstance::askToRun(const ScriptRequest &reque
         return {Outcome::NotUnderstood, QString()};
     return {Outcome::Failed, QStringLiteral("the running copy gave an answer this program does "
                                             "not know")};
+}
+
+SingleInstance::FileOutcome SingleInstance::askToSendFiles(const ScriptRequest &request,
+                                                           const FileProgress &progress,
+                                                           QString *message,
+                                                           int startTimeoutMs) const
+{
+    const QByteArray line = scriptLine(request);
+    if (line.isEmpty()) {
+        if (message)
+            *message = QStringLiteral("too many paths or names too long");
+        return FileOutcome::Refused;
+    }
+    QLocalSocket s;
+    s.connectToServer(m_serverName);
+    if (!s.waitForConnected(startTimeoutMs))
+        return FileOutcome::NoAnswer;
+    s.write(line + '\n');
+    while (s.bytesToWrite() > 0)
+        if (!s.waitForBytesWritten(startTimeoutMs))
+            return FileOutcome::NoAnswer;
+    bool taken = false;
+    for (;;) {
+        while (!s.canReadLine()) {
+            // Before it took the request the copy has a few seconds; after, the transfer's
+            // own time limits end it.
+            if (s.bytesAvailable() > kMaxScriptLine ||
+                !s.waitForReadyRead(taken ? -1 : startTimeoutMs)) {
+                if (!taken)
+                    return FileOutcome::NoAnswer;
+                if (message)
+                    *message = QStringLiteral("the running copy went away");
+                return FileOutcome::Failed;
+            }
+        }
+        const QByteArray answer = s.readLine(kMaxScriptLine + 1).trimmed();
+        if (answer == kTaken) {
+            taken = true;
+        } else if (answer.startsWith(kProgress)) {
+            const QList<QByteArray> f = answer.mid(kProgress.size()).split(' ');
+            if (f.size() == 4 && progress)
+                progress(f[0].toLongLong(), f[1].toLongLong(), f[2].toDouble(), f[3].toInt());
+        } else if (answer == kArrived) {
+            return FileOutcome::Arrived;
+        } else {
+            const auto text = [&](const QByteArray &prefix) {
+                if (message)
+                    *message = printable(decodeField(answer.mid(prefix.size())));
+            };
+            if (answer.startsWith(kDeclined)) {
+                text(kDeclined);
+                return FileOutcome::Declined;
+            }
+            if (answer.startsWith(kRefused)) {
+                text(kRefused);
+                return FileOutcome::Refused;
+            }
+            if (answer.startsWith(kFailed)) {
+                text(kFailed);
+                return FileOutcome::Failed;
+            }
+            if (answer == "NOWINDOW")
+                return FileOutcome::NotUnderstood;
+            if (message)
+                *message =
+                    QStringLiteral("the running copy gave an answer this program does not know");
+            return FileOutcome::Failed;
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -27,10 +28,12 @@ public:
         enum class Kind
         {
             Send,
-            Buzz
+            Buzz,
+            SendFiles
         } kind = Kind::Send;
         QString target; // an address or a nickname, as the script gave it
         QString text;   // Send: the text as the entry box would hold it
+        QStringList paths = {}; // SendFiles: absolute paths of files and folders
     };
     struct ScriptAnswer
     {
@@ -45,6 +48,38 @@ public:
         QString message; // for the script's user, without the program's name
     };
     using ScriptHandler = std::function<ScriptAnswer(const ScriptRequest &)>;
+
+    // How a transfer asked for by a script ended, as the script's exit code tells it.
+    enum class FileOutcome
+    {
+        Arrived,
+        Declined,
+        Failed,
+        Refused, // a bad target or path: the script's fault
+        NotUnderstood,
+        NoAnswer,
+    };
+    // The running copy's side of one "--send-file": progress while it runs, then one end.
+    class FileReply
+    {
+    public:
+        virtual ~FileReply() = default;
+        virtual void progress(qint64 done, qint64 total, double bytesPerSecond, int secondsLeft) = 0;
+        virtual void finish(FileOutcome outcome, const QString &message) = 0;
+        // Called once when the script hangs up before the end (it was stopped).
+        virtual void onGone(std::function<void()> gone) = 0;
+    };
+    using FileHandler = std::function<void(const ScriptRequest &, std::shared_ptr<FileReply>)>;
+    // First copy: carry out "--send-file"; the handler answers through the reply, later.
+    void setFileHandler(FileHandler handler) { m_fileHandler = std::move(handler); }
+    using FileProgress = std::function<void(qint64 done, qint64 total, double bytesPerSecond,
+                                            int secondsLeft)>;
+    // Later copy: hand a transfer to the running copy and follow it to its end. The copy
+    // must take it within startTimeoutMs; the transfer itself may take as long as it takes.
+    FileOutcome askToSendFiles(const ScriptRequest &request, const FileProgress &progress,
+                               QString *message, int startTimeoutMs = 5000) const;
+    static constexpr int kMaxScriptPaths = 1000;
+    static constexpr int kMaxFilesLine = 1024 * 1024;
 
     explicit SingleInstance(const QString &settingsFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -96,4 +131,5 @@ private:
     QLocalServer *m_server = nullptr;
     RaiseHandler m_handler;
     ScriptHandler m_scriptHandler;
+    FileHandler m_fileHandler;
 };

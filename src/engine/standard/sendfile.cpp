@@ -8,6 +8,7 @@
 #include "standard/scriptsend.h"
 #include "transfer/deviceinfo.h"
 #include "transfer/filelist.h"
+#include "transfer/filetransfers.h"
 #include "transfer/identity.h"
 #include "transfer/sender.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLocale>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -45,6 +47,14 @@ QString readPin()
 }
 } // namespace
 
+static void printProgress(qint64 done, qint64 total, double speed, int left)
+{
+    const int percent = total > 0 ? int(done * 100 / total) : 100;
+    const QString rest = left >= 0 ? QStringLiteral(", %1 s left").arg(left) : QString();
+    std::fprintf(stderr, "\r\033[K%3d%% %s of %s, %s/s%s", percent, qPrintable(size(done)),
+                 qPrintable(size(total)), qPrintable(size(qint64(speed))), qPrintable(rest));
+}
+
 SendFileTarget resolveSendFileTarget(const ContactList &contacts, const QString &target)
 {
     SendFileTarget t;
@@ -72,6 +82,44 @@ int runSendFileCommand(const CommandLine &cl)
 {
     const QString configRoot = cl.configDir.isEmpty() ? defaultConfigRoot() : cl.configDir;
     const QString iniPath = settingsFilePath(configRoot);
+    const QString folder = QFileInfo(iniPath).absolutePath();
+    if (copyRunsWith(folder)) {
+        SingleInstance::ScriptRequest request;
+        request.kind = SingleInstance::ScriptRequest::Kind::SendFiles;
+        request.target = cl.target;
+        for (const QString &path : cl.paths) {
+            if (!QFileInfo::exists(path)) {
+                say(QStringLiteral("there is no file or folder '%1'").arg(path));
+                return 2;
+            }
+            // The copy runs elsewhere: a relative path would be read from its folder.
+            request.paths << QFileInfo(path).absoluteFilePath();
+        }
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        QString message;
+        const SingleInstance instance(folder);
+        using O = SingleInstance::FileOutcome;
+        const O outcome = instance.askToSendFiles(
+            request, terminal ? SingleInstance::FileProgress(&printProgress) : nullptr, &message);
+        if (terminal && outcome != O::NoAnswer && outcome != O::NotUnderstood)
+            std::fprintf(stderr, "\n");
+        switch (outcome) {
+        case O::Arrived:
+            return 0;
+        case O::Declined:
+            say(message);
+            return 3;
+        case O::Refused:
+            say(message);
+            return 2;
+        case O::Failed:
+            say(message);
+            return 1;
+        case O::NotUnderstood:
+        case O::NoAnswer:
+            break; // a copy that cannot take it: sent from here
+        }
+    }
     IniSettingsStore store(iniPath);
     SystemClock clock;
     Peer peer(store, clock);
@@ -126,15 +174,7 @@ int runSendFileCommand(const CommandLine &cl)
                              qPrintable(cl.target), qlonglong(files.files().size()),
                              qPrintable(size(files.totalSize())));
         });
-        QObject::connect(
-            &sender, &Sender::progress, &loop,
-            [&](qint64 done, qint64 total, double speed, int left) {
-                const int percent = total > 0 ? int(done * 100 / total) : 100;
-                std::fprintf(stderr, "\r\033[K%3d%% %s of %s, %s/s%s", percent,
-                             qPrintable(size(done)), qPrintable(size(total)),
-                             qPrintable(size(qint64(speed))),
-                             left >= 0 ? qPrintable(QStringLiteral(", %1 s left").arg(left)) : "");
-            });
+        QObject::connect(&sender, &Sender::progress, &loop, &printProgress);
     }
     Sender::Target t;
     t.host = target.host;
@@ -166,4 +206,68 @@ int runSendFileCommand(const CommandLine &cl)
     }
 }
 
+} // namespace zovi
+
+namespace zovi {
+void carryOutFileScript(const ContactList &contacts, FileTransfers &transfers,
+                        const SingleInstance::ScriptRequest &request,
+                        const std::shared_ptr<SingleInstance::FileReply> &reply)
+{
+    using O = SingleInstance::FileOutcome;
+    const SendFileTarget target = resolveSendFileTarget(contacts, request.target);
+    if (!target.error.isEmpty()) {
+        reply->finish(O::Refused, target.error);
+        return;
+    }
+    for (const QString &path : request.paths) {
+        if (!QFileInfo::exists(path)) {
+            reply->finish(O::Refused, QStringLiteral("there is no file or folder '%1'").arg(path));
+            return;
+        }
+    }
+    QString why;
+    // A port given with the address is the user's word; without one, what was announced.
+    const quint16 port = request.target.contains(QLatin1Char(':')) ? target.port : 0;
+    const int id = transfers.sendFiles(target.host, port, request.paths, &why);
+    if (id == 0) {
+        reply->finish(O::Failed, why);
+        return;
+    }
+    auto *watch = new QObject(&transfers);
+    QObject::connect(
+        &transfers, &FileTransfers::transferChanged, watch, [&transfers, id, reply](int changed) {
+            const TransferInfo *t = transfers.find(changed);
+            if (changed == id && t && t->state == TransferInfo::State::Running)
+                reply->progress(t->doneBytes, t->totalBytes, t->bytesPerSecond, t->secondsLeft);
+        });
+    QObject::connect(&transfers, &FileTransfers::transferFinished, watch,
+                     [&transfers, id, reply, watch](int ended) {
+                         const TransferInfo *t = transfers.find(ended);
+                         if (ended != id || !t)
+                             return;
+                         switch (t->state) {
+                         case TransferInfo::State::Done:
+                             reply->finish(O::Arrived, QString());
+                             break;
+                         case TransferInfo::State::Declined:
+                             reply->finish(O::Declined,
+                                           QStringLiteral("%1 declined the files").arg(t->name));
+                             break;
+                         case TransferInfo::State::Cancelled:
+                             reply->finish(O::Failed, QStringLiteral("the transfer was cancelled"));
+                             break;
+                         default:
+                             reply->finish(O::Failed, t->message.isEmpty()
+                                                          ? QStringLiteral("the transfer failed")
+                                                          : t->message);
+                             break;
+                         }
+                         watch->deleteLater();
+                     });
+    QPointer<QObject> alive(watch);
+    reply->onGone([&transfers, id, alive] {
+        if (alive)
+            transfers.cancel(id);
+    });
+}
 } // namespace zovi

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/singleinstance.h"
+
 #include <QString>
 
+#include <memory>
+
 class ContactList;
+class FileTransfers;
 struct CommandLine;
 
 namespace zovi {
@@ -20,5 +25,13 @@ SendFileTarget resolveSendFileTarget(const ContactList &contacts, const QString 
 // All of "--send-file" with the settings of cl, on its own: 0 when every file arrived,
 // 3 when the receiver declined, 1 on a failure, 2 for a bad request. Progress goes to
 // stderr when that is a terminal; what failed is said there in any case.
+// Through the copy that runs with the same settings when there is one (its windows show
+// the transfer), else on its own.
 int runSendFileCommand(const CommandLine &cl);
+
+// The running copy's side of "--send-file": the transfer runs as if the user had started it,
+// and the script hears its progress and its end; a script that hangs up cancels it.
+void carryOutFileScript(const ContactList &contacts, FileTransfers &transfers,
+                        const SingleInstance::ScriptRequest &request,
+                        const std::shared_ptr<SingleInstance::FileReply> &reply);
 } // namespace zovi

@@ -171,6 +171,7 @@ void TransferSettings::saveTo(SettingsStore &store) const
 struct FileTransfers::Outgoing
 {
     Sender *sender = nullptr; // lives on the sending thread
+    quint16 port = 0;         // given by the user: wins over what was announced
     bool cancelRequested = false;
 };
 
@@ -610,7 +611,9 @@ struct FileTransfers::Private
                 break;
             }
         });
-        const Sender::Target target = targetFor(entry->address);
+        Sender::Target target = targetFor(entry->address);
+        if (slot->second.port != 0)
+            target.port = slot->second.port;
         QMetaObject::invokeMethod(sender,
                                   [sender, target, files] { sender->start(target, files); });
     }
@@ -891,7 +894,8 @@ std::vector<DiscoveredDevice> FileTransfers::nearbyDevices() const
     return result;
 }
 
-int FileTransfers::sendFiles(const QString &address, const QStringList &paths, QString *why)
+int FileTransfers::sendFiles(const QString &address, quint16 port, const QStringList &paths,
+                             QString *why)
 {
     auto refuse = [why](const QString &reason) {
         if (why)
@@ -926,7 +930,9 @@ int FileTransfers::sendFiles(const QString &address, const QStringList &paths, Q
             t.folder = true;
     }
     const int id = d->add(std::move(t));
-    d->outgoing.emplace(id, Outgoing());
+    Outgoing out;
+    out.port = port;
+    d->outgoing.emplace(id, out);
     FileList::Options options;
     FileList::collectAsync(paths, options, this,
                            [this, id](const FileList &files) { d->startSender(id, files); });

@@ -128,7 +128,13 @@ public:
     // --- sending
     // Offers files and folders to the device at address (a contact or a nearby device).
     // Returns the new transfer's id, or 0 when nothing can be sent (why says why).
-    int sendFiles(const QString &address, const QStringList &paths, QString *why = nullptr);
+    int sendFiles(const QString &address, const QStringList &paths, QString *why = nullptr)
+    {
+        return sendFiles(address, 0, paths, why);
+    }
+    // The same to a port the device did not announce (0: as announced, else the default).
+    int sendFiles(const QString &address, quint16 port, const QStringList &paths,
+                  QString *why = nullptr);
     void providePin(int id, const QString &pin);
 
     // --- receiving
