@@ -194,6 +194,7 @@ private Q_SLOTS:
     void settingsRoundTrip_data();
     void settingsRoundTrip();
     void refusesWhatCannotBeSent();
+    void announcementIsAnsweredByRegister();
 };
 
 void TestFileTransfers::sendsAFolderWithOddNames()
@@ -488,6 +489,33 @@ void TestFileTransfers::refusesWhatCannotBeSent()
     QVERIFY(waitFinished(p.ann->transfers, id));
     QCOMPARE(p.ann->transfers.find(id)->state, TransferInfo::State::Failed);
     QVERIFY(!p.ann->transfers.find(id)->message.isEmpty());
+}
+
+void TestFileTransfers::announcementIsAnsweredByRegister()
+{
+    Pair p;
+    // ann forgets what the fixture told her of bob; bob hears ann announce herself.
+    p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
+    QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
+    QVERIFY(p.bob->transfers.discovery()->devices().empty());
+    DeviceInfo ann =
+        DeviceInfo::own("ann", p.ann->identity.fingerprint(), p.ann->transfers.port(), true);
+    ann.announce = true;
+    p.bob->transfers.discovery()->handleDatagram(ann.toJson(), QHostAddress(kAnn));
+    QVERIFY(p.bob->transfers.canTakeFiles(kAnn));
+    // bob answers by POST /register to ann's server: ann learns of bob from its body. (On
+    // loopback bob's request leaves from 127.0.0.1, so bob is known by his certificate.)
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const DiscoveredDevice *d =
+                p.ann->transfers.discovery()->findByFingerprint(p.bob->identity.fingerprint());
+            return d && d->info.alias == "bob" && d->info.port == p.bob->transfers.port();
+        },
+        kWaitMs));
+    QVERIFY(p.bob->transfers.whyNoFiles(kAnn).isEmpty());
+    QVERIFY(!p.bob->transfers.whyNoFiles("127.0.0.7").isEmpty());
+    // ann is a contact of bob's: no nearby device.
+    QVERIFY(p.bob->transfers.nearbyDevices().empty());
 }
 
 QTEST_MAIN(TestFileTransfers)
