@@ -416,8 +416,11 @@ struct FileTransfers::Private
         if (!offer.refused.isEmpty())
             t->message = FileTransfers::tr("Left out, for names that cannot be saved: %1")
                              .arg(countText(int(offer.refused.size())));
-        line(*t, FileTransfers::tr("%1 offers %2.")
-                     .arg(t->name, filesText(t->fileCount, t->totalBytes)));
+        QString text =
+            FileTransfers::tr("%1 offers %2.").arg(t->name, filesText(t->fileCount, t->totalBytes));
+        if (!t->message.isEmpty())
+            text += QLatin1Char(' ') + t->message;
+        line(*t, text);
         Q_EMIT q->offerArrived(id);
     }
 
