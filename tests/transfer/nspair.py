@@ -218,3 +218,13 @@ def listening(ns, port, seconds):
         if time.monotonic() > end:
             return False
         time.sleep(0.1)
+
+
+def wait_until(pred, seconds, step=0.05):
+    import time
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if pred():
+            return True
+        time.sleep(step)
+    return pred()
