@@ -4,7 +4,7 @@ the same bytes through openssl's TLS 1.3 s_server/s_client over the same link.
 
   bench_transfer.py [--program build/bin/zovi-chat] [--size 2G] [--fill random|sparse]
                     [--peer copy|lspeer] [--sender copy|lspeer] [--receiver copy|lspeer]
-                    [--dir TMP] [--keep]
+                    [--via-running-copy] [--dir TMP] [--keep]
 
 Host A (10.251.0.1) sends, host B (10.251.0.2) receives with AutoAccept=2. Measured: the
 throughput of the whole `--send-file` run and of its streaming part (first byte on B's
@@ -236,17 +236,22 @@ def start_receiver(kind, pair, program, folder):
     return None, proc, downloads, first["fingerprint"]
 
 
-def start_sender(kind, pair, program, folder, source, fingerprint):
+def start_sender(kind, pair, program, folder, source, fingerprint, running):
+    """The sending process, and the one whose memory counts (the running copy, if any)."""
     if kind == "copy":
-        # No copy runs in A: --send-file sends on its own, and its memory is what is measured.
+        # Without a running copy in A, --send-file sends on its own.
         sender = nspair.Copy(pair, pair.a, program, os.path.join(folder, "A"), nspair.A,
-                             "hosta", [(nspair.B, "hostb")], start=False)
-        return sender.send_file(nspair.B, [source], stdout=subprocess.DEVNULL,
+                             "hosta", [(nspair.B, "hostb")], start=running)
+        if running and not nspair.listening(pair.a, PORT, 20):
+            raise RuntimeError("the sending copy did not start (see %s)" % sender.log)
+        send = sender.send_file(nspair.B, [source], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
+        return send, sender.proc if running else send
     command = [sys.executable, LSPEER, "send", "--to", nspair.B, "--port", str(PORT)]
     if fingerprint:
         command += ["--fingerprint", fingerprint]
-    return subprocess.Popen(pair.run(pair.a, command + [source]), stdout=subprocess.DEVNULL)
+    send = subprocess.Popen(pair.run(pair.a, command + [source]), stdout=subprocess.DEVNULL)
+    return send, send
 
 
 def main():
@@ -258,6 +263,8 @@ def main():
                     help="what runs on both sides, unless --sender or --receiver say otherwise")
     ap.add_argument("--sender", choices=["copy", "lspeer"])
     ap.add_argument("--receiver", choices=["copy", "lspeer"])
+    ap.add_argument("--via-running-copy", action="store_true",
+                    help="a copy runs in A and --send-file hands the file to it")
     ap.add_argument("--dir", default=None, help="where the files go (needs 2x --size free)")
     ap.add_argument("--keep", action="store_true", help="keep the folder with logs and files")
     args = ap.parse_args()
@@ -321,9 +328,10 @@ def main():
     if probe:
         probe.start()
     start = time.monotonic()
-    sender = start_sender(sender_kind, pair, program, folder, source, fingerprint)
-    procs.append(sender)
-    watch.pids["sender"] = sender.pid
+    sender, measured = start_sender(sender_kind, pair, program, folder, source, fingerprint,
+                                    args.via_running_copy)
+    procs += [sender, measured]
+    watch.pids["sender"] = measured.pid
     code = sender.wait(max(600, 60 * args.size // (100 * MB)))
     whole = time.monotonic() - start
     # The final name comes at the receiver a moment after the sender's last byte.
