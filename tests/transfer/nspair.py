@@ -137,8 +137,10 @@ class Copy:
         self.log = os.path.join(folder, "log.txt")
         runtime = os.path.join(folder, "run")
         os.mkdir(runtime, 0o700)
+        data = os.path.join(folder, "data")
+        os.mkdir(data)
         self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=cfg, HOME=folder, LC_ALL="C")
+                        XDG_CONFIG_HOME=cfg, XDG_DATA_HOME=data, HOME=folder, LC_ALL="C")
         self.env.pop("DISPLAY", None)
         self.env.pop("LANGUAGE", None)  # English lines, whatever the tester's language
         self.fifo = None

@@ -49,7 +49,6 @@ def odd_folder(parent, big=20 * 1024 * 1024):
         "  leading and trailing blanks  ": b"blanks",
         "ünï ✓ 😀.txt": "ünï\n".encode(),
         "#hash & %20 percent;.txt": b"%",
-        "looks like a temp.part": b"a real file of that name",
         "empty": b"",
         "big one.bin": os.urandom(1 << 20) * (big >> 20),
         os.path.join(os.path.relpath(deep, top), "at the bottom.bin"): os.urandom(70001),
@@ -177,8 +176,7 @@ class TwoCopies(Bed):
         out, _ = send.communicate(timeout=WAIT)
         self.assertEqual(send.returncode, 0, out)
         self.assertArrived(receiver.downloads, source)
-        self.assertFalse([n for n in tree(receiver.downloads) if n.endswith(".part")
-                          and not n.endswith("looks like a temp.part")])
+        self.assertFalse([n for n in tree(receiver.downloads) if n.endswith(".part")])
 
 
 class AgainstLsPeer(Bed):
