@@ -18,8 +18,10 @@
 #include "peer/logmirror.h"
 #include "peer/peer.h"
 #include "standard/scriptsend.h"
+#include "standard/sendfile.h"
 #include "standard/standardfeatures.h"
 #include "standard/startup.h"
+#include "transfer/filetransfers.h"
 #include "transfer/identity.h"
 
 #ifdef ZOVI_TEST_CONTROL
@@ -64,6 +66,10 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Buzz: {
         QCoreApplication core(argc, argv); // sockets want one; no display is needed
         return zovi::runScriptCommand(early);
+    }
+    case CommandLine::Action::SendFile: {
+        QCoreApplication core(argc, argv); // the transfer needs no display
+        return zovi::runSendFileCommand(early);
     }
     case CommandLine::Action::Run:
         break;
@@ -208,6 +214,11 @@ int main(int argc, char *argv[])
     if (!mainWindow)
         return 0; // prompt closed without a nickname: nothing was announced
 
+    // Started once the nickname is known, which it announces; stopped before the goodbyes.
+    FileTransfers::Network network;
+    network.bindAddress = bind;
+    features.transfers.start(transferIdentity, network);
+    QObject::connect(&peer, &Peer::shuttingDown, &features.transfers, &FileTransfers::stop);
     QObject::connect(mainWindow.get(), &MainWindow::unloaded, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

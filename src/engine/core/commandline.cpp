@@ -20,6 +20,7 @@ QString usageText()
         "Usage: zovi-chat [OPTIONS] [NICKNAME...]\n"
         "       zovi-chat [OPTIONS] --send CONTACT TEXT...\n"
         "       zovi-chat [OPTIONS] --buzz CONTACT\n"
+        "       zovi-chat [OPTIONS] --send-file TARGET PATH...\n"
         "A serverless messenger for the local network.\n"
         "\n"
         "  --bind ADDRESS     bind and announce this IPv4 address (default: all interfaces)\n"
@@ -30,6 +31,10 @@ QString usageText()
         "                     send TEXT (the rest of the line) as a private message and end;\n"
         "                     TEXT \"-\" reads it from standard input (2000 characters at most)\n"
         "  --buzz CONTACT     buzz the contact and end\n"
+        "  --send-file TARGET PATH...\n"
+        "                     send files and folders to a contact or to a device that takes\n"
+        "                     files (TARGET may be ADDRESS:PORT); ends with 0 when every\n"
+        "                     file arrived, 3 when the receiver declined, 1 on a failure\n"
         "  --help             show this text\n"
         "  --version          show the version\n"
         "  --                 end of options; the rest is the nickname\n"
@@ -88,7 +93,8 @@ CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment 
             value = a.mid(eq + 1);
             inlineValue = true;
         }
-        const bool script = name == QLatin1String("--send") || name == QLatin1String("--buzz");
+        const bool script = name == QLatin1String("--send") || name == QLatin1String("--buzz") ||
+                            name == QLatin1String("--send-file");
         const bool known = script || name == QLatin1String("--bind") ||
                            name == QLatin1String("--config-dir") ||
                            name == QLatin1String("--log-file");
@@ -101,13 +107,22 @@ CommandLine parseCommandLine(const QStringList &args, const QProcessEnvironment 
         }
         if (script) {
             if (cl.action != CommandLine::Action::Run)
-                return fail(QStringLiteral("'--send' and '--buzz' go alone"));
+                return fail(QStringLiteral("'--send', '--buzz' and '--send-file' go alone"));
             if (value.isEmpty())
                 return fail(QStringLiteral("option '%1' needs a contact").arg(name));
             cl.target = value;
             if (name == QLatin1String("--buzz")) {
                 cl.action = CommandLine::Action::Buzz;
                 continue;
+            }
+            if (name == QLatin1String("--send-file")) {
+                // Every argument after the target is a path, even one that looks like an option.
+                cl.action = CommandLine::Action::SendFile;
+                cl.paths = args.mid(i + 1);
+                if (cl.paths.isEmpty())
+                    return fail(QStringLiteral("option '--send-file' needs a file or folder"));
+                i = int(args.size());
+                break;
             }
             // The text may look like an option: everything after the contact is the text.
             cl.action = CommandLine::Action::Send;

@@ -10,7 +10,7 @@
 struct CommandLine
 {
     // Send and Buzz: one datagram to target, and the program ends.
-    enum class Action { Run, Help, Version, Error, Send, Buzz };
+    enum class Action { Run, Help, Version, Error, Send, Buzz, SendFile };
     Action action = Action::Run;
     QString error;
 
@@ -22,6 +22,7 @@ struct CommandLine
     QString nickname; // empty: ask with the prompt
     QString target;   // an IPv4 address or a stored nickname
     QString text;
+    QStringList paths; // SendFile: the files and folders, as given
     bool textFromStdin = false; // the text was "-" alone: it is read from standard input
 };
 

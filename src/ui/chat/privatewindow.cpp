@@ -12,6 +12,7 @@
 #include "core/timetext.h"
 #include "core/twips.h"
 #include "peer/peer.h"
+#include "transfer/filetransfers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -363,6 +364,11 @@ void PrivateWindow::setLiveType(const QString &text, bool visible)
 
 void PrivateWindow::onAnchorClicked(const QUrl &url)
 {
+    if (FileTransfers::isTransferLink(url.toString())) {
+        if (m_transfers && m_opener)
+            m_transfers->openLink(url.toString(), *m_opener);
+        return;
+    }
     const QString address = transcript::openableAddress(url.toString());
     if (!address.isEmpty() && m_opener)
         m_opener->open(address);

@@ -22,6 +22,7 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class QUrl;
+class FileTransfers;
 class UrlOpener;
 
 // frmPrivate: the window of one private conversation. The conversation itself lives in
@@ -35,6 +36,8 @@ public:
     ~PrivateWindow() override;
 
     PrivateSession *session() const { return m_session; }
+    // Links to received files open through it; without it they open nothing.
+    void setTransfers(FileTransfers *transfers) { m_transfers = transfers; }
     int slot() const { return m_slot; }
 
     // The ways of being shown that the conversation table asks for.
@@ -127,6 +130,7 @@ private:
     PrivateChats &m_chats;
     QPointer<PrivateSession> m_session;
     UrlOpener *m_opener;
+    FileTransfers *m_transfers = nullptr;
     int m_slot;
     bool m_moodShown = false;
     bool m_shownMinimized = false; // its native window was once mapped iconic

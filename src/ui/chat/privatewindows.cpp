@@ -89,6 +89,7 @@ void PrivateWindows::onShowWanted(PrivateSession *session, PrivateChats::Show ho
             });
         }
         w = new PrivateWindow(m_peer, m_chats, session, m_opener);
+        w->setTransfers(m_transfers);
         m_windows[slot] = w;
         Q_EMIT windowCreated(w);
     }

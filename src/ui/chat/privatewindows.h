@@ -13,6 +13,7 @@ class MainWindow;
 class Peer;
 class PrivateSession;
 class PrivateWindow;
+class FileTransfers;
 class UrlOpener;
 
 // The windows of the private conversation table: one per live slot, made when the table
@@ -30,6 +31,8 @@ public:
     void attach(MainWindow &main);
     // OpenPrivateWindow for the contact, unless it has not answered yet.
     void openPrivateChat(const QString &ip);
+    // Handed to every window, for the links to received files.
+    void setTransfers(FileTransfers *transfers) { m_transfers = transfers; }
 
     // The window of slot p, or null.
     PrivateWindow *window(int slot) const;
@@ -49,6 +52,7 @@ private:
     Peer &m_peer;
     PrivateChats &m_chats;
     UrlOpener *m_opener;
+    FileTransfers *m_transfers = nullptr;
     std::map<int, QPointer<PrivateWindow>> m_windows;
     // Windows that senders asked for beyond this turn's share, made in later turns.
     std::deque<std::pair<int, PrivateChats::Show>> m_deferred;

@@ -31,6 +31,7 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
 {
     // A new feature's windows: one line here. Unload steps run in this order.
     auto *chats = new PrivateWindows(main.peer(), f.chats, opener, &main);
+    chats->setTransfers(&f.transfers);
     chats->attach(main);
     auto *buzz = new BuzzControls(f.buzz, &main);
     buzz->attach(main);
