@@ -362,10 +362,12 @@ def main():
         rows.append(("%s -> %s, streaming part" % (sender_kind, receiver_kind),
                      "%.0f MB/s (%.2f s), %.2fx" % (mbps(streaming), streaming, ref / streaming),
                      ">= 0.8x: " + verdict(ref / streaming >= 0.8)))
+    sender_label = ("the running copy in A" if sender_kind == "copy" and args.via_running_copy
+                    else "--send-file" if sender_kind == "copy" else sender_kind)
     for side in ("receiver", "sender"):
         grown = watch.growth_mb(side)
         rows.append(("%s memory growth (%s)" % (side, receiver_kind if side == "receiver"
-                                                 else sender_kind),
+                                                 else sender_label),
                      "n/a" if grown is None else "%+.1f MB (peak %.1f MB)" %
                      (grown, watch.peak[side] / 1024),
                      "" if grown is None else "< 50 MB: " + verdict(grown < 50)))

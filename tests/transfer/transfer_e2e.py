@@ -166,11 +166,11 @@ class Bed(unittest.TestCase):
 
 
 class TwoCopies(Bed):
-    def test_folder_with_odd_names_through_the_running_copy(self):
+    def test_folder_with_odd_names(self):
         source = odd_folder(self.dir)
         sender = self.copy("A", [(nspair.B, "hostb")], transfer=())
         receiver = self.copy("B", [(nspair.A, "hosta")])
-        # A copy runs in A, so --send-file hands the files to it.
+        # A copy runs in A too: --send-file may hand the files to it or send them itself.
         send = sender.send_file(nspair.B, [source], stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True)
         out, _ = send.communicate(timeout=WAIT)
