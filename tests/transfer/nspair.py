@@ -38,6 +38,14 @@ def why_not():
         return "needs root to make network namespaces"
     if not shutil.which("ip"):
         return "needs iproute2 (the ip command)"
+    # Root in a container may still be refused namespaces or veth links: try once.
+    pair = Pair()
+    try:
+        pair.build()
+    except RuntimeError as e:
+        return "cannot make network namespaces here (%s)" % e
+    finally:
+        pair.close()
     return ""
 
 
