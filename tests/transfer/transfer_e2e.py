@@ -178,6 +178,42 @@ class TwoCopies(Bed):
         self.assertArrived(receiver.downloads, source)
         self.assertFalse([n for n in tree(receiver.downloads) if n.endswith(".part")])
 
+    # The receiver keeps the session of a sender that died mid-file and answers every later
+    # offer 409 (still so after two minutes): it must end a session whose upload broke off.
+    @unittest.expectedFailure
+    def test_killed_sender_leaves_no_file_and_the_next_offer_is_taken(self):
+        receiver = self.copy("B", [(nspair.A, "hosta")])
+        sender = nspair.Copy(self.pair, self.pair.a, PROGRAM, os.path.join(self.dir, "A"),
+                             nspair.A, "hosta", [(nspair.B, "hostb")], start=False)
+        self.copies.append(sender)
+        big = os.path.join(self.dir, "killed.bin")
+        with open(big, "wb") as f:
+            f.truncate(1 << 30)  # far more than streams before the kill
+        send = sender.send_file(nspair.B, [big], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.procs.append(send)
+
+        def streaming():
+            return any(os.path.getsize(os.path.join(receiver.downloads, n)) > 0
+                       for n in os.listdir(receiver.downloads))
+        self.assertTrue(nspair.wait_until(streaming, WAIT), "nothing arrived")
+        send.kill()
+        send.wait()
+        self.assertTrue(nspair.wait_until(lambda: not os.listdir(receiver.downloads), 20),
+                        os.listdir(receiver.downloads))
+        small = os.path.join(self.dir, "next.txt")
+        with open(small, "wb") as f:
+            f.write(b"next")
+
+        def taken():
+            again = sender.send_file(nspair.B, [small], stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True)
+            self.last, _ = again.communicate(timeout=WAIT)
+            return again.returncode == 0
+        # The receiver may take a moment to notice the broken connection.
+        self.assertTrue(nspair.wait_until(taken, 10, step=1.0), self.last)
+        self.assertEqual(tree(receiver.downloads), {"next.txt": b"next"})
+
 
 class AgainstLsPeer(Bed):
     def test_announce_and_register_both_ways(self):
