@@ -10,7 +10,8 @@ Host A (10.251.0.1) sends, host B (10.251.0.2) receives with AutoAccept=2. Measu
 throughput of the whole `--send-file` run and of its streaming part (first byte on B's
 disk to the final name), each as a ratio to openssl's; the growth of both sides' resident
 memory while the file streams (sampled from /proc every 50 ms); the longest wait for an
-answer to "?ONLINE" asked of B every 20 ms from 10.251.0.3, a contact of B's. The bytes
+answer to "?ONLINE" asked of B every 20 ms from 10.251.0.3, a contact of B's (and of
+the running copy in A from 10.251.0.4, with --via-running-copy). The bytes
 are checked at the end (size and SHA-256). --peer lspeer (or --sender / --receiver) puts
 the test bed's own peer on either side in place of a copy. Needs root and iproute2.
 """
@@ -115,12 +116,14 @@ def reference(pair, folder, source, size):
 
 
 class Probe:
-    """Asks B "?ONLINE" every 20 ms from a contact's address; keeps the longest wait."""
+    """Asks a copy "?ONLINE" every 20 ms from a contact's address on the other side of the
+    link; keeps the longest wait."""
 
-    def __init__(self, ns):
+    def __init__(self, ns, own, target):
         with nspair.inside(ns):
             self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind((nspair.PROBE, UDP))
+        self.sock.bind((own, UDP))
+        self.own, self.target = own, target
         self.longest = 0.0
         self.asks = 0
         self.running = False
@@ -128,8 +131,8 @@ class Probe:
     def ask(self, timeout):
         start = time.monotonic()
         while time.monotonic() - start < timeout:
-            self.sock.sendto(("?ONLINE %s ws-probe probe" % nspair.PROBE).encode(),
-                             (nspair.B, UDP))
+            self.sock.sendto(("?ONLINE %s ws-probe probe" % self.own).encode(),
+                             (self.target, UDP))
             self.sock.settimeout(1.0)
             try:
                 while True:
@@ -237,21 +240,29 @@ def start_receiver(kind, pair, program, folder):
 
 
 def start_sender(kind, pair, program, folder, source, fingerprint, running):
-    """The sending process, and the one whose memory counts (the running copy, if any)."""
+    """The sending process, the one whose memory counts (the running copy, if any), and a
+    probe of the running copy."""
     if kind == "copy":
         # Without a running copy in A, --send-file sends on its own.
         sender = nspair.Copy(pair, pair.a, program, os.path.join(folder, "A"), nspair.A,
-                             "hosta", [(nspair.B, "hostb")], start=running)
-        if running and not nspair.listening(pair.a, PORT, 20):
-            raise RuntimeError("the sending copy did not start (see %s)" % sender.log)
+                             "hosta", [(nspair.B, "hostb"), (nspair.PROBE_B, "probe")],
+                             start=running)
+        probe = None
+        if running:
+            if not nspair.listening(pair.a, PORT, 20):
+                raise RuntimeError("the sending copy did not start (see %s)" % sender.log)
+            probe = Probe(pair.b, nspair.PROBE_B, nspair.A)
+            if probe.ask(10) is None:
+                raise RuntimeError("the sending copy does not answer ?ONLINE")
+            probe.start()
         send = sender.send_file(nspair.B, [source], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
-        return send, sender.proc if running else send
+        return send, sender.proc if running else send, probe
     command = [sys.executable, LSPEER, "send", "--to", nspair.B, "--port", str(PORT)]
     if fingerprint:
         command += ["--fingerprint", fingerprint]
     send = subprocess.Popen(pair.run(pair.a, command + [source]), stdout=subprocess.DEVNULL)
-    return send, send
+    return send, send, None
 
 
 def main():
@@ -320,7 +331,7 @@ def main():
 
     copy, receiver, downloads, fingerprint = start_receiver(receiver_kind, pair, program, folder)
     procs.append(receiver)
-    probe = Probe(pair.a) if receiver_kind == "copy" else None
+    probe = Probe(pair.a, nspair.PROBE, nspair.B) if receiver_kind == "copy" else None
     if probe and probe.ask(10) is None:
         raise RuntimeError("the receiving copy does not answer ?ONLINE")
     watch = Watch(downloads, os.path.join(downloads, name))
@@ -328,7 +339,7 @@ def main():
     if probe:
         probe.start()
     start = time.monotonic()
-    sender, measured = start_sender(sender_kind, pair, program, folder, source, fingerprint,
+    sender, measured, sender_probe = start_sender(sender_kind, pair, program, folder, source, fingerprint,
                                     args.via_running_copy)
     procs += [sender, measured]
     watch.pids["sender"] = measured.pid
@@ -339,6 +350,7 @@ def main():
     while watch.complete is None and time.monotonic() < settle_until:
         time.sleep(0.05)
     longest = probe.finish() if probe else None
+    sender_longest = sender_probe.finish() if sender_probe else None
     watch.stop()
 
     final = os.path.join(downloads, name)
@@ -371,9 +383,11 @@ def main():
                      "n/a" if grown is None else "%+.1f MB (peak %.1f MB)" %
                      (grown, watch.peak[side] / 1024),
                      "" if grown is None else "< 50 MB: " + verdict(grown < 50)))
-    if probe:
-        rows.append(("longest wait for !ONLINE (%d asks)" % probe.asks, "%.1f ms" %
-                     (longest * 1000), "<= 100 ms: " + verdict(longest <= 0.1)))
+    for who, asked, waited in (("receiver", probe, longest), ("sender", sender_probe,
+                                                               sender_longest)):
+        if asked:
+            rows.append(("%s's longest wait for !ONLINE (%d asks)" % (who, asked.asks),
+                         "%.1f ms" % (waited * 1000), "<= 100 ms: " + verdict(waited <= 0.1)))
     rows.append(("sender's exit code", str(code), "0"))
     rows.append(("bytes on B", "size and sha256 match" if same else
                  "size matches, sha256 DIFFERS" if arrived else "MISSING or short", ""))

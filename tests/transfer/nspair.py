@@ -1,6 +1,7 @@
 """Two network namespaces joined by one veth pair, for the transfer tests and benchmark.
 
-Host A is 10.251.0.1 (with 10.251.0.3 beside it for a probe), host B is 10.251.0.2. The
+Host A is 10.251.0.1, host B is 10.251.0.2; each has a second address for a probe that
+asks the other side across the link (10.251.0.3 in A, 10.251.0.4 in B). The
 subnet exists only between the two; neither namespace has a route out. Everything made
 is removed again by close(), and namespaces left by a run that was killed outright are
 removed by the next (the owner's pid is in their names).
@@ -12,7 +13,7 @@ import subprocess
 
 SKIP = 77
 PREFIX = "zt"
-A, B, PROBE = "10.251.0.1", "10.251.0.2", "10.251.0.3"
+A, B, PROBE, PROBE_B = "10.251.0.1", "10.251.0.2", "10.251.0.3", "10.251.0.4"
 
 
 def sh(*args, check=True):
@@ -73,6 +74,7 @@ class Pair:
             # The discovery group is multicast; without this route it has no way out.
             sh("ip", "-n", ns, "route", "add", "224.0.0.0/4", "dev", "veth0")
         sh("ip", "-n", self.a, "addr", "add", PROBE + "/24", "dev", "veth0")
+        sh("ip", "-n", self.b, "addr", "add", PROBE_B + "/24", "dev", "veth0")
         return self
 
     def run(self, ns, argv):
