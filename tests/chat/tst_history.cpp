@@ -144,6 +144,7 @@ private Q_SLOTS:
     void aHistoryBesideTheSettingsMovesOnce_data();
     void aHistoryBesideTheSettingsMovesOnce();
     void theUsersOwnHistoryGoesToTheDataFolder();
+    void aFirstRunMakesTheDataFolder();
 };
 
 void TestHistory::newFileGetsTheCurrentSchema()
@@ -882,6 +883,34 @@ void TestHistory::theUsersOwnHistoryGoesToTheDataFolder()
     QVERIFY(p.ann.history.store());
     QVERIFY(p.ann.history.store()->flush());
     QCOMPARE(p.ann.history.store()->search("elephant").size(), 5);
+}
+
+void TestHistory::aFirstRunMakesTheDataFolder()
+{
+    QTemporaryDir dir;
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", dataHome);
+    });
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("fresh/data")));
+    const QString own = zovi::settingsFilePath(dir.filePath("config"));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(!QFileInfo::exists(dir.filePath("fresh")));
+
+    Pair p(false);
+    QStringList problems;
+    connect(&p.ann.peer, &Peer::logAppended, this,
+            [&](const QString &text, const QColor &) { problems << text; });
+    p.ann.history.startFor(own);
+    p.say(p.ann, kBob, "first words");
+    QVERIFY2(p.ann.history.store(), qPrintable(problems.join("")));
+    QVERIFY(p.ann.history.store()->flush());
+    QVERIFY(QFileInfo::exists(data + "/history.sqlite"));
+    QCOMPARE(p.ann.history.store()->search("first").size(), 1);
+    QVERIFY2(!problems.join("").contains("no conversation history"), qPrintable(problems.join("")));
 }
 
 QTEST_MAIN(TestHistory)

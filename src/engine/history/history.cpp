@@ -100,6 +100,9 @@ bool History::openStore()
     connect(store.get(), &HistoryStore::resumed, this, &History::onResumed);
     connect(store.get(), &HistoryStore::replaced, this, &History::onReplaced);
     connect(store.get(), &HistoryStore::ready, this, &History::changed);
+    // A first run has no data folder yet; the store makes only the file.
+    if (m_settings.enabled)
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (!store->open(m_path))
         return false; // onFailed has said why
     m_store = std::move(store);
