@@ -42,6 +42,8 @@ struct Me
     NetPeer me{net, kMe, "me"};
     OptionsDialog dialog{me.peer};
     AppSettings &s = me.peer.settings;
+    // As the program opens it: with the file-transfer group, which must fit too.
+    Me() { dialog.setTransferSettings(TransferSettings()); }
     // Reopens the dialog on the variables as they are now.
     void reopen() { dialog.loadFromVariables(); }
 };
@@ -92,7 +94,7 @@ void TestOptions::controlsAndCaptions()
         frames << g->title();
     frames.sort();
     QCOMPARE(frames, (QStringList{"Advanced", "Appearance (font && style)", "Avatar",
-                                  "LiveType!", "Notify Window", "Private conversations",
+                                  "File transfer", "LiveType!", "Notify Window", "Private conversations",
                                   "Sounds", "X (close) button behaviour"}));
     const QHash<QString, QString> captions{
         {"localbuzz", "Disable sound on local BUZZ"},

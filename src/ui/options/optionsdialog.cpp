@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -60,6 +62,9 @@ OptionsDialog::OptionsDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
     m_fileChooser = [](QWidget *owner) {
         return QFileDialog::getOpenFileName(owner, tr("Open"), QString(),
                                             tr("Images (*.jpg *.gif *.bmp)"));
+    };
+    m_folderChooser = [](const QString &initial, QWidget *owner) {
+        return QFileDialog::getExistingDirectory(owner, tr("Download folder"), initial);
     };
     buildControls();
     loadFromVariables();
@@ -156,6 +161,51 @@ void OptionsDialog::buildControls()
              "window won't close the program but simply minimize it."),
           xButton);
 
+    m_transferGroup = new QGroupBox(tr("File transfer"), this);
+    m_transferGroup->setObjectName(QStringLiteral("TransferGroup"));
+    auto *transferForm = new QGridLayout(m_transferGroup);
+    m_autoAccept = new QComboBox(m_transferGroup);
+    m_autoAccept->setObjectName(QStringLiteral("TransferAutoAccept"));
+    // In the order of the setting's values.
+    m_autoAccept->addItem(tr("Ask me for every transfer"));
+    m_autoAccept->addItem(tr("Accept files from contacts without asking"));
+    m_autoAccept->addItem(tr("Accept files from everyone without asking"));
+    auto *autoLabel = new QLabel(tr("Incoming files:"), m_transferGroup);
+    autoLabel->setBuddy(m_autoAccept);
+    m_downloadFolder = new QLineEdit(m_transferGroup);
+    m_downloadFolder->setObjectName(QStringLiteral("TransferFolder"));
+    m_downloadFolder->setPlaceholderText(
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    m_downloadFolder->setToolTip(tr("Empty: the download folder of the system"));
+    auto *folderLabel = new QLabel(tr("Save files in:"), m_transferGroup);
+    folderLabel->setBuddy(m_downloadFolder);
+    m_browseFolder = new QPushButton(tr("Browse..."), m_transferGroup);
+    m_browseFolder->setObjectName(QStringLiteral("TransferBrowse"));
+    connect(m_browseFolder, &QPushButton::clicked, this, &OptionsDialog::chooseDownloadFolder);
+    m_allowHttp = new QCheckBox(tr("Allow unencrypted transfers (HTTP)"), m_transferGroup);
+    m_allowHttp->setObjectName(QStringLiteral("TransferAllowHttp"));
+    m_allowHttp->setToolTip(
+        tr("For devices whose encryption is switched off; anyone on the network can read "
+           "such files"));
+    m_pin = new QLineEdit(m_transferGroup);
+    m_pin->setObjectName(QStringLiteral("TransferPin"));
+    m_pin->setEchoMode(QLineEdit::Password);
+    m_pin->setMaxLength(kMaxPinLength);
+    m_pin->setPlaceholderText(tr("none"));
+    m_pin->setToolTip(tr("Senders must enter this PIN before you see their files"));
+    auto *pinLabel = new QLabel(tr("PIN for receiving:"), m_transferGroup);
+    pinLabel->setBuddy(m_pin);
+    transferForm->addWidget(autoLabel, 0, 0);
+    transferForm->addWidget(m_autoAccept, 0, 1, 1, 2);
+    transferForm->addWidget(folderLabel, 1, 0);
+    transferForm->addWidget(m_downloadFolder, 1, 1);
+    transferForm->addWidget(m_browseFolder, 1, 2);
+    transferForm->addWidget(pinLabel, 2, 0);
+    transferForm->addWidget(m_pin, 2, 1, 1, 2);
+    transferForm->addWidget(m_allowHttp, 3, 0, 1, 3);
+    transferForm->setColumnStretch(1, 1);
+    m_transferGroup->hide();
+
     // Ours, beside the frames: a line of its own under them.
     m_startOnLogin = new QCheckBox(tr("Start ZOVI-Chat when I log in"), this);
     m_startOnLogin->setObjectName(QStringLiteral("StartOnLogin"));
@@ -193,13 +243,14 @@ void OptionsDialog::buildControls()
     grid->addWidget(avatarFrame, 2, 1);
     grid->addWidget(appearance, 3, 1);
     grid->addWidget(xButton, 4, 0, 1, 2);
-    grid->addWidget(m_startOnLogin, 5, 0, 1, 2);
-    grid->addLayout(fingerprintRow, 6, 0, 1, 2);
+    grid->addWidget(m_transferGroup, 5, 0, 1, 2);
+    grid->addWidget(m_startOnLogin, 6, 0, 1, 2);
+    grid->addLayout(fingerprintRow, 7, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    grid->addLayout(buttons, 7, 0, 1, 2);
+    grid->addLayout(buttons, 8, 0, 1, 2);
 }
 
 void OptionsDialog::loadFromVariables()
@@ -239,6 +290,39 @@ void OptionsDialog::loadFromVariables()
         m_avatarPreview->clear();
     }
     m_newAvatarBody.clear();
+}
+
+void OptionsDialog::setTransferSettings(const TransferSettings &settings)
+{
+    m_transferSettings = settings;
+    m_hasTransferSettings = true;
+    m_autoAccept->setCurrentIndex(qBound(0, int(settings.autoAccept), m_autoAccept->count() - 1));
+    m_downloadFolder->setText(settings.downloadFolder);
+    m_allowHttp->setChecked(settings.allowHttp);
+    m_pin->setText(settings.pin);
+    m_transferGroup->show();
+}
+
+TransferSettings OptionsDialog::transferSettings() const
+{
+    if (!m_hasTransferSettings)
+        return m_transferSettings;
+    TransferSettings s = m_transferSettings;
+    s.autoAccept = transfer::AutoAccept(m_autoAccept->currentIndex());
+    s.downloadFolder = m_downloadFolder->text().trimmed();
+    s.allowHttp = m_allowHttp->isChecked();
+    s.pin = m_pin->text();
+    return s;
+}
+
+void OptionsDialog::chooseDownloadFolder()
+{
+    const QString initial = m_downloadFolder->text().trimmed().isEmpty()
+                                ? m_downloadFolder->placeholderText()
+                                : m_downloadFolder->text().trimmed();
+    const QString folder = m_folderChooser ? m_folderChooser(initial, this) : QString();
+    if (!folder.isEmpty())
+        m_downloadFolder->setText(folder);
 }
 
 void OptionsDialog::showEvent(QShowEvent *event)
@@ -386,6 +470,10 @@ bool OptionsDialog::confirm()
     }
     s.closeButtonDoesMinimize = m_closeMinimizes->isChecked() ? 1 : 0;
     s.udpPort = *port;
+    if (m_hasTransferSettings) {
+        m_transferSettings = transferSettings();
+        Q_EMIT transferSettingsConfirmed(m_transferSettings);
+    }
     accept();
     return true;
 }
@@ -413,6 +501,13 @@ void OptionsControls::attach(MainWindow &main)
     });
 }
 
+void OptionsControls::setTransferHooks(std::function<TransferSettings()> read,
+                                       std::function<void(const TransferSettings &)> apply)
+{
+    m_readTransfer = std::move(read);
+    m_applyTransfer = std::move(apply);
+}
+
 OptionsDialog *OptionsControls::show(QWidget *parent)
 {
     if (m_dialog && m_dialog->isVisible()) {
@@ -420,9 +515,17 @@ OptionsDialog *OptionsControls::show(QWidget *parent)
         m_dialog->activateWindow();
         return m_dialog;
     }
-    if (!m_dialog)
+    if (!m_dialog) {
         m_dialog = new OptionsDialog(m_peer, parent);
+        connect(m_dialog, &OptionsDialog::transferSettingsConfirmed, this,
+                [this](const TransferSettings &s) {
+                    if (m_applyTransfer)
+                        m_applyTransfer(s);
+                });
+    }
     m_dialog->loadFromVariables();
+    if (m_readTransfer)
+        m_dialog->setTransferSettings(m_readTransfer());
     m_dialog->show();
     m_dialog->raise();
     m_dialog->activateWindow();
