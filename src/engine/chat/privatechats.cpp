@@ -161,6 +161,14 @@ PrivateSession *PrivateChats::showForScript(const QString &ip)
     return showForLine(ip, tr("a script sent %1 a private message").arg(row->nickname));
 }
 
+PrivateSession *PrivateChats::showForTransfer(const QString &ip)
+{
+    const Contact *row = m_peer.contacts().find(ip);
+    if (!row)
+        return nullptr;
+    return showForLine(ip, tr("a file transfer with %1 wrote a line").arg(row->nickname));
+}
+
 bool PrivateChats::isHeldBack(int p) const
 {
     return session(p) && m_origins[size_t(p - 1)] == Origin::HeldBack;

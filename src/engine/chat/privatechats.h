@@ -51,6 +51,8 @@ public:
     // created and shown as for a line that arrives, never activated unless
     // "PrivateBehaviour" says so. Null when there is no such contact.
     PrivateSession *showForScript(const QString &ip);
+    // A file transfer with the contact writes a line: shown as for a line that arrives.
+    PrivateSession *showForTransfer(const QString &ip);
     // The user closed the window of slot p with "DontDestroyWindow" 1.
     void destroy(int p);
     // The user has dealt with the window of slot p (closed it): it no longer counts

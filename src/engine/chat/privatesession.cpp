@@ -117,6 +117,33 @@ void PrivateSession::appendLine(const QString &text, const QColor &color)
     transcript::keepTail(m_doc);
 }
 
+void PrivateSession::appendLinkedLine(const QString &text, const QVector<Link> &links,
+                                      const QColor &color)
+{
+    QTextCursor block(m_doc);
+    block.beginEditBlock();
+    transcript::appendText(m_doc, text, color);
+    QTextCursor end(m_doc);
+    for (const Link &link : links) {
+        end.movePosition(QTextCursor::End);
+        QTextCharFormat plain;
+        plain.setForeground(color);
+        end.insertText(QStringLiteral(" "), plain);
+        QTextCharFormat anchor;
+        anchor.setAnchor(true);
+        anchor.setAnchorHref(link.href);
+        anchor.setFontUnderline(true);
+        anchor.setForeground(QColor(0, 0, 192));
+        // Names from the network: one line, no breaks that would fake another line.
+        QString shown = link.text;
+        shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        end.insertText(shown, anchor);
+    }
+    transcript::appendText(m_doc, kCrLf, color);
+    block.endEditBlock();
+    transcript::keepTail(m_doc);
+}
+
 QString PrivateSession::entryChanged(const QString &text)
 {
     m_entry = text.left(zovi::kMaxMessage);

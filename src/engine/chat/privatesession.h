@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 class Peer;
 class QTextDocument;
@@ -79,6 +80,13 @@ public:
     void typingReceived(const QString &nick);
     void liveTypeReceived(const QString &text);
     void appendLine(const QString &text, const QColor &color);
+    struct Link
+    {
+        QString text;
+        QString href;
+    };
+    // text, then each link's text as an anchor to its href, all as plain text.
+    void appendLinkedLine(const QString &text, const QVector<Link> &links, const QColor &color);
 
     // A second after a line came while busy or away: the auto-reply goes out.
     void autoReplyDue();

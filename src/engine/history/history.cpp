@@ -262,6 +262,18 @@ void History::attach(Conference *conference)
             });
 }
 
+void History::recordTransfer(const QString &address, const QString &nickname, bool sent,
+                             const QString &text)
+{
+    HistoryLine l;
+    l.kind = HistoryLine::Kind::Private;
+    l.sent = sent;
+    l.address = address;
+    l.nickname = nickname;
+    l.text = text;
+    record(std::move(l));
+}
+
 void History::record(HistoryLine line, bool stamp)
 {
     if (stamp)

@@ -62,6 +62,10 @@ public:
     QString problem() const { return m_problem; }
     QString path() const { return m_path; }
 
+    // A line about a file transfer with the contact at address.
+    void recordTransfer(const QString &address, const QString &nickname, bool sent,
+                        const QString &text);
+
     void deleteContact(const QString &address);
     bool deleteAll();
 

@@ -11,6 +11,7 @@
 #include "presence/firewallhint.h"
 #include "presence/ownstatuschooser.h"
 #include "presence/presence.h"
+#include "transfer/filetransfers.h"
 
 #include <memory>
 
@@ -30,7 +31,8 @@ StandardFeatures addStandardFeatures(Peer &peer)
     // Records nothing until the program starts it with a file.
     History &history = peer.adopt(std::make_unique<History>(peer, chats, conferences));
     FirewallHint &firewallHint = peer.adopt(std::make_unique<FirewallHint>(peer, presence));
+    FileTransfers &transfers = peer.adopt(std::make_unique<FileTransfers>(peer, chats, history));
     return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange, history,
-            firewallHint};
+            firewallHint, transfers};
 }
 } // namespace zovi

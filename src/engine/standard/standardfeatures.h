@@ -4,6 +4,7 @@ class Avatars;
 class Buzz;
 class Conferences;
 class ContactExchange;
+class FileTransfers;
 class FirewallHint;
 class History;
 class Moods;
@@ -25,6 +26,8 @@ struct StandardFeatures
     ContactExchange &exchange;
     History &history;
     FirewallHint &firewallHint;
+    // Not started here: the program starts it once the certificate is loaded.
+    FileTransfers &transfers;
 };
 
 namespace zovi {

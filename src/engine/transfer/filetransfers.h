@@ -153,6 +153,9 @@ public:
     bool openLink(const QString &href, UrlOpener &opener) const;
     static bool isTransferLink(const QString &href);
 
+    // What we announce follows the nickname; the program calls this after a change.
+    void updateOwnInfo();
+
 Q_SIGNALS:
     void transferAdded(int id);
     // Progress (at most about 4 times a second per transfer) and state changes.

@@ -337,8 +337,11 @@ void ReceiveSession::prepare(const PrepareUploadRequest &request, const QHostAdd
     const bool automatic = m_autoAccept == AutoAccept::Everyone
         || (m_autoAccept == AutoAccept::Contacts && m_isContact && m_isContact(offer));
     // A quick save that finds no room falls back to asking, so the user can pick a folder.
-    if (automatic && accept(m_defaultFolder) == AcceptResult::Accepted)
-        return;
+    if (automatic) {
+        Q_EMIT offerAutoAccepted(offer);
+        if (accept(m_defaultFolder) == AcceptResult::Accepted)
+            return;
+    }
     Q_EMIT offerReceived(offer);
 }
 

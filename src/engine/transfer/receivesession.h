@@ -154,6 +154,8 @@ public:
 
 Q_SIGNALS:
     void offerReceived(const transfer::Offer &offer);
+    // An offer about to be accepted without asking (offerReceived follows when that fails).
+    void offerAutoAccepted(const transfer::Offer &offer);
     void transferStarted(const QString &sessionId, int fileCount, qint64 totalSize);
     void progress(const QString &sessionId, qint64 received, qint64 total);
     void fileReceived(const QString &sessionId, const QString &path);
