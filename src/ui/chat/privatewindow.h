@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class Peer;
 class PrivateChats;
 class QAction;
@@ -61,6 +63,19 @@ public:
                    const QString &hisTip);
     // An entry of the transcript's context menu, after the standard ones.
     void addTranscriptMenuAction(QAction *action);
+    // Brings up "Send file" and drops of local files: enabled, or disabled with why in
+    // its tooltip (drops are refused then).
+    void setFileSending(bool able, const QString &why);
+    bool canSendFiles() const { return m_filesAble; }
+    // A panel shown over the entry box while it is visible (the window takes it over).
+    void setTransferPanel(QWidget *panel);
+    // Transcript links the chat does not know; true when the handler opened it.
+    void setLinkHandler(std::function<bool(const QString &href)> handler)
+    {
+        m_linkHandler = std::move(handler);
+    }
+    // Local files dropped on the window, as a drop would hand them over.
+    void dropFiles(const QStringList &paths);
 
     // What the controls do, callable as a click would call them.
     void send();
@@ -78,6 +93,9 @@ Q_SIGNALS:
     void avatarAsked(PrivateSession *session);
     // The left button pressed on row y of the own mood scale.
     void moodClicked(PrivateSession *session, int y);
+    // "Send file" was clicked, or local files were dropped on the window.
+    void sendFilesWanted(PrivateSession *session);
+    void filesDropped(PrivateSession *session, const QStringList &paths);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,6 +118,9 @@ private:
     void scrollToEnd();
     void focusEntryAtEnd();
     void place(QWidget *w, int left, int top, int width, int height);
+    // The local files a drag carries, when this window takes them.
+    QStringList droppableFiles(const QEvent *event) const;
+    bool dragEvent(QEvent *event);
 
     TranscriptView *m_transcript = nullptr;
     QPlainTextEdit *m_entry = nullptr;
@@ -117,6 +138,10 @@ private:
     QLineEdit *m_avatarHead = nullptr;    // hidden: the head of the avatar shown
     QLineEdit *m_remoteAddress = nullptr; // hidden: the contact's address
     QPushButton *m_mood = nullptr;
+    QPushButton *m_sendFile = nullptr;
+    QWidget *m_transferPanel = nullptr;
+    std::function<bool(const QString &)> m_linkHandler;
+    bool m_filesAble = false;
     QLabel *m_theirMood = nullptr;
     QLabel *m_ownMood = nullptr;
     QStatusBar *m_statusBar = nullptr;
