@@ -380,6 +380,18 @@
         <source>Send &amp;contacts to &apos;%1&apos;</source>
         <translation>&amp;Kontakte an &apos;%1&apos; senden</translation>
     </message>
+    <message>
+        <source>Send &amp;file(s)...</source>
+        <translation>&amp;Datei(en) senden...</translation>
+    </message>
+    <message>
+        <source>Send fol&amp;der...</source>
+        <translation>&amp;Ordner senden...</translation>
+    </message>
+    <message>
+        <source>Can take files</source>
+        <translation>Kann Dateien empfangen</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -510,6 +522,203 @@
     <message>
         <source>%1: not a plain file, left out.</source>
         <translation>%1: keine gewöhnliche Datei, ausgelassen.</translation>
+    </message>
+</context>
+<context>
+    <name>FileTransfers</name>
+    <message numerus="yes">
+        <source>%n s</source>
+        <translation>
+            <numerusform>%n s</numerusform>
+            <numerusform>%n s</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s), %1 in %2 (%3/s)</source>
+        <translation>
+            <numerusform>%n Datei, %1 in %2 (%3/s)</numerusform>
+            <numerusform>%n Dateien, %1 in %2 (%3/s)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Sent to %1: %2</source>
+        <translation>An %1 gesendet: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Sent %n file(s) (%1) to %2</source>
+        <translation>
+            <numerusform>%n Datei (%1) an %2 gesendet</numerusform>
+            <numerusform>%n Dateien (%1) an %2 gesendet</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Received from %1: %2</source>
+        <translation>Von %1 empfangen: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Received %n file(s) (%1) from %2</source>
+        <translation>
+            <numerusform>%n Datei (%1) von %2 empfangen</numerusform>
+            <numerusform>%n Dateien (%1) von %2 empfangen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n file(s) failed</source>
+        <translation>
+            <numerusform>; %n Datei gescheitert</numerusform>
+            <numerusform>; %n Dateien gescheitert</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>open folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>%1 declined the files.</source>
+        <translation>%1 hat die Dateien abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The files from %1 were declined.</source>
+        <translation>Die Dateien von %1 wurden abgelehnt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) (%1) to %2 declined</source>
+        <translation>
+            <numerusform>%n Datei (%1) an %2 abgelehnt</numerusform>
+            <numerusform>%n Dateien (%1) an %2 abgelehnt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) (%1) from %2 declined</source>
+        <translation>
+            <numerusform>%n Datei (%1) von %2 abgelehnt</numerusform>
+            <numerusform>%n Dateien (%1) von %2 abgelehnt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The file transfer with %1 was cancelled.</source>
+        <translation>Die Dateiübertragung mit %1 wurde abgebrochen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Sending %n file(s) (%1) to %2 was cancelled</source>
+        <translation>
+            <numerusform>Das Senden von %n Datei (%1) an %2 wurde abgebrochen</numerusform>
+            <numerusform>Das Senden von %n Dateien (%1) an %2 wurde abgebrochen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Receiving %n file(s) (%1) from %2 was cancelled</source>
+        <translation>
+            <numerusform>Der Empfang von %n Datei (%1) von %2 wurde abgebrochen</numerusform>
+            <numerusform>Der Empfang von %n Dateien (%1) von %2 wurde abgebrochen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The file transfer with %1 failed: %2</source>
+        <translation>Die Dateiübertragung mit %1 ist gescheitert: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Sending %n file(s) (%1) to %2 failed</source>
+        <translation>
+            <numerusform>Das Senden von %n Datei (%1) an %2 ist gescheitert</numerusform>
+            <numerusform>Das Senden von %n Dateien (%1) an %2 ist gescheitert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Receiving %n file(s) (%1) from %2 failed</source>
+        <translation>
+            <numerusform>Der Empfang von %n Datei (%1) von %2 ist gescheitert</numerusform>
+            <numerusform>Der Empfang von %n Dateien (%1) von %2 ist gescheitert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) with names that cannot be saved will be left out.</source>
+        <translation>
+            <numerusform>%n Datei mit einem Namen, der sich nicht speichern lässt, wird ausgelassen.</numerusform>
+            <numerusform>%n Dateien mit Namen, die sich nicht speichern lassen, werden ausgelassen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 offers %n file(s) (%2).</source>
+        <translation>
+            <numerusform>%1 bietet %n Datei an (%2).</numerusform>
+            <numerusform>%1 bietet %n Dateien an (%2).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The offer of %1 was not answered in 10 minutes.</source>
+        <translation>Das Angebot von %1 wurde in 10 Minuten nicht beantwortet.</translation>
+    </message>
+    <message>
+        <source>There is nothing to send.</source>
+        <translation>Es gibt nichts zu senden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Offering %n file(s) (%1): waiting for %2...</source>
+        <translation>
+            <numerusform>%n Datei (%1) angeboten: Warten auf %2...</numerusform>
+            <numerusform>%n Dateien (%1) angeboten: Warten auf %2...</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 accepted the files.</source>
+        <translation>%1 hat die Dateien angenommen.</translation>
+    </message>
+    <message>
+        <source>File transfers cannot be received: this computer has no certificate (%1).</source>
+        <translation>Dateiübertragungen können nicht empfangen werden: Dieser Computer hat kein Zertifikat (%1).</translation>
+    </message>
+    <message>
+        <source>File transfers cannot be received: %1</source>
+        <translation>Dateiübertragungen können nicht empfangen werden: %1</translation>
+    </message>
+    <message>
+        <source>Devices for file transfers cannot be found: %1</source>
+        <translation>Geräte für Dateiübertragungen lassen sich nicht finden: %1</translation>
+    </message>
+    <message>
+        <source>File transfer is not running.</source>
+        <translation>Die Dateiübertragung läuft nicht.</translation>
+    </message>
+    <message>
+        <source>%1 has not announced a program that takes files.</source>
+        <translation>%1 hat kein Programm angekündigt, das Dateien empfängt.</translation>
+    </message>
+    <message>
+        <source>%1 is not an IPv4 address.</source>
+        <translation>%1 ist keine IPv4-Adresse.</translation>
+    </message>
+    <message>
+        <source>No file was chosen.</source>
+        <translation>Es wurde keine Datei gewählt.</translation>
+    </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation>%1 gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>A transfer to %1 is still running.</source>
+        <translation>Eine Übertragung an %1 läuft noch.</translation>
+    </message>
+    <message>
+        <source>The offer is no longer open.</source>
+        <translation>Das Angebot gilt nicht mehr.</translation>
+    </message>
+    <message>
+        <source>There is not enough free space in %1.</source>
+        <translation>In %1 ist nicht genug Platz frei.</translation>
+    </message>
+    <message>
+        <source>The files cannot be saved in %1.</source>
+        <translation>Die Dateien lassen sich nicht in %1 speichern.</translation>
     </message>
 </context>
 <context>
@@ -1016,6 +1225,45 @@
     </message>
 </context>
 <context>
+    <name>NearbyDevicesWindow</name>
+    <message>
+        <source>Nearby devices</source>
+        <translation>Geräte in der Nähe</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Fingerprint</source>
+        <translation>Fingerabdruck</translation>
+    </message>
+    <message>
+        <source>No device that takes files has been heard on the network yet.</source>
+        <translation>Im Netz hat sich noch kein Gerät gemeldet, das Dateien empfängt.</translation>
+    </message>
+    <message>
+        <source>Send file(s)...</source>
+        <translation>Datei(en) senden...</translation>
+    </message>
+    <message>
+        <source>Send folder...</source>
+        <translation>Ordner senden...</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>NetworkScanDialog</name>
     <message>
         <source>ZOVI-Chat - Network Scan</source>
@@ -1221,6 +1469,66 @@
     <message>
         <source>The start on login cannot be removed: %1 (%2)</source>
         <translation>Der Start beim Anmelden lässt sich nicht entfernen: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Download folder</source>
+        <translation>Download-Ordner</translation>
+    </message>
+    <message>
+        <source>File transfer</source>
+        <translation>Dateiübertragung</translation>
+    </message>
+    <message>
+        <source>Ask me for every transfer</source>
+        <translation>Bei jeder Übertragung fragen</translation>
+    </message>
+    <message>
+        <source>Accept files from contacts without asking</source>
+        <translation>Dateien von Kontakten ohne Nachfrage annehmen</translation>
+    </message>
+    <message>
+        <source>Accept files from everyone without asking</source>
+        <translation>Dateien von allen ohne Nachfrage annehmen</translation>
+    </message>
+    <message>
+        <source>Incoming files:</source>
+        <translation>Eingehende Dateien:</translation>
+    </message>
+    <message>
+        <source>Empty: the download folder of the system</source>
+        <translation>Leer: der Download-Ordner des Systems</translation>
+    </message>
+    <message>
+        <source>Save files in:</source>
+        <translation>Dateien speichern in:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Allow unencrypted transfers (HTTP)</source>
+        <translation>Unverschlüsselte Übertragungen erlauben (HTTP)</translation>
+    </message>
+    <message>
+        <source>For devices whose encryption is switched off; anyone on the network can read such files</source>
+        <translation>Für Geräte mit ausgeschalteter Verschlüsselung; jeder im Netz kann solche Dateien lesen</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>Senders must enter this PIN before you see their files</source>
+        <translation>Absender müssen diese PIN eingeben, bevor Sie ihre Dateien sehen</translation>
+    </message>
+    <message>
+        <source>PIN for receiving:</source>
+        <translation>PIN für den Empfang:</translation>
+    </message>
+    <message>
+        <source>%1 (the system&apos;s download folder)</source>
+        <translation>%1 (der Download-Ordner des Systems)</translation>
     </message>
 </context>
 <context>
@@ -1440,6 +1748,10 @@
         <source>a script sent %1 a private message</source>
         <translation>ein Skript hat %1 eine private Nachricht gesendet</translation>
     </message>
+    <message>
+        <source>a file transfer with %1 wrote a line</source>
+        <translation>eine Dateiübertragung mit %1 hat eine Zeile geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>PrivateSession</name>
@@ -1529,6 +1841,14 @@
     <message>
         <source>Your mood (unspecified)</source>
         <translation>Ihre Stimmung (nicht angegeben)</translation>
+    </message>
+    <message>
+        <source>Send file...</source>
+        <translation>Datei senden...</translation>
+    </message>
+    <message>
+        <source>Send files or a folder to the contact (or drop them here)</source>
+        <translation>Dateien oder einen Ordner an den Kontakt senden (oder hier ablegen)</translation>
     </message>
 </context>
 <context>
@@ -1770,6 +2090,236 @@ Was sich in dieser Sitzung ändert (neue Kontakte, Status, Einstellungen), geht 
     <message>
         <source>the certificate could not be read back</source>
         <translation>das Zertifikat ließ sich nicht zurücklesen</translation>
+    </message>
+</context>
+<context>
+    <name>TransferOfferView</name>
+    <message>
+        <source>Accept</source>
+        <translation>Annehmen</translation>
+    </message>
+    <message>
+        <source>Save to...</source>
+        <translation>Speichern unter...</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Ablehnen</translation>
+    </message>
+    <message>
+        <source>%1 wants to send you %2</source>
+        <translation>%1 möchte Ihnen %2 senden</translation>
+    </message>
+</context>
+<context>
+    <name>TransferPinPrompt</name>
+    <message>
+        <source>PIN</source>
+        <translation>PIN</translation>
+    </message>
+    <message>
+        <source>%1 did not take this PIN. Enter the PIN that %1 shows:</source>
+        <translation>%1 hat diese PIN nicht angenommen. Geben Sie die PIN ein, die %1 anzeigt:</translation>
+    </message>
+    <message>
+        <source>%1 wants a PIN before it takes the files. Enter the PIN that %1 shows:</source>
+        <translation>%1 verlangt eine PIN, bevor es die Dateien annimmt. Geben Sie die PIN ein, die %1 anzeigt:</translation>
+    </message>
+</context>
+<context>
+    <name>TransferProgressView</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Remove from the list</source>
+        <translation>Aus der Liste entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>TransferText</name>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>a folder of %1</source>
+        <translation>einen Ordner mit %1</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 kB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>%1 TB</source>
+        <translation>%1 TB</translation>
+    </message>
+    <message>
+        <source>%1 PB</source>
+        <translation>%1 PB</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>, %1</source>
+        <translation>, %1</translation>
+    </message>
+    <message>
+        <source>, %1 left</source>
+        <translation>, noch %1</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 und %2 weitere</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>To %1: %2</source>
+        <translation>An %1: %2</translation>
+    </message>
+    <message>
+        <source>From %1: %2</source>
+        <translation>Von %1: %2</translation>
+    </message>
+    <message>
+        <source>Listing the files...</source>
+        <translation>Dateien werden aufgelistet...</translation>
+    </message>
+    <message>
+        <source>waiting for %1</source>
+        <translation>Warten auf %1</translation>
+    </message>
+    <message>
+        <source>waiting for the PIN that %1 asks for</source>
+        <translation>Warten auf die PIN, die %1 verlangt</translation>
+    </message>
+    <message>
+        <source>waiting for your answer</source>
+        <translation>Warten auf Ihre Antwort</translation>
+    </message>
+    <message>
+        <source>Sent: %1, %2</source>
+        <translation>Gesendet: %1, %2</translation>
+    </message>
+    <message>
+        <source>Received: %1, %2</source>
+        <translation>Empfangen: %1, %2</translation>
+    </message>
+    <message>
+        <source> in %1</source>
+        <translation> in %1</translation>
+    </message>
+    <message>
+        <source>; 1 file failed</source>
+        <translation>; 1 Datei gescheitert</translation>
+    </message>
+    <message>
+        <source>; %1 files failed</source>
+        <translation>; %1 Dateien gescheitert</translation>
+    </message>
+    <message>
+        <source>Declined: %1</source>
+        <translation>Abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>%1 declined the files</source>
+        <translation>%1 hat die Dateien abgelehnt</translation>
+    </message>
+    <message>
+        <source>Declined</source>
+        <translation>Abgelehnt</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1</source>
+        <translation>Abgebrochen: %1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Gescheitert: %1</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>ohne Angabe eines Grundes</translation>
+    </message>
+    <message>
+        <source>Send file(s)</source>
+        <translation>Datei(en) senden</translation>
+    </message>
+    <message>
+        <source>Choose a folder</source>
+        <translation>Einen Ordner wählen</translation>
+    </message>
+</context>
+<context>
+    <name>TransferWindow</name>
+    <message>
+        <source>File transfer - %1</source>
+        <translation>Dateiübertragung - %1</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 unter %2</translation>
+    </message>
+</context>
+<context>
+    <name>TransferWindows</name>
+    <message>
+        <source>&amp;Nearby devices...</source>
+        <translation>&amp;Geräte in der Nähe...</translation>
+    </message>
+    <message>
+        <source>File transfer</source>
+        <translation>Dateiübertragung</translation>
     </message>
 </context>
 <context>

@@ -380,6 +380,18 @@
         <source>Send &amp;contacts to &apos;%1&apos;</source>
         <translation>Envoyer des &amp;contacts à «&#xa0;%1&#xa0;»</translation>
     </message>
+    <message>
+        <source>Send &amp;file(s)...</source>
+        <translation>Envoyer des &amp;fichiers...</translation>
+    </message>
+    <message>
+        <source>Send fol&amp;der...</source>
+        <translation>Envoyer un &amp;dossier...</translation>
+    </message>
+    <message>
+        <source>Can take files</source>
+        <translation>Peut recevoir des fichiers</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -510,6 +522,203 @@
     <message>
         <source>%1: not a plain file, left out.</source>
         <translation>%1&#xa0;: pas un fichier ordinaire, laissé de côté.</translation>
+    </message>
+</context>
+<context>
+    <name>FileTransfers</name>
+    <message numerus="yes">
+        <source>%n s</source>
+        <translation>
+            <numerusform>%n s</numerusform>
+            <numerusform>%n s</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s), %1 in %2 (%3/s)</source>
+        <translation>
+            <numerusform>%n fichier, %1 en %2 (%3/s)</numerusform>
+            <numerusform>%n fichiers, %1 en %2 (%3/s)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Sent to %1: %2</source>
+        <translation>Envoyé à %1&#xa0;: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Sent %n file(s) (%1) to %2</source>
+        <translation>
+            <numerusform>%n fichier (%1) envoyé à %2</numerusform>
+            <numerusform>%n fichiers (%1) envoyés à %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Received from %1: %2</source>
+        <translation>Reçu de %1&#xa0;: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Received %n file(s) (%1) from %2</source>
+        <translation>
+            <numerusform>%n fichier (%1) reçu de %2</numerusform>
+            <numerusform>%n fichiers (%1) reçus de %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n file(s) failed</source>
+        <translation>
+            <numerusform>; %n fichier en échec</numerusform>
+            <numerusform>; %n fichiers en échec</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>open folder</source>
+        <translation>ouvrir le dossier</translation>
+    </message>
+    <message>
+        <source>%1 declined the files.</source>
+        <translation>%1 a refusé les fichiers.</translation>
+    </message>
+    <message>
+        <source>The files from %1 were declined.</source>
+        <translation>Les fichiers de %1 ont été refusés.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) (%1) to %2 declined</source>
+        <translation>
+            <numerusform>%n fichier (%1) pour %2 refusé</numerusform>
+            <numerusform>%n fichiers (%1) pour %2 refusés</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) (%1) from %2 declined</source>
+        <translation>
+            <numerusform>%n fichier (%1) de %2 refusé</numerusform>
+            <numerusform>%n fichiers (%1) de %2 refusés</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The file transfer with %1 was cancelled.</source>
+        <translation>Le transfert de fichiers avec %1 a été annulé.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Sending %n file(s) (%1) to %2 was cancelled</source>
+        <translation>
+            <numerusform>L&apos;envoi de %n fichier (%1) à %2 a été annulé</numerusform>
+            <numerusform>L&apos;envoi de %n fichiers (%1) à %2 a été annulé</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Receiving %n file(s) (%1) from %2 was cancelled</source>
+        <translation>
+            <numerusform>La réception de %n fichier (%1) de %2 a été annulée</numerusform>
+            <numerusform>La réception de %n fichiers (%1) de %2 a été annulée</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The file transfer with %1 failed: %2</source>
+        <translation>Le transfert de fichiers avec %1 a échoué&#xa0;: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Sending %n file(s) (%1) to %2 failed</source>
+        <translation>
+            <numerusform>L&apos;envoi de %n fichier (%1) à %2 a échoué</numerusform>
+            <numerusform>L&apos;envoi de %n fichiers (%1) à %2 a échoué</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Receiving %n file(s) (%1) from %2 failed</source>
+        <translation>
+            <numerusform>La réception de %n fichier (%1) de %2 a échoué</numerusform>
+            <numerusform>La réception de %n fichiers (%1) de %2 a échoué</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) with names that cannot be saved will be left out.</source>
+        <translation>
+            <numerusform>%n fichier dont le nom ne peut être enregistré sera laissé de côté.</numerusform>
+            <numerusform>%n fichiers dont le nom ne peut être enregistré seront laissés de côté.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 offers %n file(s) (%2).</source>
+        <translation>
+            <numerusform>%1 propose %n fichier (%2).</numerusform>
+            <numerusform>%1 propose %n fichiers (%2).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The offer of %1 was not answered in 10 minutes.</source>
+        <translation>L&apos;offre de %1 est restée sans réponse pendant 10 minutes.</translation>
+    </message>
+    <message>
+        <source>There is nothing to send.</source>
+        <translation>Il n&apos;y a rien à envoyer.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Offering %n file(s) (%1): waiting for %2...</source>
+        <translation>
+            <numerusform>%n fichier proposé (%1)&#xa0;: en attente de %2...</numerusform>
+            <numerusform>%n fichiers proposés (%1)&#xa0;: en attente de %2...</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 accepted the files.</source>
+        <translation>%1 a accepté les fichiers.</translation>
+    </message>
+    <message>
+        <source>File transfers cannot be received: this computer has no certificate (%1).</source>
+        <translation>Impossible de recevoir des fichiers&#xa0;: cet ordinateur n&apos;a pas de certificat (%1).</translation>
+    </message>
+    <message>
+        <source>File transfers cannot be received: %1</source>
+        <translation>Impossible de recevoir des fichiers&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Devices for file transfers cannot be found: %1</source>
+        <translation>Impossible de trouver des appareils pour les transferts de fichiers&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>File transfer is not running.</source>
+        <translation>Le transfert de fichiers ne fonctionne pas.</translation>
+    </message>
+    <message>
+        <source>%1 has not announced a program that takes files.</source>
+        <translation>%1 n&apos;a annoncé aucun programme qui reçoive des fichiers.</translation>
+    </message>
+    <message>
+        <source>%1 is not an IPv4 address.</source>
+        <translation>%1 n&apos;est pas une adresse IPv4.</translation>
+    </message>
+    <message>
+        <source>No file was chosen.</source>
+        <translation>Aucun fichier n&apos;a été choisi.</translation>
+    </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation>%1 n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>A transfer to %1 is still running.</source>
+        <translation>Un transfert vers %1 est encore en cours.</translation>
+    </message>
+    <message>
+        <source>The offer is no longer open.</source>
+        <translation>L&apos;offre n&apos;est plus ouverte.</translation>
+    </message>
+    <message>
+        <source>There is not enough free space in %1.</source>
+        <translation>Il n&apos;y a pas assez d&apos;espace libre dans %1.</translation>
+    </message>
+    <message>
+        <source>The files cannot be saved in %1.</source>
+        <translation>Les fichiers ne peuvent pas être enregistrés dans %1.</translation>
     </message>
 </context>
 <context>
@@ -1016,6 +1225,45 @@
     </message>
 </context>
 <context>
+    <name>NearbyDevicesWindow</name>
+    <message>
+        <source>Nearby devices</source>
+        <translation>Appareils à proximité</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Fingerprint</source>
+        <translation>Empreinte</translation>
+    </message>
+    <message>
+        <source>No device that takes files has been heard on the network yet.</source>
+        <translation>Aucun appareil qui reçoive des fichiers ne s&apos;est encore fait entendre sur le réseau.</translation>
+    </message>
+    <message>
+        <source>Send file(s)...</source>
+        <translation>Envoyer des fichiers...</translation>
+    </message>
+    <message>
+        <source>Send folder...</source>
+        <translation>Envoyer un dossier...</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>NetworkScanDialog</name>
     <message>
         <source>ZOVI-Chat - Network Scan</source>
@@ -1221,6 +1469,66 @@
     <message>
         <source>The start on login cannot be removed: %1 (%2)</source>
         <translation>Le lancement à l&apos;ouverture de session ne peut pas être retiré&#xa0;: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Download folder</source>
+        <translation>Dossier de téléchargement</translation>
+    </message>
+    <message>
+        <source>File transfer</source>
+        <translation>Transfert de fichiers</translation>
+    </message>
+    <message>
+        <source>Ask me for every transfer</source>
+        <translation>Me demander pour chaque transfert</translation>
+    </message>
+    <message>
+        <source>Accept files from contacts without asking</source>
+        <translation>Accepter sans demander les fichiers des contacts</translation>
+    </message>
+    <message>
+        <source>Accept files from everyone without asking</source>
+        <translation>Accepter sans demander les fichiers de tout le monde</translation>
+    </message>
+    <message>
+        <source>Incoming files:</source>
+        <translation>Fichiers entrants&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Empty: the download folder of the system</source>
+        <translation>Vide&#xa0;: le dossier de téléchargement du système</translation>
+    </message>
+    <message>
+        <source>Save files in:</source>
+        <translation>Enregistrer les fichiers dans&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Parcourir...</translation>
+    </message>
+    <message>
+        <source>Allow unencrypted transfers (HTTP)</source>
+        <translation>Autoriser les transferts non chiffrés (HTTP)</translation>
+    </message>
+    <message>
+        <source>For devices whose encryption is switched off; anyone on the network can read such files</source>
+        <translation>Pour les appareils dont le chiffrement est désactivé&#xa0;; tout le monde sur le réseau peut lire ces fichiers</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>Senders must enter this PIN before you see their files</source>
+        <translation>Les expéditeurs doivent saisir ce code PIN avant que vous voyiez leurs fichiers</translation>
+    </message>
+    <message>
+        <source>PIN for receiving:</source>
+        <translation>Code PIN de réception&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1 (the system&apos;s download folder)</source>
+        <translation>%1 (le dossier de téléchargement du système)</translation>
     </message>
 </context>
 <context>
@@ -1440,6 +1748,10 @@
         <source>a script sent %1 a private message</source>
         <translation>un script a envoyé un message privé à %1</translation>
     </message>
+    <message>
+        <source>a file transfer with %1 wrote a line</source>
+        <translation>un transfert de fichiers avec %1 a écrit une ligne</translation>
+    </message>
 </context>
 <context>
     <name>PrivateSession</name>
@@ -1529,6 +1841,14 @@
     <message>
         <source>Your mood (unspecified)</source>
         <translation>Votre humeur (non précisée)</translation>
+    </message>
+    <message>
+        <source>Send file...</source>
+        <translation>Envoyer un fichier...</translation>
+    </message>
+    <message>
+        <source>Send files or a folder to the contact (or drop them here)</source>
+        <translation>Envoyer des fichiers ou un dossier au contact (ou les déposer ici)</translation>
     </message>
 </context>
 <context>
@@ -1770,6 +2090,236 @@ Ce qui change pendant cette session (nouveaux contacts, statuts, préférences) 
     <message>
         <source>the certificate could not be read back</source>
         <translation>impossible de relire le certificat</translation>
+    </message>
+</context>
+<context>
+    <name>TransferOfferView</name>
+    <message>
+        <source>Accept</source>
+        <translation>Accepter</translation>
+    </message>
+    <message>
+        <source>Save to...</source>
+        <translation>Enregistrer dans...</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>%1 wants to send you %2</source>
+        <translation>%1 veut vous envoyer %2</translation>
+    </message>
+</context>
+<context>
+    <name>TransferPinPrompt</name>
+    <message>
+        <source>PIN</source>
+        <translation>Code PIN</translation>
+    </message>
+    <message>
+        <source>%1 did not take this PIN. Enter the PIN that %1 shows:</source>
+        <translation>%1 n&apos;a pas accepté ce code PIN. Saisissez le code PIN qu&apos;affiche %1&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1 wants a PIN before it takes the files. Enter the PIN that %1 shows:</source>
+        <translation>%1 demande un code PIN avant d&apos;accepter les fichiers. Saisissez le code PIN qu&apos;affiche %1&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>TransferProgressView</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Remove from the list</source>
+        <translation>Retirer de la liste</translation>
+    </message>
+</context>
+<context>
+    <name>TransferText</name>
+    <message>
+        <source>1 file</source>
+        <translation>1 fichier</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 fichiers</translation>
+    </message>
+    <message>
+        <source>a folder of %1</source>
+        <translation>un dossier de %1</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 octets</translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 ko</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 Mo</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 Go</translation>
+    </message>
+    <message>
+        <source>%1 TB</source>
+        <translation>%1 To</translation>
+    </message>
+    <message>
+        <source>%1 PB</source>
+        <translation>%1 Po</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>, %1</source>
+        <translation>, %1</translation>
+    </message>
+    <message>
+        <source>, %1 left</source>
+        <translation>, %1 restantes</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 et %2 de plus</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>To %1: %2</source>
+        <translation>Pour %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>From %1: %2</source>
+        <translation>De %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>Listing the files...</source>
+        <translation>Liste des fichiers en cours...</translation>
+    </message>
+    <message>
+        <source>waiting for %1</source>
+        <translation>en attente de %1</translation>
+    </message>
+    <message>
+        <source>waiting for the PIN that %1 asks for</source>
+        <translation>en attente du code PIN que demande %1</translation>
+    </message>
+    <message>
+        <source>waiting for your answer</source>
+        <translation>en attente de votre réponse</translation>
+    </message>
+    <message>
+        <source>Sent: %1, %2</source>
+        <translation>Envoyé&#xa0;: %1, %2</translation>
+    </message>
+    <message>
+        <source>Received: %1, %2</source>
+        <translation>Reçu&#xa0;: %1, %2</translation>
+    </message>
+    <message>
+        <source> in %1</source>
+        <translation> en %1</translation>
+    </message>
+    <message>
+        <source>; 1 file failed</source>
+        <translation>; 1 fichier en échec</translation>
+    </message>
+    <message>
+        <source>; %1 files failed</source>
+        <translation>; %1 fichiers en échec</translation>
+    </message>
+    <message>
+        <source>Declined: %1</source>
+        <translation>Refusé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>%1 declined the files</source>
+        <translation>%1 a refusé les fichiers</translation>
+    </message>
+    <message>
+        <source>Declined</source>
+        <translation>Refusé</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Annulé</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1</source>
+        <translation>Annulé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Échec&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>sans raison donnée</translation>
+    </message>
+    <message>
+        <source>Send file(s)</source>
+        <translation>Envoyer des fichiers</translation>
+    </message>
+    <message>
+        <source>Choose a folder</source>
+        <translation>Choisir un dossier</translation>
+    </message>
+</context>
+<context>
+    <name>TransferWindow</name>
+    <message>
+        <source>File transfer - %1</source>
+        <translation>Transfert de fichiers - %1</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 à %2</translation>
+    </message>
+</context>
+<context>
+    <name>TransferWindows</name>
+    <message>
+        <source>&amp;Nearby devices...</source>
+        <translation>&amp;Appareils à proximité...</translation>
+    </message>
+    <message>
+        <source>File transfer</source>
+        <translation>Transfert de fichiers</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -42,7 +43,7 @@ QString text(const QWidget *w, const char *name)
     return l ? l->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
 }
 
-template<class T> T *child(const QWidget *w, const char *name)
+template <class T> T *child(const QWidget *w, const char *name)
 {
     T *c = w->findChild<T *>(QLatin1String(name));
     if (!c)
@@ -96,8 +97,8 @@ void TestTransferViews::progressFigures_data()
 
     QTest::newRow("typical") << qint64(12'400'000) << qint64(2'000'000'000) << 35.2e6 << 58
                              << "12.4 MB of 2.0 GB, 35.2 MB/s, 58 s left" << 6;
-    QTest::newRow("unknown speed and time") << qint64(0) << qint64(999) << 0.0 << -1
-                                            << "0 bytes of 999 bytes" << 0;
+    QTest::newRow("unknown speed and time")
+        << qint64(0) << qint64(999) << 0.0 << -1 << "0 bytes of 999 bytes" << 0;
     // Rounding must not show "1000.0 kB".
     QTest::newRow("unit edge") << qint64(999'949) << qint64(999'960) << 1000.0 << 200
                                << "999.9 kB of 1.0 MB, 1.0 kB/s, 3 min 20 s left" << 999;
@@ -139,18 +140,22 @@ void TestTransferViews::offerTexts_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("one file") << QStringList{"photo.jpg"} << 1 << false
-                              << "bob wants to send you 1 file, 2.0 GB" << "photo.jpg";
+                              << "bob wants to send you 1 file, 2.0 GB"
+                              << "photo.jpg";
     QTest::newRow("three") << QStringList{"a", "b", "c"} << 3 << false
-                           << "bob wants to send you 3 files, 2.0 GB" << "a, b, c";
+                           << "bob wants to send you 3 files, 2.0 GB"
+                           << "a, b, c";
     // Only kShownNames names travel with the info: the count says how many there are.
     QTest::newRow("many in a folder")
         << QStringList{"f/1", "f/2", "f/3", "f/4", "f/5"} << 250 << true
-        << "bob wants to send you a folder of 250 files, 2.0 GB" << "f/1, f/2, f/3 and 247 more";
+        << "bob wants to send you a folder of 250 files, 2.0 GB"
+        << "f/1, f/2, f/3 and 247 more";
     // A name from the network is one plain line, cut in the middle.
-    QTest::newRow("hostile name")
-        << QStringList{"<b>x</b>\nrm -rf\u202e" + QString(100, 'y') + ".txt"} << 1 << false
-        << "bob wants to send you 1 file, 2.0 GB"
-        << "<b>x</b> rm -rf " + QString(23, 'y') + QChar(0x2026) + QString(16, 'y') + ".txt";
+    QTest::newRow("hostile name") << QStringList{"<b>x</b>\nrm -rf\u202e" + QString(100, 'y') +
+                                                 ".txt"}
+                                  << 1 << false << "bob wants to send you 1 file, 2.0 GB"
+                                  << "<b>x</b> rm -rf " + QString(23, 'y') + QChar(0x2026) +
+                                         QString(16, 'y') + ".txt";
 }
 
 void TestTransferViews::offerTexts()
@@ -178,10 +183,14 @@ void TestTransferViews::offerAnswers_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<int>("declines");
 
-    QTest::newRow("accept") << "TransferAccept" << "" << 1 << "" << 0;
-    QTest::newRow("save to") << "TransferSaveTo" << "/tmp/elsewhere" << 1 << "/tmp/elsewhere" << 0;
-    QTest::newRow("save to, cancelled") << "TransferSaveTo" << "" << 0 << "" << 0;
-    QTest::newRow("decline") << "TransferDecline" << "" << 0 << "" << 1;
+    QTest::newRow("accept") << "TransferAccept"
+                            << "" << 1 << "" << 0;
+    QTest::newRow("save to") << "TransferSaveTo"
+                             << "/tmp/elsewhere" << 1 << "/tmp/elsewhere" << 0;
+    QTest::newRow("save to, cancelled") << "TransferSaveTo"
+                                        << "" << 0 << "" << 0;
+    QTest::newRow("decline") << "TransferDecline"
+                             << "" << 0 << "" << 1;
 }
 
 void TestTransferViews::offerAnswers()
@@ -221,21 +230,23 @@ void TestTransferViews::finishedStates_data()
     QTest::addColumn<QString>("summary");
 
     const int out = int(Direction::Outgoing), in = int(Direction::Incoming);
-    QTest::newRow("sent") << out << int(State::Done) << "" << 0 << "Sent: 2 files, 2.0 GB in 1 min 5 s";
+    QTest::newRow("sent") << out << int(State::Done) << "" << 0
+                          << "Sent: 2 files, 2.0 GB in 1 min 5 s";
     QTest::newRow("received, one failed")
-        << in << int(State::Done) << "" << 1 << "Received: 2 files, 2.0 GB in 1 min 5 s; 1 file failed";
-    QTest::newRow("they declined") << out << int(State::Declined) << "" << 0 << "bob declined the files";
+        << in << int(State::Done) << "" << 1
+        << "Received: 2 files, 2.0 GB in 1 min 5 s; 1 file failed";
+    QTest::newRow("they declined")
+        << out << int(State::Declined) << "" << 0 << "bob declined the files";
     QTest::newRow("we declined") << in << int(State::Declined) << "" << 0 << "Declined";
-    QTest::newRow("declined for space")
-        << in << int(State::Declined) << "not enough free space" << 0
-        << "Declined: not enough free space";
+    QTest::newRow("declined for space") << in << int(State::Declined) << "not enough free space"
+                                        << 0 << "Declined: not enough free space";
     QTest::newRow("cancelled") << out << int(State::Cancelled) << "" << 0 << "Cancelled";
     QTest::newRow("cancelled by them")
         << in << int(State::Cancelled) << "bob cancelled" << 0 << "Cancelled: bob cancelled";
     QTest::newRow("failed") << out << int(State::Failed) << "connection refused" << 0
                             << "Failed: connection refused";
-    QTest::newRow("failed, no reason") << in << int(State::Failed) << "" << 0
-                                       << "Failed: no reason given";
+    QTest::newRow("failed, no reason")
+        << in << int(State::Failed) << "" << 0 << "Failed: no reason given";
 }
 
 void TestTransferViews::finishedStates()
@@ -363,7 +374,9 @@ void TestTransferViews::optionsRoundTrip()
         return QStringLiteral("/chosen");
     });
     child<QPushButton>(&dialog, "TransferBrowse")->click();
-    QCOMPARE(initialSeen, folder.isEmpty() ? folderBox->placeholderText() : folder);
+    QCOMPARE(initialSeen, folder.isEmpty()
+                              ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+                              : folder);
     combo->setCurrentIndex((autoAccept + 1) % 3);
     http->setChecked(!allowHttp);
     pinBox->setText(QStringLiteral("0000"));

@@ -175,7 +175,8 @@ void OptionsDialog::buildControls()
     m_downloadFolder = new QLineEdit(m_transferGroup);
     m_downloadFolder->setObjectName(QStringLiteral("TransferFolder"));
     m_downloadFolder->setPlaceholderText(
-        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        tr("%1 (the system's download folder)")
+            .arg(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
     m_downloadFolder->setToolTip(tr("Empty: the download folder of the system"));
     auto *folderLabel = new QLabel(tr("Save files in:"), m_transferGroup);
     folderLabel->setBuddy(m_downloadFolder);
@@ -318,7 +319,7 @@ TransferSettings OptionsDialog::transferSettings() const
 void OptionsDialog::chooseDownloadFolder()
 {
     const QString initial = m_downloadFolder->text().trimmed().isEmpty()
-                                ? m_downloadFolder->placeholderText()
+                                ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
                                 : m_downloadFolder->text().trimmed();
     const QString folder = m_folderChooser ? m_folderChooser(initial, this) : QString();
     if (!folder.isEmpty())

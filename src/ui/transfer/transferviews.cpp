@@ -46,9 +46,12 @@ QLabel *plainLabel(QWidget *parent, const char *name)
 
 QString countText(const TransferInfo &info)
 {
-    const QString files =
-        info.fileCount == 1 ? tx("1 file") : tx("%1 files").arg(QLocale().toString(info.fileCount));
-    return info.folder ? tx("a folder of %1").arg(files) : files;
+    const QString files = info.fileCount == 1
+                              ? QCoreApplication::translate("TransferText", "1 file")
+                              : QCoreApplication::translate("TransferText", "%1 files")
+                                    .arg(QLocale().toString(info.fileCount));
+    return info.folder ? QCoreApplication::translate("TransferText", "a folder of %1").arg(files)
+                       : files;
 }
 
 constexpr int kNameLength = 60;
@@ -59,12 +62,12 @@ namespace transfertext {
 QString size(qint64 bytes)
 {
     if (bytes < 1000)
-        return tx("%1 bytes").arg(QLocale().toString(qMax<qint64>(bytes, 0)));
-    static const char *const units[] = {QT_TRANSLATE_NOOP("TransferText", "%1 kB"),
-                                        QT_TRANSLATE_NOOP("TransferText", "%1 MB"),
-                                        QT_TRANSLATE_NOOP("TransferText", "%1 GB"),
-                                        QT_TRANSLATE_NOOP("TransferText", "%1 TB"),
-                                        QT_TRANSLATE_NOOP("TransferText", "%1 PB")};
+        return QCoreApplication::translate("TransferText", "%1 bytes")
+            .arg(QLocale().toString(qMax<qint64>(bytes, 0)));
+    static const char *const units[] = {
+        QT_TRANSLATE_NOOP("TransferText", "%1 kB"), QT_TRANSLATE_NOOP("TransferText", "%1 MB"),
+        QT_TRANSLATE_NOOP("TransferText", "%1 GB"), QT_TRANSLATE_NOOP("TransferText", "%1 TB"),
+        QT_TRANSLATE_NOOP("TransferText", "%1 PB")};
     double value = double(bytes) / 1000.0;
     int unit = 0;
     // Rounded to one decimal it must stay below 1000, or "1000.0 kB" would show.
@@ -77,29 +80,36 @@ QString size(qint64 bytes)
 
 QString speed(double bytesPerSecond)
 {
-    return tx("%1/s").arg(size(qint64(std::llround(qMax(0.0, bytesPerSecond)))));
+    return QCoreApplication::translate("TransferText", "%1/s")
+        .arg(size(qint64(std::llround(qMax(0.0, bytesPerSecond)))));
 }
 
 QString duration(int seconds)
 {
     seconds = qMax(0, seconds);
     if (seconds < 60)
-        return tx("%1 s").arg(seconds);
+        return QCoreApplication::translate("TransferText", "%1 s").arg(seconds);
     if (seconds < 3600) {
         const int s = seconds % 60;
-        return s ? tx("%1 min %2 s").arg(seconds / 60).arg(s) : tx("%1 min").arg(seconds / 60);
+        return s ? QCoreApplication::translate("TransferText", "%1 min %2 s")
+                       .arg(seconds / 60)
+                       .arg(s)
+                 : QCoreApplication::translate("TransferText", "%1 min").arg(seconds / 60);
     }
     const int m = seconds / 60 % 60;
-    return m ? tx("%1 h %2 min").arg(seconds / 3600).arg(m) : tx("%1 h").arg(seconds / 3600);
+    return m ? QCoreApplication::translate("TransferText", "%1 h %2 min").arg(seconds / 3600).arg(m)
+             : QCoreApplication::translate("TransferText", "%1 h").arg(seconds / 3600);
 }
 
 QString progress(const TransferInfo &info)
 {
-    QString text = tx("%1 of %2").arg(size(info.doneBytes), size(info.totalBytes));
+    QString text = QCoreApplication::translate("TransferText", "%1 of %2")
+                       .arg(size(info.doneBytes), size(info.totalBytes));
     if (info.bytesPerSecond > 0)
-        text += tx(", %1").arg(speed(info.bytesPerSecond));
+        text += QCoreApplication::translate("TransferText", ", %1").arg(speed(info.bytesPerSecond));
     if (info.secondsLeft >= 0)
-        text += tx(", %1 left").arg(duration(info.secondsLeft));
+        text += QCoreApplication::translate("TransferText", ", %1 left")
+                    .arg(duration(info.secondsLeft));
     return text;
 }
 
@@ -120,15 +130,17 @@ QString names(const QStringList &list, int count, int shown)
         unnamed.fileCount = more;
         return countText(unnamed);
     }
-    return tx("%1 and %2 more").arg(joined).arg(more);
+    return QCoreApplication::translate("TransferText", "%1 and %2 more").arg(joined).arg(more);
 }
 
 QString heading(const TransferInfo &info)
 {
     const QString who = cut(info.name, kNameLength);
-    const QString what = tx("%1, %2").arg(countText(info), size(info.totalBytes));
-    return info.direction == TransferInfo::Direction::Outgoing ? tx("To %1: %2").arg(who, what)
-                                                               : tx("From %1: %2").arg(who, what);
+    const QString what = QCoreApplication::translate("TransferText", "%1, %2")
+                             .arg(countText(info), size(info.totalBytes));
+    return info.direction == TransferInfo::Direction::Outgoing
+               ? QCoreApplication::translate("TransferText", "To %1: %2").arg(who, what)
+               : QCoreApplication::translate("TransferText", "From %1: %2").arg(who, what);
 }
 
 QString status(const TransferInfo &info)
@@ -136,13 +148,14 @@ QString status(const TransferInfo &info)
     const QString who = cut(info.name, kNameLength);
     switch (info.state) {
     case TransferInfo::State::Collecting:
-        return tx("Listing the files...");
+        return QCoreApplication::translate("TransferText", "Listing the files...");
     case TransferInfo::State::Waiting:
-        return tx("waiting for %1").arg(who);
+        return QCoreApplication::translate("TransferText", "waiting for %1").arg(who);
     case TransferInfo::State::PinRequired:
-        return tx("waiting for the PIN that %1 asks for").arg(who);
+        return QCoreApplication::translate("TransferText", "waiting for the PIN that %1 asks for")
+            .arg(who);
     case TransferInfo::State::Offered:
-        return tx("waiting for your answer");
+        return QCoreApplication::translate("TransferText", "waiting for your answer");
     case TransferInfo::State::Running:
         return progress(info);
     default:
@@ -157,24 +170,33 @@ QString summary(const TransferInfo &info)
     const bool out = info.direction == TransferInfo::Direction::Outgoing;
     switch (info.state) {
     case TransferInfo::State::Done: {
-        QString text = out ? tx("Sent: %1, %2").arg(countText(info), size(info.totalBytes))
-                           : tx("Received: %1, %2").arg(countText(info), size(info.totalBytes));
+        QString text = out ? QCoreApplication::translate("TransferText", "Sent: %1, %2")
+                                 .arg(countText(info), size(info.totalBytes))
+                           : QCoreApplication::translate("TransferText", "Received: %1, %2")
+                                 .arg(countText(info), size(info.totalBytes));
         if (info.startedMs > 0 && info.endedMs >= info.startedMs)
-            text += tx(" in %1").arg(duration(int((info.endedMs - info.startedMs + 500) / 1000)));
+            text += QCoreApplication::translate("TransferText", " in %1")
+                        .arg(duration(int((info.endedMs - info.startedMs + 500) / 1000)));
         if (info.failedFiles > 0)
             text += info.failedFiles == 1
-                        ? tx("; 1 file failed")
-                        : tx("; %1 files failed").arg(QLocale().toString(info.failedFiles));
+                        ? QCoreApplication::translate("TransferText", "; 1 file failed")
+                        : QCoreApplication::translate("TransferText", "; %1 files failed")
+                              .arg(QLocale().toString(info.failedFiles));
         return text;
     }
     case TransferInfo::State::Declined:
         if (!why.isEmpty())
-            return tx("Declined: %1").arg(why);
-        return out ? tx("%1 declined the files").arg(who) : tx("Declined");
+            return QCoreApplication::translate("TransferText", "Declined: %1").arg(why);
+        return out ? QCoreApplication::translate("TransferText", "%1 declined the files").arg(who)
+                   : QCoreApplication::translate("TransferText", "Declined");
     case TransferInfo::State::Cancelled:
-        return why.isEmpty() ? tx("Cancelled") : tx("Cancelled: %1").arg(why);
+        return why.isEmpty()
+                   ? QCoreApplication::translate("TransferText", "Cancelled")
+                   : QCoreApplication::translate("TransferText", "Cancelled: %1").arg(why);
     case TransferInfo::State::Failed:
-        return tx("Failed: %1").arg(why.isEmpty() ? tx("no reason given") : why);
+        return QCoreApplication::translate("TransferText", "Failed: %1")
+            .arg(why.isEmpty() ? QCoreApplication::translate("TransferText", "no reason given")
+                               : why);
     default:
         return status(info);
     }
@@ -185,10 +207,12 @@ TransferChoosers TransferChoosers::platform()
 {
     TransferChoosers c;
     c.files = [](QWidget *parent) {
-        return QFileDialog::getOpenFileNames(parent, tx("Send file(s)"));
+        return QFileDialog::getOpenFileNames(
+            parent, QCoreApplication::translate("TransferText", "Send file(s)"));
     };
     c.folder = [](QWidget *parent) {
-        return QFileDialog::getExistingDirectory(parent, tx("Choose a folder"));
+        return QFileDialog::getExistingDirectory(
+            parent, QCoreApplication::translate("TransferText", "Choose a folder"));
     };
     return c;
 }
@@ -230,7 +254,8 @@ TransferOfferView::TransferOfferView(const TransferInfo &info, QWidget *parent)
 void TransferOfferView::setInfo(const TransferInfo &info)
 {
     m_id = info.id;
-    const QString what = tx("%1, %2").arg(countText(info), transfertext::size(info.totalBytes));
+    const QString what = QCoreApplication::translate("TransferText", "%1, %2")
+                             .arg(countText(info), transfertext::size(info.totalBytes));
     m_heading->setText(tr("%1 wants to send you %2").arg(cut(info.name, kNameLength), what));
     m_names->setText(transfertext::names(info.fileNames, info.fileCount));
     QStringList all;
@@ -314,9 +339,10 @@ void TransferProgressView::setInfo(const TransferInfo &info)
     } else {
         // Per mille: the byte counts do not fit an int.
         m_bar->setRange(0, 1000);
-        const int done = info.totalBytes > 0
-                             ? int(qBound(qint64(0), info.doneBytes * 1000 / info.totalBytes, qint64(1000)))
-                             : (info.state == TransferInfo::State::Done ? 1000 : 0);
+        const int done =
+            info.totalBytes > 0
+                ? int(qBound(qint64(0), info.doneBytes * 1000 / info.totalBytes, qint64(1000)))
+                : (info.state == TransferInfo::State::Done ? 1000 : 0);
         m_bar->setValue(done);
     }
     m_figures->setText(m_finished ? transfertext::summary(info) : transfertext::status(info));
@@ -348,8 +374,8 @@ void TransferPanel::setFolderChooser(std::function<QString(QWidget *)> chooser)
 void TransferPanel::showTransfer(const TransferInfo &info)
 {
     QWidget *old = m_views.value(info.id);
-    const bool offer =
-        info.direction == TransferInfo::Direction::Incoming && info.state == TransferInfo::State::Offered;
+    const bool offer = info.direction == TransferInfo::Direction::Incoming &&
+                       info.state == TransferInfo::State::Offered;
     if (offer) {
         if (auto *o = qobject_cast<TransferOfferView *>(old)) {
             o->setInfo(info);
@@ -457,7 +483,8 @@ NearbyDevicesWindow::NearbyDevicesWindow(QWidget *parent)
     m_sendFolder->setObjectName(QStringLiteral("NearbySendFolder"));
     connect(m_sendFiles, &QPushButton::clicked, this, &NearbyDevicesWindow::sendFiles);
     connect(m_sendFolder, &QPushButton::clicked, this, &NearbyDevicesWindow::sendFolder);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &NearbyDevicesWindow::updateButtons);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this,
+            &NearbyDevicesWindow::updateButtons);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, &NearbyDevicesWindow::sendFiles);
 
     auto *buttons = new QHBoxLayout;
@@ -495,8 +522,8 @@ void NearbyDevicesWindow::setDevices(const std::vector<DiscoveredDevice> &device
         auto *alias = new QTableWidgetItem(cut(d.info.alias, kNameLength));
         alias->setData(Qt::UserRole, d.info.fingerprint);
         alias->setData(Qt::UserRole + 1, d.address);
-        auto *typeItem = new QTableWidgetItem(model.isEmpty() ? type
-                                                              : tr("%1 (%2)").arg(type, model));
+        auto *typeItem =
+            new QTableWidgetItem(model.isEmpty() ? type : tr("%1 (%2)").arg(type, model));
         auto *address = new QTableWidgetItem(d.address);
         auto *fp = new QTableWidgetItem(shortFingerprint(d.info.fingerprint));
         fp->setToolTip(cut(d.info.fingerprint, 4 * 64));

@@ -41,8 +41,8 @@ QString heading(const TransferInfo &info);
 // The dialogs that pick what to send or where to save, replaceable so that tests can answer.
 struct TransferChoosers
 {
-    std::function<QStringList(QWidget *parent)> files;  // empty = cancelled
-    std::function<QString(QWidget *parent)> folder;     // "" = cancelled
+    std::function<QStringList(QWidget *parent)> files; // empty = cancelled
+    std::function<QString(QWidget *parent)> folder;    // "" = cancelled
     static TransferChoosers platform();
 };
 

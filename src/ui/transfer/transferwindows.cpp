@@ -20,7 +20,8 @@ TransferWindows::TransferWindows(FileTransfers &transfers, UrlOpener *opener, QO
     connect(&m_transfers, &FileTransfers::transferFinished, this,
             [this](int id) { route(id, false); });
     connect(&m_transfers, &FileTransfers::pinWanted, this, &TransferWindows::askPin);
-    connect(&m_transfers, &FileTransfers::devicesChanged, this, &TransferWindows::updateFileSending);
+    connect(&m_transfers, &FileTransfers::devicesChanged, this,
+            &TransferWindows::updateFileSending);
 }
 
 void TransferWindows::setChoosers(const TransferChoosers &choosers)

@@ -34,7 +34,10 @@ public:
     // The panel that shows the transfers with address: in its private window, or in its
     // device window; null while there is none.
     TransferPanel *panelFor(const QString &address) const;
-    TransferWindow *deviceWindow(const QString &address) const { return m_deviceWindows.value(address); }
+    TransferWindow *deviceWindow(const QString &address) const
+    {
+        return m_deviceWindows.value(address);
+    }
     NearbyDevicesWindow *nearbyWindow() const { return m_nearby; }
 
 private:
