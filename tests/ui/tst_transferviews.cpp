@@ -1,20 +1,31 @@
+#include "chat/privatesession.h"
+#include "chat/privatewindow.h"
+#include "chat/privatewindows.h"
+#include "contacts/mainwindow.h"
 #include "memorynetwork.h"
 #include "options/optionsdialog.h"
+#include "standard/standardwindows.h"
 #include "testenv.h"
+#include "transfer/identity.h"
 #include "transfer/transferviews.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -62,6 +73,71 @@ DiscoveredDevice device(const QString &address, const QString &alias, const QStr
     d.info.deviceModel = model;
     return d;
 }
+// Ann with her windows and bob, each with file transfer running on a loopback address.
+// Ann's connections leave from 127.0.0.1, so that is the address bob knows her by.
+struct Desk
+{
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2026, 12, 19), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    NetPeer ann{net, QStringLiteral("127.0.0.1"), "ann"};
+    NetPeer bob{net, QStringLiteral("127.0.0.3"), "bob"};
+    TransferIdentity annId{dir.filePath("ann")};
+    TransferIdentity bobId{dir.filePath("bob")};
+    std::unique_ptr<MainWindow> main;
+
+    bool start()
+    {
+        ann.storeContact(bob.peer.ownIp, "ws-bob", "bob");
+        bob.storeContact(ann.peer.ownIp, "ws-ann", "ann");
+        ann.load(false);
+        bob.load(false);
+        TransferSettings s;
+        s.downloadFolder = dir.filePath("downloads");
+        bob.features.transfers.apply(s);
+        for (auto [node, id] : {std::pair{&ann, &annId}, std::pair{&bob, &bobId}}) {
+            QDir().mkpath(id == &annId ? dir.filePath("ann") : dir.filePath("bob"));
+            if (!id->loadOrCreate())
+                return false;
+            FileTransfers::Network network;
+            network.bindAddress = node->peer.ownIp;
+            network.port = 0;
+            network.discovery = false;
+            if (!node->features.transfers.start(*id, network))
+                return false;
+        }
+        main = zovi::buildMainWindow(ann.peer, ann.features);
+        return true;
+    }
+    // What an announcement of bob would tell ann.
+    void bobAnnounces()
+    {
+        ann.features.transfers.discovery()->addRegistered(
+            bob.peer.ownIp,
+            DeviceInfo::own("bob", bobId.fingerprint(), bob.features.transfers.port(), true));
+    }
+    PrivateWindow *annOpensBob()
+    {
+        PrivateSession *s = ann.chats.open(bob.peer.ownIp);
+        return s ? main->findChild<PrivateWindows *>()->window(s->slot()) : nullptr;
+    }
+};
+
+// Drops local files on the entry box, as the window system would; whether it was taken.
+bool dropOn(QWidget *target, const QStringList &paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
 } // namespace
 
 class TestTransferViews : public QObject
@@ -83,6 +159,7 @@ private Q_SLOTS:
     void optionsGroupNeedsSettings();
     void nearbyListsAndSends();
     void pinPrompt();
+    void dropOnPrivateWindowSends();
     void screenshots();
 };
 
@@ -475,6 +552,71 @@ void TestTransferViews::pinPrompt()
     second->reject();
     QCOMPARE(refused.size(), 1);
     QCOMPARE(refused.first().at(0).toInt(), 6);
+}
+
+void TestTransferViews::dropOnPrivateWindowSends()
+{
+    Desk d;
+    QVERIFY(d.start());
+    PrivateWindow *w = d.annOpensBob();
+    QVERIFY(w);
+    auto *button = child<QPushButton>(w, "SendFileBtn");
+    auto *entry = child<QPlainTextEdit>(w, "intext");
+    QVERIFY(button && entry);
+    const QString bobIp = d.bob.peer.ownIp;
+    auto *menuFiles = d.main->findChild<QAction *>("mnuSendFiles");
+    QVERIFY(menuFiles);
+    const int row = d.ann.peer.contacts().rowOfAddress(bobIp);
+
+    // Bob has not announced a program that takes files: no file action, and it says why.
+    QVERIFY(!button->isHidden());
+    QVERIFY(!button->isEnabled());
+    const QString why = d.ann.features.transfers.whyNoFiles(bobIp);
+    QVERIFY(!why.isEmpty());
+    QCOMPARE(button->toolTip(), why);
+    d.main->prepareContactMenu(row);
+    QVERIFY(menuFiles->isVisible() && !menuFiles->isEnabled());
+    QCOMPARE(menuFiles->toolTip(), why);
+
+    const QString out = d.dir.filePath("out");
+    QDir().mkpath(out);
+    const QByteArray one(300'000, 'x'), two("second file");
+    for (auto [name, data] : {std::pair{"one.bin", one}, std::pair{"two.txt", two}}) {
+        QFile f(out + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    const QStringList paths{out + "/one.bin", out + "/two.txt"};
+    QVERIFY(!dropOn(entry->viewport(), paths));
+    QVERIFY(d.ann.features.transfers.transfers().isEmpty());
+    QCOMPARE(entry->toPlainText(), QString()); // nor did the names become text
+
+    if (!d.ann.features.transfers.discovery())
+        QSKIP("this engine keeps no device list without multicast discovery");
+    d.bobAnnounces();
+    QTRY_VERIFY(button->isEnabled());
+    d.main->prepareContactMenu(row);
+    QVERIFY(menuFiles->isEnabled());
+
+    QSignalSpy offers(&d.bob.features.transfers, &FileTransfers::offerArrived);
+    QVERIFY(dropOn(entry->viewport(), paths));
+    QCOMPARE(entry->toPlainText(), QString());
+    QCOMPARE(d.ann.features.transfers.transfers().size(), 1);
+    const int id = d.ann.features.transfers.transfers().first();
+    auto *panel = w->findChild<TransferPanel *>();
+    QVERIFY(panel && panel->contains(id));
+    QVERIFY(!panel->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(text(panel->viewOf(id), "TransferFigures"),
+                              QString("waiting for bob"), 30000);
+
+    QTRY_COMPARE_WITH_TIMEOUT(offers.size(), 1, 30000);
+    QVERIFY(d.bob.features.transfers.accept(offers.first().at(0).toInt()));
+    QTRY_VERIFY_WITH_TIMEOUT(d.ann.features.transfers.find(id)->finished(), 60000);
+    QCOMPARE(int(d.ann.features.transfers.find(id)->state), int(State::Done));
+    QVERIFY(text(panel->viewOf(id), "TransferFigures").startsWith("Sent: 2 files, 300.0 kB"));
+    QFile got(d.dir.filePath("downloads/one.bin"));
+    QVERIFY(got.open(QIODevice::ReadOnly));
+    QCOMPARE(got.readAll(), one);
 }
 
 void TestTransferViews::screenshots()

@@ -377,7 +377,7 @@ void PrivateWindow::setFileSending(bool able, const QString &why)
     m_sendFile->setEnabled(able);
     m_sendFile->setToolTip(able ? tr("Send files or a folder to the contact (or drop them here)")
                                 : why);
-    setAcceptDrops(able);
+    setAcceptDrops(true); // also to refuse files where the entry would take them as text
     if (m_sendFile->isHidden()) {
         m_sendFile->show();
         layoutControls();
@@ -400,8 +400,6 @@ void PrivateWindow::dropFiles(const QStringList &paths)
 
 QStringList PrivateWindow::droppableFiles(const QEvent *event) const
 {
-    if (!m_filesAble)
-        return {};
     const QMimeData *mime = static_cast<const QDropEvent *>(event)->mimeData();
     if (!mime || !mime->hasUrls())
         return {};
@@ -416,32 +414,29 @@ QStringList PrivateWindow::droppableFiles(const QEvent *event) const
 
 bool PrivateWindow::dragEvent(QEvent *event)
 {
-    // Files go to the contact wherever they are dropped, the entry box included, rather
-    // than becoming their names as text.
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-        if (droppableFiles(event).isEmpty())
-            return false;
-        static_cast<QDragMoveEvent *>(event)->acceptProposedAction();
-        return true;
-    case QEvent::Drop: {
-        const QStringList paths = droppableFiles(event);
-        if (paths.isEmpty())
-            return false;
-        static_cast<QDropEvent *>(event)->acceptProposedAction();
-        dropFiles(paths);
-        return true;
-    }
-    default:
+    const QEvent::Type t = event->type();
+    if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop)
         return false;
+    // Files go to the contact wherever they are dropped, the entry box included, rather
+    // than becoming their names as text; where they cannot go, the drop is refused.
+    if (m_sendFile->isHidden())
+        return false;
+    const QStringList paths = droppableFiles(event);
+    if (paths.isEmpty())
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (!m_filesAble) {
+        drop->ignore();
+        return true;
     }
+    drop->acceptProposedAction();
+    if (t == QEvent::Drop)
+        dropFiles(paths);
+    return true;
 }
 
 void PrivateWindow::onAnchorClicked(const QUrl &url)
 {
-    if (m_linkHandler && m_linkHandler(url.toString()))
-        return;
     const QString address = transcript::openableAddress(url.toString());
     if (!address.isEmpty() && m_opener)
         m_opener->open(address);

@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class Peer;
 class PrivateChats;
 class QAction;
@@ -69,11 +67,6 @@ public:
     bool canSendFiles() const { return m_filesAble; }
     // A panel shown over the entry box while it is visible (the window takes it over).
     void setTransferPanel(QWidget *panel);
-    // Transcript links the chat does not know; true when the handler opened it.
-    void setLinkHandler(std::function<bool(const QString &href)> handler)
-    {
-        m_linkHandler = std::move(handler);
-    }
     // Local files dropped on the window, as a drop would hand them over.
     void dropFiles(const QStringList &paths);
 
@@ -140,7 +133,6 @@ private:
     QPushButton *m_mood = nullptr;
     QPushButton *m_sendFile = nullptr;
     QWidget *m_transferPanel = nullptr;
-    std::function<bool(const QString &)> m_linkHandler;
     bool m_filesAble = false;
     QLabel *m_theirMood = nullptr;
     QLabel *m_ownMood = nullptr;

@@ -79,13 +79,6 @@ void TransferWindows::attachWindow(PrivateWindow *window)
     window->setTransferPanel(panel);
     const QString why = m_transfers.whyNoFiles(address);
     window->setFileSending(why.isEmpty(), why);
-    window->setLinkHandler([this](const QString &href) {
-        if (!FileTransfers::isTransferLink(href))
-            return false;
-        if (m_opener)
-            m_transfers.openLink(href, *m_opener);
-        return true;
-    });
     connect(window, &PrivateWindow::sendFilesWanted, this, [this, window](PrivateSession *s) {
         chooseAndSend(s->remoteAddress(), false, window);
     });
