@@ -624,49 +624,61 @@ void TestTransferViews::screenshots()
     const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR");
     if (dir.isEmpty())
         QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
-    TransferWindow offer("192.168.1.20", "Anna's phone");
-    TransferInfo o = info(1, Direction::Incoming, State::Offered);
-    o.name = "Anna's phone";
-    o.fileNames = {"IMG_2041.jpg", "IMG_2042.jpg", "IMG_2043.jpg", "VID_0007.mp4"};
-    o.fileCount = 4;
-    o.totalBytes = 184'300'000;
-    offer.panel()->showTransfer(o);
-    offer.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&offer));
-    QVERIFY(offer.grab().save(dir + "/transfer-offer.png"));
+    Desk d;
+    QVERIFY(d.start());
+    if (d.ann.features.transfers.discovery())
+        d.bobAnnounces();
+    PrivateWindow *w = d.annOpensBob();
+    QVERIFY(w);
+    auto *panel = w->findChild<TransferPanel *>();
+    QVERIFY(panel);
+    PrivateSession *s = d.ann.chats.sessionOf(d.bob.peer.ownIp);
+    s->appendLine("ann: here are the photos from Saturday\r\n", Qt::black);
+    s->appendLine("bob: thanks! I will send you the slides in a minute\r\n", Qt::darkBlue);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto shoot = [&](const char *name) {
+        QCoreApplication::processEvents();
+        QTest::qWait(50); // the panel's layout settles in the next turn
+        QVERIFY(w->grab().save(dir + "/" + name));
+    };
 
-    TransferWindow running("192.168.1.31", "carol");
-    TransferInfo a = info(2, Direction::Outgoing, State::Running);
-    a.name = "carol";
-    a.doneBytes = 712'400'000;
-    a.bytesPerSecond = 94.1e6;
-    a.secondsLeft = 14;
-    TransferInfo b = info(3, Direction::Incoming, State::Running);
-    b.name = "carol";
-    b.fileCount = 1;
-    b.totalBytes = 48'000'000;
-    b.doneBytes = 12'500'000;
-    b.bytesPerSecond = 31.7e6;
-    b.secondsLeft = 1;
-    running.panel()->showTransfer(a);
-    running.panel()->showTransfer(b);
-    running.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&running));
-    QVERIFY(running.grab().save(dir + "/transfer-progress.png"));
+    TransferInfo offer = info(1, Direction::Incoming, State::Offered);
+    offer.fileNames = {"slides.pdf", "notes.odt", "budget 2027.ods", "logo.svg", "video.mp4"};
+    offer.fileCount = 5;
+    offer.totalBytes = 184'300'000;
+    panel->showTransfer(offer);
+    shoot("transfer-offer.png");
+    panel->removeTransfer(1);
 
-    TransferWindow done("192.168.1.31", "carol");
-    TransferInfo f = info(4, Direction::Incoming, State::Done);
-    f.name = "carol";
-    f.folder = true;
-    f.fileCount = 37;
-    f.totalBytes = 1'240'000'000;
-    f.doneBytes = f.totalBytes;
-    f.startedMs = 1000;
-    f.endedMs = 15'000;
-    done.panel()->showTransfer(f);
-    done.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&done));
-    QVERIFY(done.grab().save(dir + "/transfer-finished.png"));
+    TransferInfo up = info(2, Direction::Outgoing, State::Running);
+    up.fileNames = {"IMG_2041.jpg"};
+    up.fileCount = 38;
+    up.totalBytes = 2'000'000'000;
+    up.doneBytes = 712'400'000;
+    up.bytesPerSecond = 94.1e6;
+    up.secondsLeft = 14;
+    TransferInfo down = info(3, Direction::Incoming, State::Running);
+    down.fileCount = 1;
+    down.totalBytes = 48'000'000;
+    down.doneBytes = 12'500'000;
+    down.bytesPerSecond = 31.7e6;
+    down.secondsLeft = 1;
+    panel->showTransfer(up);
+    panel->showTransfer(down);
+    shoot("transfer-progress.png");
+    panel->removeTransfer(2);
+    panel->removeTransfer(3);
+
+    TransferInfo tree = info(4, Direction::Incoming, State::Done);
+    tree.folder = true;
+    tree.fileCount = 37;
+    tree.totalBytes = 1'240'000'000;
+    tree.doneBytes = tree.totalBytes;
+    tree.startedMs = 1000;
+    tree.endedMs = 15'000;
+    panel->showTransfer(tree);
+    shoot("transfer-finished.png");
 }
 
 int main(int argc, char **argv)
