@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -124,14 +125,13 @@ struct Desk
 };
 
 // Drops local files on the entry box, as the window system would; whether it was taken.
-bool dropOn(QWidget *target, const QStringList &paths)
+bool dropOn(QWidget *target, const QStringList &paths, QPoint at = QPoint(5, 5))
 {
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString &p : paths)
         urls << QUrl::fromLocalFile(p);
     mime.setUrls(urls);
-    const QPoint at(5, 5);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -588,8 +588,13 @@ void TestTransferViews::dropOnPrivateWindowSends()
     }
     const QStringList paths{out + "/one.bin", out + "/two.txt"};
     QVERIFY(!dropOn(entry->viewport(), paths));
-    QVERIFY(d.ann.features.transfers.transfers().isEmpty());
     QCOMPARE(entry->toPlainText(), QString()); // nor did the names become text
+    d.main->show();
+    auto *list = d.main->findChild<QTreeView *>();
+    QVERIFY(list);
+    const QPoint onBob = list->visualRect(list->model()->index(row, 0)).center();
+    QVERIFY(!dropOn(list->viewport(), paths, onBob));
+    QVERIFY(d.ann.features.transfers.transfers().isEmpty());
 
     if (!d.ann.features.transfers.discovery())
         QSKIP("this engine keeps no device list without multicast discovery");
@@ -617,6 +622,17 @@ void TestTransferViews::dropOnPrivateWindowSends()
     QFile got(d.dir.filePath("downloads/one.bin"));
     QVERIFY(got.open(QIODevice::ReadOnly));
     QCOMPARE(got.readAll(), one);
+
+    // A drop on bob's row in the contact list sends too; Cancel in the panel stops it.
+    QVERIFY(dropOn(list->viewport(), {out + "/two.txt"}, onBob));
+    QCOMPARE(d.ann.features.transfers.transfers().size(), 2);
+    const int second = d.ann.features.transfers.transfers().last();
+    QTRY_VERIFY(panel->contains(second));
+    QTRY_COMPARE_WITH_TIMEOUT(offers.size(), 2, 30000);
+    child<QPushButton>(panel->viewOf(second), "TransferCancel")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d.ann.features.transfers.find(second)->finished(), 30000);
+    QCOMPARE(int(d.ann.features.transfers.find(second)->state), int(State::Cancelled));
+    QTRY_VERIFY(text(panel->viewOf(second), "TransferFigures").startsWith("Cancelled"));
 }
 
 void TestTransferViews::screenshots()
