@@ -87,15 +87,19 @@ struct Desk
     TransferIdentity bobId{dir.filePath("bob")};
     std::unique_ptr<MainWindow> main;
 
-    bool start()
+    bool start(const TransferSettings &bobSettings = {}, bool annKnowsBob = true)
     {
-        ann.storeContact(bob.peer.ownIp, "ws-bob", "bob");
+        if (annKnowsBob)
+            ann.storeContact(bob.peer.ownIp, "ws-bob", "bob");
         bob.storeContact(ann.peer.ownIp, "ws-ann", "ann");
         ann.load(false);
         bob.load(false);
-        TransferSettings s;
+        TransferSettings s = bobSettings;
         s.downloadFolder = dir.filePath("downloads");
         bob.features.transfers.apply(s);
+        TransferSettings a;
+        a.downloadFolder = dir.filePath("ann-downloads");
+        ann.features.transfers.apply(a);
         for (auto [node, id] : {std::pair{&ann, &annId}, std::pair{&bob, &bobId}}) {
             QDir().mkpath(id == &annId ? dir.filePath("ann") : dir.filePath("bob"));
             if (!id->loadOrCreate())
@@ -117,12 +121,36 @@ struct Desk
             bob.peer.ownIp,
             DeviceInfo::own("bob", bobId.fingerprint(), bob.features.transfers.port(), true));
     }
+    void annAnnounces()
+    {
+        bob.features.transfers.discovery()->addRegistered(
+            ann.peer.ownIp,
+            DeviceInfo::own("ann", annId.fingerprint(), ann.features.transfers.port(), true));
+    }
+    QString file(const QString &name, const QByteArray &data)
+    {
+        const QString path = dir.filePath("out/" + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+            qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
     PrivateWindow *annOpensBob()
     {
         PrivateSession *s = ann.chats.open(bob.peer.ownIp);
         return s ? main->findChild<PrivateWindows *>()->window(s->slot()) : nullptr;
     }
 };
+
+// The prompt sits on the private window when there is one, else on the main window.
+TransferPinPrompt *openPinPrompt()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TransferPinPrompt *>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
 
 // Drops local files on the entry box, as the window system would; whether it was taken.
 bool dropOn(QWidget *target, const QStringList &paths, QPoint at = QPoint(5, 5))
@@ -160,6 +188,8 @@ private Q_SLOTS:
     void nearbyListsAndSends();
     void pinPrompt();
     void dropOnPrivateWindowSends();
+    void offerFromADeviceInItsWindow();
+    void pinPromptForAReceiverThatWantsOne();
     void screenshots();
 };
 
@@ -633,6 +663,59 @@ void TestTransferViews::dropOnPrivateWindowSends()
     QTRY_VERIFY_WITH_TIMEOUT(d.ann.features.transfers.find(second)->finished(), 30000);
     QCOMPARE(int(d.ann.features.transfers.find(second)->state), int(State::Cancelled));
     QTRY_VERIFY(text(panel->viewOf(second), "TransferFigures").startsWith("Cancelled"));
+}
+
+void TestTransferViews::offerFromADeviceInItsWindow()
+{
+    Desk d;
+    QVERIFY(d.start({}, false));
+    if (!d.bob.features.transfers.discovery())
+        QSKIP("this engine keeps no device list without multicast discovery");
+    d.annAnnounces();
+    const QByteArray data("from a device that is no contact");
+    QVERIFY(d.bob.features.transfers.sendFiles(d.ann.peer.ownIp, {d.file("note.txt", data)}));
+    TransferWindow *w = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((w = d.main->findChild<TransferWindow *>()) && w->isVisible(), 30000);
+    QCOMPARE(w->objectName(), QString("frmTransfer"));
+    auto *offer = w->findChild<TransferOfferView *>();
+    QVERIFY(offer);
+    QCOMPARE(text(offer, "TransferNames"), QString("note.txt"));
+    child<QPushButton>(offer, "TransferAccept")->click();
+    const int id = offer->id();
+    QTRY_VERIFY_WITH_TIMEOUT(d.ann.features.transfers.find(id)->finished(), 30000);
+    QCOMPARE(int(d.ann.features.transfers.find(id)->state), int(State::Done));
+    QFile got(d.dir.filePath("ann-downloads/note.txt"));
+    QVERIFY(got.open(QIODevice::ReadOnly));
+    QCOMPARE(got.readAll(), data);
+    QTRY_VERIFY(text(w->panel()->viewOf(id), "TransferFigures").startsWith("Received: 1 file"));
+}
+
+void TestTransferViews::pinPromptForAReceiverThatWantsOne()
+{
+    TransferSettings withPin;
+    withPin.pin = "4711";
+    Desk d;
+    QVERIFY(d.start(withPin));
+    if (!d.ann.features.transfers.discovery())
+        QSKIP("this engine keeps no device list without multicast discovery");
+    d.bobAnnounces();
+    QSignalSpy offers(&d.bob.features.transfers, &FileTransfers::offerArrived);
+    const int id =
+        d.ann.features.transfers.sendFiles(d.bob.peer.ownIp, {d.file("pinned.txt", "secret")});
+    QVERIFY(id);
+    // A wrong PIN first: the prompt comes again and says so.
+    for (const char *pin : {"0000", "4711"}) {
+        TransferPinPrompt *prompt = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt = openPinPrompt()), 30000);
+        QCOMPARE(prompt->id(), id);
+        QCOMPARE(prompt->textEchoMode(), QLineEdit::Password);
+        QCOMPARE(prompt->labelText().contains("did not take"), QByteArray(pin) == "4711");
+        prompt->setTextValue(pin);
+        prompt->accept();
+        QTRY_VERIFY(!openPinPrompt());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(offers.size(), 1, 30000);
+    QCOMPARE(int(d.ann.features.transfers.find(id)->state), int(State::Waiting));
 }
 
 void TestTransferViews::screenshots()
