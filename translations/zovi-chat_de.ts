@@ -1530,6 +1530,18 @@
         <source>%1 (the system&apos;s download folder)</source>
         <translation>%1 (der Download-Ordner des Systems)</translation>
     </message>
+    <message>
+        <source>File transfer...</source>
+        <translation>Dateiübertragung...</translation>
+    </message>
+    <message>
+        <source>ZOVI-Chat - File transfer</source>
+        <translation>ZOVI-Chat - Dateiübertragung</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>OwnStatus</name>

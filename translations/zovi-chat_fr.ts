@@ -1530,6 +1530,18 @@
         <source>%1 (the system&apos;s download folder)</source>
         <translation>%1 (le dossier de téléchargement du système)</translation>
     </message>
+    <message>
+        <source>File transfer...</source>
+        <translation>Transfert de fichiers...</translation>
+    </message>
+    <message>
+        <source>ZOVI-Chat - File transfer</source>
+        <translation>ZOVI-Chat - Transfert de fichiers</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
 </context>
 <context>
     <name>OwnStatus</name>

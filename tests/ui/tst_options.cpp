@@ -94,7 +94,7 @@ void TestOptions::controlsAndCaptions()
         frames << g->title();
     frames.sort();
     QCOMPARE(frames, (QStringList{"Advanced", "Appearance (font && style)", "Avatar",
-                                  "File transfer", "LiveType!", "Notify Window", "Private conversations",
+                                  "LiveType!", "Notify Window", "Private conversations",
                                   "Sounds", "X (close) button behaviour"}));
     const QHash<QString, QString> captions{
         {"localbuzz", "Disable sound on local BUZZ"},

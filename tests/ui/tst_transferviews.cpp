@@ -452,6 +452,11 @@ void TestTransferViews::optionsRoundTrip()
     given.allowHttp = allowHttp;
     given.pin = pin;
     dialog.setTransferSettings(given);
+    auto *open = child<QPushButton>(&dialog, "TransferOptionsBtn");
+    QVERIFY(open && !open->isHidden());
+    open->click();
+    QDialog *page = dialog.findChild<QDialog *>("frmTransferOptions");
+    QVERIFY(page && page->isVisible());
 
     auto *combo = child<QComboBox>(&dialog, "TransferAutoAccept");
     auto *folderBox = child<QLineEdit>(&dialog, "TransferFolder");
@@ -468,6 +473,7 @@ void TestTransferViews::optionsRoundTrip()
     // Unchanged through "OK", then changed by hand (Browse... for the folder).
     QSignalSpy confirmed(&dialog, &OptionsDialog::transferSettingsConfirmed);
     QVERIFY(dialog.confirm());
+    QVERIFY(!page->isVisible());
     QCOMPARE(confirmed.size(), 1);
     auto back = confirmed.first().at(0).value<TransferSettings>();
     QCOMPARE(int(back.autoAccept), autoAccept);
@@ -487,6 +493,16 @@ void TestTransferViews::optionsRoundTrip()
     combo->setCurrentIndex((autoAccept + 1) % 3);
     http->setChecked(!allowHttp);
     pinBox->setText(QStringLiteral("0000"));
+    // "Cancel" drops what was typed on the page; the page shows the settings again.
+    dialog.cancel();
+    QCOMPARE(pinBox->text(), pin);
+    QCOMPARE(http->isChecked(), allowHttp);
+    QCOMPARE(folderBox->text(), folder);
+    QVERIFY(dialog.showTransferOptions() == page);
+    child<QPushButton>(page, "TransferBrowse")->click();
+    combo->setCurrentIndex((autoAccept + 1) % 3);
+    http->setChecked(!allowHttp);
+    pinBox->setText(QStringLiteral("0000"));
     QVERIFY(dialog.confirm());
     back = confirmed.last().at(0).value<TransferSettings>();
     QCOMPARE(int(back.autoAccept), (autoAccept + 1) % 3);
@@ -502,10 +518,8 @@ void TestTransferViews::optionsGroupNeedsSettings()
     NetPeer me{net, QStringLiteral("127.0.0.2"), "me"};
     OptionsDialog dialog(me.peer);
     QSignalSpy confirmed(&dialog, &OptionsDialog::transferSettingsConfirmed);
-    auto *group = child<QGroupBox>(&dialog, "TransferGroup");
-    QVERIFY(group);
-    QCOMPARE(group->title(), QString("File transfer"));
-    QVERIFY(group->isHidden());
+    QVERIFY(child<QPushButton>(&dialog, "TransferOptionsBtn")->isHidden());
+    QVERIFY(!dialog.showTransferOptions());
     QVERIFY(dialog.confirm());
     QCOMPARE(confirmed.size(), 0);
 }

@@ -161,51 +161,11 @@ void OptionsDialog::buildControls()
              "window won't close the program but simply minimize it."),
           xButton);
 
-    m_transferGroup = new QGroupBox(tr("File transfer"), this);
-    m_transferGroup->setObjectName(QStringLiteral("TransferGroup"));
-    auto *transferForm = new QGridLayout(m_transferGroup);
-    m_autoAccept = new QComboBox(m_transferGroup);
-    m_autoAccept->setObjectName(QStringLiteral("TransferAutoAccept"));
-    // In the order of the setting's values.
-    m_autoAccept->addItem(tr("Ask me for every transfer"));
-    m_autoAccept->addItem(tr("Accept files from contacts without asking"));
-    m_autoAccept->addItem(tr("Accept files from everyone without asking"));
-    auto *autoLabel = new QLabel(tr("Incoming files:"), m_transferGroup);
-    autoLabel->setBuddy(m_autoAccept);
-    m_downloadFolder = new QLineEdit(m_transferGroup);
-    m_downloadFolder->setObjectName(QStringLiteral("TransferFolder"));
-    m_downloadFolder->setPlaceholderText(
-        tr("%1 (the system's download folder)")
-            .arg(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
-    m_downloadFolder->setToolTip(tr("Empty: the download folder of the system"));
-    auto *folderLabel = new QLabel(tr("Save files in:"), m_transferGroup);
-    folderLabel->setBuddy(m_downloadFolder);
-    m_browseFolder = new QPushButton(tr("Browse..."), m_transferGroup);
-    m_browseFolder->setObjectName(QStringLiteral("TransferBrowse"));
-    connect(m_browseFolder, &QPushButton::clicked, this, &OptionsDialog::chooseDownloadFolder);
-    m_allowHttp = new QCheckBox(tr("Allow unencrypted transfers (HTTP)"), m_transferGroup);
-    m_allowHttp->setObjectName(QStringLiteral("TransferAllowHttp"));
-    m_allowHttp->setToolTip(
-        tr("For devices whose encryption is switched off; anyone on the network can read "
-           "such files"));
-    m_pin = new QLineEdit(m_transferGroup);
-    m_pin->setObjectName(QStringLiteral("TransferPin"));
-    m_pin->setEchoMode(QLineEdit::Password);
-    m_pin->setMaxLength(kMaxPinLength);
-    m_pin->setPlaceholderText(tr("none"));
-    m_pin->setToolTip(tr("Senders must enter this PIN before you see their files"));
-    auto *pinLabel = new QLabel(tr("PIN for receiving:"), m_transferGroup);
-    pinLabel->setBuddy(m_pin);
-    transferForm->addWidget(autoLabel, 0, 0);
-    transferForm->addWidget(m_autoAccept, 0, 1, 1, 2);
-    transferForm->addWidget(folderLabel, 1, 0);
-    transferForm->addWidget(m_downloadFolder, 1, 1);
-    transferForm->addWidget(m_browseFolder, 1, 2);
-    transferForm->addWidget(pinLabel, 2, 0);
-    transferForm->addWidget(m_pin, 2, 1, 1, 2);
-    transferForm->addWidget(m_allowHttp, 3, 0, 1, 3);
-    transferForm->setColumnStretch(1, 1);
-    m_transferGroup->hide();
+    // Its own page, opened from a button: the dialog must fit a screen 640 pixels high.
+    m_transferButton = new QPushButton(tr("File transfer..."), this);
+    m_transferButton->setObjectName(QStringLiteral("TransferOptionsBtn"));
+    m_transferButton->hide();
+    connect(m_transferButton, &QPushButton::clicked, this, &OptionsDialog::showTransferOptions);
 
     // Ours, beside the frames: a line of its own under them.
     m_startOnLogin = new QCheckBox(tr("Start ZOVI-Chat when I log in"), this);
@@ -244,14 +204,17 @@ void OptionsDialog::buildControls()
     grid->addWidget(avatarFrame, 2, 1);
     grid->addWidget(appearance, 3, 1);
     grid->addWidget(xButton, 4, 0, 1, 2);
-    grid->addWidget(m_transferGroup, 5, 0, 1, 2);
-    grid->addWidget(m_startOnLogin, 6, 0, 1, 2);
-    grid->addLayout(fingerprintRow, 7, 0, 1, 2);
+    auto *startRow = new QHBoxLayout;
+    startRow->addWidget(m_startOnLogin);
+    startRow->addStretch();
+    startRow->addWidget(m_transferButton);
+    grid->addLayout(startRow, 5, 0, 1, 2);
+    grid->addLayout(fingerprintRow, 6, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    grid->addLayout(buttons, 8, 0, 1, 2);
+    grid->addLayout(buttons, 7, 0, 1, 2);
 }
 
 void OptionsDialog::loadFromVariables()
@@ -297,16 +260,23 @@ void OptionsDialog::setTransferSettings(const TransferSettings &settings)
 {
     m_transferSettings = settings;
     m_hasTransferSettings = true;
-    m_autoAccept->setCurrentIndex(qBound(0, int(settings.autoAccept), m_autoAccept->count() - 1));
-    m_downloadFolder->setText(settings.downloadFolder);
-    m_allowHttp->setChecked(settings.allowHttp);
-    m_pin->setText(settings.pin);
-    m_transferGroup->show();
+    m_transferButton->show();
+    if (m_transferPage)
+        loadTransferControls();
+}
+
+void OptionsDialog::loadTransferControls()
+{
+    const TransferSettings &s = m_transferSettings;
+    m_autoAccept->setCurrentIndex(qBound(0, int(s.autoAccept), m_autoAccept->count() - 1));
+    m_downloadFolder->setText(s.downloadFolder);
+    m_allowHttp->setChecked(s.allowHttp);
+    m_pin->setText(s.pin);
 }
 
 TransferSettings OptionsDialog::transferSettings() const
 {
-    if (!m_hasTransferSettings)
+    if (!m_transferPage)
         return m_transferSettings;
     TransferSettings s = m_transferSettings;
     s.autoAccept = transfer::AutoAccept(m_autoAccept->currentIndex());
@@ -316,12 +286,89 @@ TransferSettings OptionsDialog::transferSettings() const
     return s;
 }
 
+QDialog *OptionsDialog::showTransferOptions()
+{
+    if (!m_hasTransferSettings)
+        return nullptr;
+    if (!m_transferPage)
+        buildTransferPage();
+    m_transferPage->show();
+    m_transferPage->raise();
+    m_transferPage->activateWindow();
+    return m_transferPage;
+}
+
+void OptionsDialog::buildTransferPage()
+{
+    // Its controls belong to this dialog's "OK" and "Cancel"; the page only shows them.
+    m_transferPage = new QDialog(this);
+    m_transferPage->setObjectName(QStringLiteral("frmTransferOptions"));
+    m_transferPage->setWindowTitle(tr("ZOVI-Chat - File transfer"));
+    auto *group = new QGroupBox(tr("File transfer"), m_transferPage);
+    group->setObjectName(QStringLiteral("TransferGroup"));
+    auto *form = new QGridLayout(group);
+    m_autoAccept = new QComboBox(group);
+    m_autoAccept->setObjectName(QStringLiteral("TransferAutoAccept"));
+    // In the order of the setting's values.
+    m_autoAccept->addItem(tr("Ask me for every transfer"));
+    m_autoAccept->addItem(tr("Accept files from contacts without asking"));
+    m_autoAccept->addItem(tr("Accept files from everyone without asking"));
+    auto *autoLabel = new QLabel(tr("Incoming files:"), group);
+    autoLabel->setBuddy(m_autoAccept);
+    m_downloadFolder = new QLineEdit(group);
+    m_downloadFolder->setObjectName(QStringLiteral("TransferFolder"));
+    m_downloadFolder->setPlaceholderText(
+        tr("%1 (the system's download folder)")
+            .arg(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
+    m_downloadFolder->setToolTip(tr("Empty: the download folder of the system"));
+    auto *folderLabel = new QLabel(tr("Save files in:"), group);
+    folderLabel->setBuddy(m_downloadFolder);
+    auto *browse = new QPushButton(tr("Browse..."), group);
+    browse->setObjectName(QStringLiteral("TransferBrowse"));
+    connect(browse, &QPushButton::clicked, this, &OptionsDialog::chooseDownloadFolder);
+    m_allowHttp = new QCheckBox(tr("Allow unencrypted transfers (HTTP)"), group);
+    m_allowHttp->setObjectName(QStringLiteral("TransferAllowHttp"));
+    m_allowHttp->setToolTip(
+        tr("For devices whose encryption is switched off; anyone on the network can read "
+           "such files"));
+    m_pin = new QLineEdit(group);
+    m_pin->setObjectName(QStringLiteral("TransferPin"));
+    m_pin->setEchoMode(QLineEdit::Password);
+    m_pin->setMaxLength(kMaxPinLength);
+    m_pin->setPlaceholderText(tr("none"));
+    m_pin->setToolTip(tr("Senders must enter this PIN before you see their files"));
+    auto *pinLabel = new QLabel(tr("PIN for receiving:"), group);
+    pinLabel->setBuddy(m_pin);
+    form->addWidget(autoLabel, 0, 0);
+    form->addWidget(m_autoAccept, 0, 1, 1, 2);
+    form->addWidget(folderLabel, 1, 0);
+    form->addWidget(m_downloadFolder, 1, 1);
+    form->addWidget(browse, 1, 2);
+    form->addWidget(pinLabel, 2, 0);
+    form->addWidget(m_pin, 2, 1, 1, 2);
+    form->addWidget(m_allowHttp, 3, 0, 1, 3);
+    form->setColumnStretch(1, 1);
+    auto *close = new QPushButton(tr("Close"), m_transferPage);
+    close->setObjectName(QStringLiteral("TransferClose"));
+    connect(close, &QPushButton::clicked, m_transferPage, &QDialog::accept);
+    auto *layout = new QVBoxLayout(m_transferPage);
+    layout->addWidget(group);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(close);
+    layout->addLayout(row);
+    m_transferPage->resize(520, m_transferPage->sizeHint().height());
+    loadTransferControls();
+}
+
 void OptionsDialog::chooseDownloadFolder()
 {
+    if (!m_transferPage)
+        return;
     const QString initial = m_downloadFolder->text().trimmed().isEmpty()
                                 ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
                                 : m_downloadFolder->text().trimmed();
-    const QString folder = m_folderChooser ? m_folderChooser(initial, this) : QString();
+    const QString folder = m_folderChooser ? m_folderChooser(initial, m_transferPage) : QString();
     if (!folder.isEmpty())
         m_downloadFolder->setText(folder);
 }
@@ -475,12 +522,18 @@ bool OptionsDialog::confirm()
         m_transferSettings = transferSettings();
         Q_EMIT transferSettingsConfirmed(m_transferSettings);
     }
+    if (m_transferPage)
+        m_transferPage->hide();
     accept();
     return true;
 }
 
 void OptionsDialog::cancel()
 {
+    if (m_transferPage) {
+        m_transferPage->hide();
+        loadTransferControls(); // what was typed there is dropped with the rest
+    }
     reject();
 }
 

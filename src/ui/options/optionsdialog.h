@@ -39,10 +39,12 @@ public:
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
 
-    // The "File transfer" group shows these; it stays hidden until they are given.
+    // The "File transfer..." page shows these; its button stays hidden until they are given.
     void setTransferSettings(const TransferSettings &settings);
-    // The group's controls as settings (the given ones where the group is hidden).
+    // The page's controls as settings (the given ones while the page was never opened).
     TransferSettings transferSettings() const;
+    // "File transfer...": the page (null without settings). Taken with "OK" of the dialog.
+    QDialog *showTransferOptions();
     // "Browse..." of the download folder.
     void chooseDownloadFolder();
 
@@ -76,6 +78,8 @@ protected:
 
 private:
     void buildControls();
+    void buildTransferPage();
+    void loadTransferControls();
     void showPreview(const QString &body);
     // The port in the box, or nullopt when it is not a whole number from 1 to 65535.
     std::optional<int> portInBox() const;
@@ -106,10 +110,10 @@ private:
     QCheckBox *m_closeMinimizes = nullptr;
     QCheckBox *m_startOnLogin = nullptr; // shows whether the autostart entry exists
     QLineEdit *m_fingerprint = nullptr;
-    QGroupBox *m_transferGroup = nullptr;
+    QPushButton *m_transferButton = nullptr;
+    QDialog *m_transferPage = nullptr; // made when first opened
     QComboBox *m_autoAccept = nullptr;
     QLineEdit *m_downloadFolder = nullptr;
-    QPushButton *m_browseFolder = nullptr;
     QCheckBox *m_allowHttp = nullptr;
     QLineEdit *m_pin = nullptr;
     QPushButton *m_ok = nullptr;
