@@ -702,6 +702,17 @@ void TestTransferViews::offerFromADeviceInItsWindow()
     QVERIFY(got.open(QIODevice::ReadOnly));
     QCOMPARE(got.readAll(), data);
     QTRY_VERIFY(text(w->panel()->viewOf(id), "TransferFigures").startsWith("Received: 1 file"));
+
+    // Tools > Nearby devices lists bob, who is no contact of ann, as soon as he is heard.
+    d.main->findChild<QAction *>("mnuNearby")->trigger();
+    auto *nearby = d.main->findChild<NearbyDevicesWindow *>();
+    QVERIFY(nearby && nearby->isVisible());
+    auto *table = child<QTableWidget>(nearby, "NearbyTable");
+    QCOMPARE(table->rowCount(), 0);
+    d.bobAnnounces();
+    QTRY_COMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), QString("bob"));
+    QCOMPARE(table->item(0, 2)->text(), d.bob.peer.ownIp);
 }
 
 void TestTransferViews::pinPromptForAReceiverThatWantsOne()
