@@ -1855,12 +1855,20 @@
         <translation>Ihre Stimmung (nicht angegeben)</translation>
     </message>
     <message>
-        <source>Send file...</source>
-        <translation>Datei senden...</translation>
-    </message>
-    <message>
         <source>Send files or a folder to the contact (or drop them here)</source>
         <translation>Dateien oder einen Ordner an den Kontakt senden (oder hier ablegen)</translation>
+    </message>
+    <message>
+        <source>Send file</source>
+        <translation>Datei senden</translation>
+    </message>
+    <message>
+        <source>Send fol&amp;der...</source>
+        <translation>&amp;Ordner senden...</translation>
+    </message>
+    <message>
+        <source>Send &amp;file(s)...</source>
+        <translation>&amp;Datei(en) senden...</translation>
     </message>
 </context>
 <context>

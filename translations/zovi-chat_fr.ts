@@ -1855,12 +1855,20 @@
         <translation>Votre humeur (non précisée)</translation>
     </message>
     <message>
-        <source>Send file...</source>
-        <translation>Envoyer un fichier...</translation>
-    </message>
-    <message>
         <source>Send files or a folder to the contact (or drop them here)</source>
         <translation>Envoyer des fichiers ou un dossier au contact (ou les déposer ici)</translation>
+    </message>
+    <message>
+        <source>Send file</source>
+        <translation>Envoyer un fichier</translation>
+    </message>
+    <message>
+        <source>Send fol&amp;der...</source>
+        <translation>Envoyer un &amp;dossier...</translation>
+    </message>
+    <message>
+        <source>Send &amp;file(s)...</source>
+        <translation>Envoyer des &amp;fichiers...</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include "testenv.h"
 #include "transfer/identity.h"
 #include "transfer/transferviews.h"
+#include "transfer/transferwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -646,6 +647,25 @@ void TestTransferViews::dropOnPrivateWindowSends()
     QTRY_VERIFY(button->isEnabled());
     d.main->prepareContactMenu(row);
     QVERIFY(menuFiles->isEnabled());
+
+    // The button's two entries ask for files or for a folder (cancelled here: nothing goes).
+    QStringList asked;
+    TransferChoosers choosers;
+    choosers.files = [&](QWidget *) {
+        asked << "files";
+        return QStringList();
+    };
+    choosers.folder = [&](QWidget *) {
+        asked << "folder";
+        return QString();
+    };
+    d.main->findChild<TransferWindows *>()->setChoosers(choosers);
+    w->findChild<QAction *>("SendFilesAction")->trigger();
+    w->findChild<QAction *>("SendFolderAction")->trigger();
+    d.ann.peer.contacts().selectedAddress = bobIp; // as a click on the row selects it
+    menuFiles->trigger();
+    QCOMPARE(asked, (QStringList{"files", "folder", "files"}));
+    QVERIFY(d.ann.features.transfers.transfers().isEmpty());
 
     QSignalSpy offers(&d.bob.features.transfers, &FileTransfers::offerArrived);
     QVERIFY(dropOn(entry->viewport(), paths));

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -161,12 +162,19 @@ void PrivateWindow::buildControls()
     button(m_mood, "moodbtn", tr("Mood"));
     connect(m_mood, &QPushButton::clicked, this, &PrivateWindow::toggleMood);
 
-    button(m_sendFile, "SendFileBtn", tr("Send file..."));
+    button(m_sendFile, "SendFileBtn", tr("Send file"));
     m_sendFile->hide(); // until file transfer attaches
-    connect(m_sendFile, &QPushButton::clicked, this, [this] {
-        if (m_session && m_filesAble)
-            Q_EMIT sendFilesWanted(m_session);
-    });
+    auto *sendMenu = new QMenu(m_sendFile);
+    for (const bool folder : {false, true}) {
+        QAction *a = sendMenu->addAction(folder ? tr("Send fol&der...") : tr("Send &file(s)..."));
+        a->setObjectName(folder ? QStringLiteral("SendFolderAction")
+                                : QStringLiteral("SendFilesAction"));
+        connect(a, &QAction::triggered, this, [this, folder] {
+            if (m_session && m_filesAble)
+                Q_EMIT sendFilesWanted(m_session, folder);
+        });
+    }
+    m_sendFile->setMenu(sendMenu);
 
     m_emoticonPicker = emoticonpicker::make(this);
     connect(m_emoticonPicker, &QListWidget::itemClicked, this, &PrivateWindow::onPickerItemClicked);
@@ -673,10 +681,14 @@ void PrivateWindow::layoutControls()
     int natural = 0;
     for (int i = 0; i < kRowCount; ++i) {
         const auto *b = qobject_cast<QPushButton *>(row[i]);
+        // A button with a menu also draws its arrow.
+        const int arrow =
+            b && b->menu() ? b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, b) : 0;
         const int px =
             row[i]->isHidden() ? 0
-            : b ? textButtonWidth(b, b->text().replace(QLatin1String("&&"), QLatin1String("&")), 12)
-              : row[i]->sizeHint().width() + 4;
+            : b ? textButtonWidth(b, b->text().replace(QLatin1String("&&"), QLatin1String("&")),
+                                  12 + arrow)
+                : row[i]->sizeHint().width() + 4;
         widths[i] = twips::fromPixelsX(this, px);
         natural += widths[i];
     }

@@ -86,8 +86,8 @@ Q_SIGNALS:
     void avatarAsked(PrivateSession *session);
     // The left button pressed on row y of the own mood scale.
     void moodClicked(PrivateSession *session, int y);
-    // "Send file" was clicked, or local files were dropped on the window.
-    void sendFilesWanted(PrivateSession *session);
+    // "Send file" > files or a folder, or local files dropped on the window.
+    void sendFilesWanted(PrivateSession *session, bool folder);
     void filesDropped(PrivateSession *session, const QStringList &paths);
 
 protected:

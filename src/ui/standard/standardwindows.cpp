@@ -45,7 +45,7 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     (new TipControls(main.peer(), QString(), &main))->attach(main);
     (new AboutControls(main.peer(), &main))->attach(main);
     (new HistoryControls(main.peer(), f.history, opener, &main))->attach(main, *chats);
-    (new TransferWindows(f.transfers, opener, &main))->attach(main, *chats, *options);
+    (new TransferWindows(f.transfers, &main))->attach(main, *chats, *options);
     auto *notices = new NotifyControls(
         main.peer(), new DesktopNotifier(QDBusConnection::sessionBus(), &main), &main);
     notices->attach(f.chats, *chats);

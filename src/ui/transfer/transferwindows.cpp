@@ -9,9 +9,8 @@
 #include <QAction>
 #include <QMessageBox>
 
-TransferWindows::TransferWindows(FileTransfers &transfers, UrlOpener *opener, QObject *parent)
-    : QObject(parent), m_transfers(transfers), m_opener(opener),
-      m_choosers(TransferChoosers::platform())
+TransferWindows::TransferWindows(FileTransfers &transfers, QObject *parent)
+    : QObject(parent), m_transfers(transfers), m_choosers(TransferChoosers::platform())
 {
     connect(&m_transfers, &FileTransfers::transferAdded, this, [this](int id) { route(id, true); });
     connect(&m_transfers, &FileTransfers::offerArrived, this, [this](int id) { route(id, true); });
@@ -79,9 +78,10 @@ void TransferWindows::attachWindow(PrivateWindow *window)
     window->setTransferPanel(panel);
     const QString why = m_transfers.whyNoFiles(address);
     window->setFileSending(why.isEmpty(), why);
-    connect(window, &PrivateWindow::sendFilesWanted, this, [this, window](PrivateSession *s) {
-        chooseAndSend(s->remoteAddress(), false, window);
-    });
+    connect(window, &PrivateWindow::sendFilesWanted, this,
+            [this, window](PrivateSession *s, bool folder) {
+                chooseAndSend(s->remoteAddress(), folder, window);
+            });
     connect(window, &PrivateWindow::filesDropped, this,
             [this, window](PrivateSession *s, const QStringList &paths) {
                 send(s->remoteAddress(), paths, window);

@@ -11,7 +11,6 @@ class MainWindow;
 class OptionsControls;
 class PrivateWindow;
 class PrivateWindows;
-class UrlOpener;
 
 // The windows of file transfer: the file entries of the contact menu, the send button,
 // drops and panel of each private window, a small window for each device that is no
@@ -20,7 +19,7 @@ class TransferWindows : public QObject
 {
     Q_OBJECT
 public:
-    TransferWindows(FileTransfers &transfers, UrlOpener *opener, QObject *parent = nullptr);
+    explicit TransferWindows(FileTransfers &transfers, QObject *parent = nullptr);
 
     void attach(MainWindow &main, PrivateWindows &chats, OptionsControls &options);
     void setChoosers(const TransferChoosers &choosers);
@@ -50,7 +49,6 @@ private:
     QWidget *windowFor(const QString &address) const;
 
     FileTransfers &m_transfers;
-    UrlOpener *m_opener;
     QPointer<QWidget> m_main;
     TransferChoosers m_choosers;
     QHash<QString, QPointer<PrivateWindow>> m_privateWindows; // by address
