@@ -380,6 +380,18 @@
         <source>Send &amp;contacts to &apos;%1&apos;</source>
         <translation>&amp;Kontakte an &apos;%1&apos; senden</translation>
     </message>
+    <message>
+        <source>Send &amp;file(s)...</source>
+        <translation>&amp;Datei(en) senden...</translation>
+    </message>
+    <message>
+        <source>Send fol&amp;der...</source>
+        <translation>&amp;Ordner senden...</translation>
+    </message>
+    <message>
+        <source>Can take files</source>
+        <translation>Kann Dateien empfangen</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -1183,6 +1195,45 @@
     </message>
 </context>
 <context>
+    <name>NearbyDevicesWindow</name>
+    <message>
+        <source>Nearby devices</source>
+        <translation>Geräte in der Nähe</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Fingerprint</source>
+        <translation>Fingerabdruck</translation>
+    </message>
+    <message>
+        <source>No device that takes files has been heard on the network yet.</source>
+        <translation>Im Netz hat sich noch kein Gerät gemeldet, das Dateien empfängt.</translation>
+    </message>
+    <message>
+        <source>Send file(s)...</source>
+        <translation>Datei(en) senden...</translation>
+    </message>
+    <message>
+        <source>Send folder...</source>
+        <translation>Ordner senden...</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>NetworkScanDialog</name>
     <message>
         <source>ZOVI-Chat - Network Scan</source>
@@ -1388,6 +1439,78 @@
     <message>
         <source>The start on login cannot be removed: %1 (%2)</source>
         <translation>Der Start beim Anmelden lässt sich nicht entfernen: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Download folder</source>
+        <translation>Download-Ordner</translation>
+    </message>
+    <message>
+        <source>File transfer</source>
+        <translation>Dateiübertragung</translation>
+    </message>
+    <message>
+        <source>Ask me for every transfer</source>
+        <translation>Bei jeder Übertragung fragen</translation>
+    </message>
+    <message>
+        <source>Accept files from contacts without asking</source>
+        <translation>Dateien von Kontakten ohne Nachfrage annehmen</translation>
+    </message>
+    <message>
+        <source>Accept files from everyone without asking</source>
+        <translation>Dateien von allen ohne Nachfrage annehmen</translation>
+    </message>
+    <message>
+        <source>Incoming files:</source>
+        <translation>Eingehende Dateien:</translation>
+    </message>
+    <message>
+        <source>Empty: the download folder of the system</source>
+        <translation>Leer: der Download-Ordner des Systems</translation>
+    </message>
+    <message>
+        <source>Save files in:</source>
+        <translation>Dateien speichern in:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Allow unencrypted transfers (HTTP)</source>
+        <translation>Unverschlüsselte Übertragungen erlauben (HTTP)</translation>
+    </message>
+    <message>
+        <source>For devices whose encryption is switched off; anyone on the network can read such files</source>
+        <translation>Für Geräte mit ausgeschalteter Verschlüsselung; jeder im Netz kann solche Dateien lesen</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>Senders must enter this PIN before you see their files</source>
+        <translation>Absender müssen diese PIN eingeben, bevor Sie ihre Dateien sehen</translation>
+    </message>
+    <message>
+        <source>PIN for receiving:</source>
+        <translation>PIN für den Empfang:</translation>
+    </message>
+    <message>
+        <source>%1 (the system&apos;s download folder)</source>
+        <translation>%1 (der Download-Ordner des Systems)</translation>
+    </message>
+    <message>
+        <source>File transfer...</source>
+        <translation>Dateiübertragung...</translation>
+    </message>
+    <message>
+        <source>ZOVI-Chat - File transfer</source>
+        <translation>ZOVI-Chat - Dateiübertragung</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -1701,6 +1824,22 @@
         <source>Your mood (unspecified)</source>
         <translation>Ihre Stimmung (nicht angegeben)</translation>
     </message>
+    <message>
+        <source>Send files or a folder to the contact (or drop them here)</source>
+        <translation>Dateien oder einen Ordner an den Kontakt senden (oder hier ablegen)</translation>
+    </message>
+    <message>
+        <source>Send file</source>
+        <translation>Datei senden</translation>
+    </message>
+    <message>
+        <source>Send fol&amp;der...</source>
+        <translation>&amp;Ordner senden...</translation>
+    </message>
+    <message>
+        <source>Send &amp;file(s)...</source>
+        <translation>&amp;Datei(en) senden...</translation>
+    </message>
 </context>
 <context>
     <name>SendContactsDialog</name>
@@ -1941,6 +2080,236 @@ Was sich in dieser Sitzung ändert (neue Kontakte, Status, Einstellungen), geht 
     <message>
         <source>the certificate could not be read back</source>
         <translation>das Zertifikat ließ sich nicht zurücklesen</translation>
+    </message>
+</context>
+<context>
+    <name>TransferOfferView</name>
+    <message>
+        <source>Accept</source>
+        <translation>Annehmen</translation>
+    </message>
+    <message>
+        <source>Save to...</source>
+        <translation>Speichern unter...</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Ablehnen</translation>
+    </message>
+    <message>
+        <source>%1 wants to send you %2</source>
+        <translation>%1 möchte Ihnen %2 senden</translation>
+    </message>
+</context>
+<context>
+    <name>TransferPinPrompt</name>
+    <message>
+        <source>PIN</source>
+        <translation>PIN</translation>
+    </message>
+    <message>
+        <source>%1 did not take this PIN. Enter the PIN that %1 shows:</source>
+        <translation>%1 hat diese PIN nicht angenommen. Geben Sie die PIN ein, die %1 anzeigt:</translation>
+    </message>
+    <message>
+        <source>%1 wants a PIN before it takes the files. Enter the PIN that %1 shows:</source>
+        <translation>%1 verlangt eine PIN, bevor es die Dateien annimmt. Geben Sie die PIN ein, die %1 anzeigt:</translation>
+    </message>
+</context>
+<context>
+    <name>TransferProgressView</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Remove from the list</source>
+        <translation>Aus der Liste entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>TransferText</name>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>a folder of %1</source>
+        <translation>einen Ordner mit %1</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 kB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>%1 TB</source>
+        <translation>%1 TB</translation>
+    </message>
+    <message>
+        <source>%1 PB</source>
+        <translation>%1 PB</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>, %1</source>
+        <translation>, %1</translation>
+    </message>
+    <message>
+        <source>, %1 left</source>
+        <translation>, noch %1</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 und %2 weitere</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>To %1: %2</source>
+        <translation>An %1: %2</translation>
+    </message>
+    <message>
+        <source>From %1: %2</source>
+        <translation>Von %1: %2</translation>
+    </message>
+    <message>
+        <source>Listing the files...</source>
+        <translation>Dateien werden aufgelistet...</translation>
+    </message>
+    <message>
+        <source>waiting for %1</source>
+        <translation>Warten auf %1</translation>
+    </message>
+    <message>
+        <source>waiting for the PIN that %1 asks for</source>
+        <translation>Warten auf die PIN, die %1 verlangt</translation>
+    </message>
+    <message>
+        <source>waiting for your answer</source>
+        <translation>Warten auf Ihre Antwort</translation>
+    </message>
+    <message>
+        <source>Sent: %1, %2</source>
+        <translation>Gesendet: %1, %2</translation>
+    </message>
+    <message>
+        <source>Received: %1, %2</source>
+        <translation>Empfangen: %1, %2</translation>
+    </message>
+    <message>
+        <source> in %1</source>
+        <translation> in %1</translation>
+    </message>
+    <message>
+        <source>; 1 file failed</source>
+        <translation>; 1 Datei gescheitert</translation>
+    </message>
+    <message>
+        <source>; %1 files failed</source>
+        <translation>; %1 Dateien gescheitert</translation>
+    </message>
+    <message>
+        <source>Declined: %1</source>
+        <translation>Abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>%1 declined the files</source>
+        <translation>%1 hat die Dateien abgelehnt</translation>
+    </message>
+    <message>
+        <source>Declined</source>
+        <translation>Abgelehnt</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1</source>
+        <translation>Abgebrochen: %1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Gescheitert: %1</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>ohne Angabe eines Grundes</translation>
+    </message>
+    <message>
+        <source>Send file(s)</source>
+        <translation>Datei(en) senden</translation>
+    </message>
+    <message>
+        <source>Choose a folder</source>
+        <translation>Einen Ordner wählen</translation>
+    </message>
+</context>
+<context>
+    <name>TransferWindow</name>
+    <message>
+        <source>File transfer - %1</source>
+        <translation>Dateiübertragung - %1</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 unter %2</translation>
+    </message>
+</context>
+<context>
+    <name>TransferWindows</name>
+    <message>
+        <source>&amp;Nearby devices...</source>
+        <translation>&amp;Geräte in der Nähe...</translation>
+    </message>
+    <message>
+        <source>File transfer</source>
+        <translation>Dateiübertragung</translation>
     </message>
 </context>
 <context>

@@ -380,6 +380,18 @@
         <source>Send &amp;contacts to &apos;%1&apos;</source>
         <translation>Envoyer des &amp;contacts à «&#xa0;%1&#xa0;»</translation>
     </message>
+    <message>
+        <source>Send &amp;file(s)...</source>
+        <translation>Envoyer des &amp;fichiers...</translation>
+    </message>
+    <message>
+        <source>Send fol&amp;der...</source>
+        <translation>Envoyer un &amp;dossier...</translation>
+    </message>
+    <message>
+        <source>Can take files</source>
+        <translation>Peut recevoir des fichiers</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -1183,6 +1195,45 @@
     </message>
 </context>
 <context>
+    <name>NearbyDevicesWindow</name>
+    <message>
+        <source>Nearby devices</source>
+        <translation>Appareils à proximité</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Fingerprint</source>
+        <translation>Empreinte</translation>
+    </message>
+    <message>
+        <source>No device that takes files has been heard on the network yet.</source>
+        <translation>Aucun appareil qui reçoive des fichiers ne s&apos;est encore fait entendre sur le réseau.</translation>
+    </message>
+    <message>
+        <source>Send file(s)...</source>
+        <translation>Envoyer des fichiers...</translation>
+    </message>
+    <message>
+        <source>Send folder...</source>
+        <translation>Envoyer un dossier...</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>NetworkScanDialog</name>
     <message>
         <source>ZOVI-Chat - Network Scan</source>
@@ -1388,6 +1439,78 @@
     <message>
         <source>The start on login cannot be removed: %1 (%2)</source>
         <translation>Le lancement à l&apos;ouverture de session ne peut pas être retiré&#xa0;: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Download folder</source>
+        <translation>Dossier de téléchargement</translation>
+    </message>
+    <message>
+        <source>File transfer</source>
+        <translation>Transfert de fichiers</translation>
+    </message>
+    <message>
+        <source>Ask me for every transfer</source>
+        <translation>Me demander pour chaque transfert</translation>
+    </message>
+    <message>
+        <source>Accept files from contacts without asking</source>
+        <translation>Accepter sans demander les fichiers des contacts</translation>
+    </message>
+    <message>
+        <source>Accept files from everyone without asking</source>
+        <translation>Accepter sans demander les fichiers de tout le monde</translation>
+    </message>
+    <message>
+        <source>Incoming files:</source>
+        <translation>Fichiers entrants&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Empty: the download folder of the system</source>
+        <translation>Vide&#xa0;: le dossier de téléchargement du système</translation>
+    </message>
+    <message>
+        <source>Save files in:</source>
+        <translation>Enregistrer les fichiers dans&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Parcourir...</translation>
+    </message>
+    <message>
+        <source>Allow unencrypted transfers (HTTP)</source>
+        <translation>Autoriser les transferts non chiffrés (HTTP)</translation>
+    </message>
+    <message>
+        <source>For devices whose encryption is switched off; anyone on the network can read such files</source>
+        <translation>Pour les appareils dont le chiffrement est désactivé&#xa0;; tout le monde sur le réseau peut lire ces fichiers</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>Senders must enter this PIN before you see their files</source>
+        <translation>Les expéditeurs doivent saisir ce code PIN avant que vous voyiez leurs fichiers</translation>
+    </message>
+    <message>
+        <source>PIN for receiving:</source>
+        <translation>Code PIN de réception&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1 (the system&apos;s download folder)</source>
+        <translation>%1 (le dossier de téléchargement du système)</translation>
+    </message>
+    <message>
+        <source>File transfer...</source>
+        <translation>Transfert de fichiers...</translation>
+    </message>
+    <message>
+        <source>ZOVI-Chat - File transfer</source>
+        <translation>ZOVI-Chat - Transfert de fichiers</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -1701,6 +1824,22 @@
         <source>Your mood (unspecified)</source>
         <translation>Votre humeur (non précisée)</translation>
     </message>
+    <message>
+        <source>Send files or a folder to the contact (or drop them here)</source>
+        <translation>Envoyer des fichiers ou un dossier au contact (ou les déposer ici)</translation>
+    </message>
+    <message>
+        <source>Send file</source>
+        <translation>Envoyer un fichier</translation>
+    </message>
+    <message>
+        <source>Send fol&amp;der...</source>
+        <translation>Envoyer un &amp;dossier...</translation>
+    </message>
+    <message>
+        <source>Send &amp;file(s)...</source>
+        <translation>Envoyer des &amp;fichiers...</translation>
+    </message>
 </context>
 <context>
     <name>SendContactsDialog</name>
@@ -1941,6 +2080,236 @@ Ce qui change pendant cette session (nouveaux contacts, statuts, préférences) 
     <message>
         <source>the certificate could not be read back</source>
         <translation>impossible de relire le certificat</translation>
+    </message>
+</context>
+<context>
+    <name>TransferOfferView</name>
+    <message>
+        <source>Accept</source>
+        <translation>Accepter</translation>
+    </message>
+    <message>
+        <source>Save to...</source>
+        <translation>Enregistrer dans...</translation>
+    </message>
+    <message>
+        <source>Decline</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>%1 wants to send you %2</source>
+        <translation>%1 veut vous envoyer %2</translation>
+    </message>
+</context>
+<context>
+    <name>TransferPinPrompt</name>
+    <message>
+        <source>PIN</source>
+        <translation>Code PIN</translation>
+    </message>
+    <message>
+        <source>%1 did not take this PIN. Enter the PIN that %1 shows:</source>
+        <translation>%1 n&apos;a pas accepté ce code PIN. Saisissez le code PIN qu&apos;affiche %1&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1 wants a PIN before it takes the files. Enter the PIN that %1 shows:</source>
+        <translation>%1 demande un code PIN avant d&apos;accepter les fichiers. Saisissez le code PIN qu&apos;affiche %1&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>TransferProgressView</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Remove from the list</source>
+        <translation>Retirer de la liste</translation>
+    </message>
+</context>
+<context>
+    <name>TransferText</name>
+    <message>
+        <source>1 file</source>
+        <translation>1 fichier</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 fichiers</translation>
+    </message>
+    <message>
+        <source>a folder of %1</source>
+        <translation>un dossier de %1</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 octets</translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 ko</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 Mo</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 Go</translation>
+    </message>
+    <message>
+        <source>%1 TB</source>
+        <translation>%1 To</translation>
+    </message>
+    <message>
+        <source>%1 PB</source>
+        <translation>%1 Po</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>, %1</source>
+        <translation>, %1</translation>
+    </message>
+    <message>
+        <source>, %1 left</source>
+        <translation>, %1 restantes</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 et %2 de plus</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>To %1: %2</source>
+        <translation>Pour %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>From %1: %2</source>
+        <translation>De %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>Listing the files...</source>
+        <translation>Liste des fichiers en cours...</translation>
+    </message>
+    <message>
+        <source>waiting for %1</source>
+        <translation>en attente de %1</translation>
+    </message>
+    <message>
+        <source>waiting for the PIN that %1 asks for</source>
+        <translation>en attente du code PIN que demande %1</translation>
+    </message>
+    <message>
+        <source>waiting for your answer</source>
+        <translation>en attente de votre réponse</translation>
+    </message>
+    <message>
+        <source>Sent: %1, %2</source>
+        <translation>Envoyé&#xa0;: %1, %2</translation>
+    </message>
+    <message>
+        <source>Received: %1, %2</source>
+        <translation>Reçu&#xa0;: %1, %2</translation>
+    </message>
+    <message>
+        <source> in %1</source>
+        <translation> en %1</translation>
+    </message>
+    <message>
+        <source>; 1 file failed</source>
+        <translation>; 1 fichier en échec</translation>
+    </message>
+    <message>
+        <source>; %1 files failed</source>
+        <translation>; %1 fichiers en échec</translation>
+    </message>
+    <message>
+        <source>Declined: %1</source>
+        <translation>Refusé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>%1 declined the files</source>
+        <translation>%1 a refusé les fichiers</translation>
+    </message>
+    <message>
+        <source>Declined</source>
+        <translation>Refusé</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Annulé</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1</source>
+        <translation>Annulé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Échec&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>sans raison donnée</translation>
+    </message>
+    <message>
+        <source>Send file(s)</source>
+        <translation>Envoyer des fichiers</translation>
+    </message>
+    <message>
+        <source>Choose a folder</source>
+        <translation>Choisir un dossier</translation>
+    </message>
+</context>
+<context>
+    <name>TransferWindow</name>
+    <message>
+        <source>File transfer - %1</source>
+        <translation>Transfert de fichiers - %1</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 à %2</translation>
+    </message>
+</context>
+<context>
+    <name>TransferWindows</name>
+    <message>
+        <source>&amp;Nearby devices...</source>
+        <translation>&amp;Appareils à proximité...</translation>
+    </message>
+    <message>
+        <source>File transfer</source>
+        <translation>Transfert de fichiers</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,15 @@ for path in sys.argv[1:]:
             source = message.findtext("source") or ""
             tr = message.find("translation")
             text = (tr.text or "") if tr is not None else ""
+            # A text with a count has one form per plural of the language, each whole.
+            forms = [f.text or "" for f in tr.iter("numerusform")] if tr is not None else []
+            if forms:
+                text = "" if not all(forms) else forms[0]
+                wrong = [f for f in forms if sorted(re.findall(r"%\d", source))
+                         != sorted(re.findall(r"%\d", f))]
+                if text and wrong:
+                    bad.append("%s: %s: placeholders differ: %r -> %r" % (path, name, source, wrong[0]))
+                    continue
             if tr is None or tr.get("type") in ("unfinished", "vanished", "obsolete") or not text:
                 bad.append("%s: %s: not translated: %r" % (path, name, source))
             elif sorted(re.findall(r"%\d", source)) != sorted(re.findall(r"%\d", text)):

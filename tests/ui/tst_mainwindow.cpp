@@ -1268,10 +1268,12 @@ void TestMainWindow::toolTip_data()
     QTest::addColumn<QString>("message"); // bob's personalized state, "" for plain Busy
     QTest::addColumn<bool>("overRow");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("state message") << "Meeting" << true << "bob: Meeting";
-    QTest::newRow("no message") << "" << true << "bob";
+    // The second line says whether files can go to the contact (not here: nothing runs).
+    const QString files = "\nFile transfer is not running.";
+    QTest::newRow("state message") << "Meeting" << true << "bob: Meeting" + files;
+    QTest::newRow("no message") << "" << true << "bob" + files;
     QTest::newRow("no row") << "Meeting" << false << "";
-    QTest::newRow("markup") << "<i>x</i> & y" << true << "bob: <i>x</i> & y";
+    QTest::newRow("markup") << "<i>x</i> & y" << true << "bob: <i>x</i> & y" + files;
 }
 
 void TestMainWindow::toolTip()

@@ -42,6 +42,8 @@ struct Me
     NetPeer me{net, kMe, "me"};
     OptionsDialog dialog{me.peer};
     AppSettings &s = me.peer.settings;
+    // As the program opens it: with the file-transfer group, which must fit too.
+    Me() { dialog.setTransferSettings(TransferSettings()); }
     // Reopens the dialog on the variables as they are now.
     void reopen() { dialog.loadFromVariables(); }
 };

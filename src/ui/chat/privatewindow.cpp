@@ -18,6 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -158,6 +162,20 @@ void PrivateWindow::buildControls()
     connect(m_avatar, &QPushButton::clicked, this, &PrivateWindow::toggleAvatar);
     button(m_mood, "moodbtn", tr("Mood"));
     connect(m_mood, &QPushButton::clicked, this, &PrivateWindow::toggleMood);
+
+    button(m_sendFile, "SendFileBtn", tr("Send file"));
+    m_sendFile->hide(); // until file transfer attaches
+    auto *sendMenu = new QMenu(m_sendFile);
+    for (const bool folder : {false, true}) {
+        QAction *a = sendMenu->addAction(folder ? tr("Send fol&der...") : tr("Send &file(s)..."));
+        a->setObjectName(folder ? QStringLiteral("SendFolderAction")
+                                : QStringLiteral("SendFilesAction"));
+        connect(a, &QAction::triggered, this, [this, folder] {
+            if (m_session && m_filesAble)
+                Q_EMIT sendFilesWanted(m_session, folder);
+        });
+    }
+    m_sendFile->setMenu(sendMenu);
 
     m_emoticonPicker = emoticonpicker::make(this);
     connect(m_emoticonPicker, &QListWidget::itemClicked, this, &PrivateWindow::onPickerItemClicked);
@@ -362,6 +380,70 @@ void PrivateWindow::setLiveType(const QString &text, bool visible)
         m_liveTypeText->raise();
 }
 
+void PrivateWindow::setFileSending(bool able, const QString &why)
+{
+    m_filesAble = able;
+    m_sendFile->setEnabled(able);
+    m_sendFile->setToolTip(able ? tr("Send files or a folder to the contact (or drop them here)")
+                                : why);
+    setAcceptDrops(true); // also to refuse files where the entry would take them as text
+    if (m_sendFile->isHidden()) {
+        m_sendFile->show();
+        layoutControls();
+    }
+}
+
+void PrivateWindow::setTransferPanel(QWidget *panel)
+{
+    m_transferPanel = panel;
+    panel->setParent(this);
+    panel->installEventFilter(this);
+    layoutControls();
+}
+
+void PrivateWindow::dropFiles(const QStringList &paths)
+{
+    if (m_session && m_filesAble && !paths.isEmpty())
+        Q_EMIT filesDropped(m_session, paths);
+}
+
+QStringList PrivateWindow::droppableFiles(const QEvent *event) const
+{
+    const QMimeData *mime = static_cast<const QDropEvent *>(event)->mimeData();
+    if (!mime || !mime->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl &u : mime->urls()) {
+        if (!u.isLocalFile())
+            return {};
+        paths << u.toLocalFile();
+    }
+    return paths;
+}
+
+bool PrivateWindow::dragEvent(QEvent *event)
+{
+    const QEvent::Type t = event->type();
+    if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop)
+        return false;
+    // Files go to the contact wherever they are dropped, the entry box included, rather
+    // than becoming their names as text; where they cannot go, the drop is refused.
+    if (m_sendFile->isHidden())
+        return false;
+    const QStringList paths = droppableFiles(event);
+    if (paths.isEmpty())
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (!m_filesAble) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (t == QEvent::Drop)
+        dropFiles(paths);
+    return true;
+}
+
 void PrivateWindow::onAnchorClicked(const QUrl &url)
 {
     if (FileTransfers::isTransferLink(url.toString())) {
@@ -508,6 +590,14 @@ void PrivateWindow::changeEvent(QEvent *event)
 
 bool PrivateWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_transferPanel && watched == m_transferPanel) {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Show || t == QEvent::Hide || t == QEvent::LayoutRequest)
+            QTimer::singleShot(0, this, &PrivateWindow::layoutControls);
+        return QWidget::eventFilter(watched, event);
+    }
+    if (dragEvent(event))
+        return true;
     if (watched == m_ownMood && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::LeftButton && m_session)
@@ -569,30 +659,48 @@ void PrivateWindow::layoutControls()
     m_outTop = kTranscriptTop;
     m_outWidth = W - 100 - (m_moodShown ? kMoodStrip : 0);
     m_outHeight = H - 1900;
+    const int entryTop = m_outTop + m_outHeight + 60;
+    if (m_transferPanel && !m_transferPanel->isHidden()) {
+        // Between transcript and entry, taking at most about half of the transcript.
+        const int px = twips::toPixelsX(this, m_outWidth);
+        const int wanted = m_transferPanel->hasHeightForWidth()
+                               ? m_transferPanel->heightForWidth(px)
+                               : m_transferPanel->sizeHint().height();
+        const int panel = std::min(twips::fromPixelsY(this, wanted), m_outHeight / 2);
+        m_outHeight -= panel + 60;
+        place(m_transferPanel, m_outLeft, m_outTop + m_outHeight + 60, m_outWidth, panel);
+    }
     place(m_transcript, m_outLeft, m_outTop, m_outWidth, m_outHeight);
     const int outRight = m_outLeft + m_outWidth;
     const int outBottom = m_outTop + m_outHeight;
 
-    const int entryTop = outBottom + 60;
     place(m_entry, m_outLeft, entryTop, W - kSendWidth - 240, kEntryHeight);
     place(m_send, W - 1200, entryTop, kSendWidth, kEntryHeight);
 
     // The button row: the entry tools from the left, avatar and mood at the transcript's
     // right end, the mood button ending where the transcript's width ends.
-    QWidget *const row[] = {m_clear, m_dateTime, m_emoticons, m_buzz, m_liveType, m_avatar, m_mood};
-    constexpr int kLeftTools = 5;
+    QWidget *const row[] = {m_clear, m_dateTime,  m_emoticons, m_buzz,
+                            m_liveType, m_sendFile, m_avatar,  m_mood};
+    constexpr int kLeftTools = 6;
     constexpr int kRowCount = int(std::size(row));
     int widths[kRowCount];
     int natural = 0;
     for (int i = 0; i < kRowCount; ++i) {
         const auto *b = qobject_cast<QPushButton *>(row[i]);
+        // A button with a menu also draws its arrow.
+        const int arrow =
+            b && b->menu() ? b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, b) : 0;
         const int px =
-            b ? textButtonWidth(b, b->text().replace(QLatin1String("&&"), QLatin1String("&")), 12)
-              : row[i]->sizeHint().width() + 4;
+            row[i]->isHidden() ? 0
+            : b ? textButtonWidth(b, b->text().replace(QLatin1String("&&"), QLatin1String("&")),
+                                  12 + arrow)
+                : row[i]->sizeHint().width() + 4;
         widths[i] = twips::fromPixelsX(this, px);
         natural += widths[i];
     }
-    const int room = m_outWidth - kMargin - 60 * (kRowCount - 1);
+    const int gaps = int(std::count_if(std::begin(row), std::end(row),
+                                       [](const QWidget *w) { return !w->isHidden(); })) - 1;
+    const int room = m_outWidth - kMargin - 60 * gaps;
     if (natural > room) {
         // Too narrow for every caption at its full width: all give up the same share.
         for (int &w : widths)
@@ -600,6 +708,8 @@ void PrivateWindow::layoutControls()
     }
     int x = kMargin;
     for (int i = 0; i < kLeftTools; ++i) {
+        if (row[i]->isHidden())
+            continue;
         place(row[i], x, kMargin, widths[i], kRowHeight);
         x += widths[i] + 60;
     }

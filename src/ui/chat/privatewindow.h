@@ -64,6 +64,14 @@ public:
                    const QString &hisTip);
     // An entry of the transcript's context menu, after the standard ones.
     void addTranscriptMenuAction(QAction *action);
+    // Brings up "Send file" and drops of local files: enabled, or disabled with why in
+    // its tooltip (drops are refused then).
+    void setFileSending(bool able, const QString &why);
+    bool canSendFiles() const { return m_filesAble; }
+    // A panel shown over the entry box while it is visible (the window takes it over).
+    void setTransferPanel(QWidget *panel);
+    // Local files dropped on the window, as a drop would hand them over.
+    void dropFiles(const QStringList &paths);
 
     // What the controls do, callable as a click would call them.
     void send();
@@ -81,6 +89,9 @@ Q_SIGNALS:
     void avatarAsked(PrivateSession *session);
     // The left button pressed on row y of the own mood scale.
     void moodClicked(PrivateSession *session, int y);
+    // "Send file" > files or a folder, or local files dropped on the window.
+    void sendFilesWanted(PrivateSession *session, bool folder);
+    void filesDropped(PrivateSession *session, const QStringList &paths);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -103,6 +114,9 @@ private:
     void scrollToEnd();
     void focusEntryAtEnd();
     void place(QWidget *w, int left, int top, int width, int height);
+    // The local files a drag carries, when this window takes them.
+    QStringList droppableFiles(const QEvent *event) const;
+    bool dragEvent(QEvent *event);
 
     TranscriptView *m_transcript = nullptr;
     QPlainTextEdit *m_entry = nullptr;
@@ -120,6 +134,9 @@ private:
     QLineEdit *m_avatarHead = nullptr;    // hidden: the head of the avatar shown
     QLineEdit *m_remoteAddress = nullptr; // hidden: the contact's address
     QPushButton *m_mood = nullptr;
+    QPushButton *m_sendFile = nullptr;
+    QWidget *m_transferPanel = nullptr;
+    bool m_filesAble = false;
     QLabel *m_theirMood = nullptr;
     QLabel *m_ownMood = nullptr;
     QStatusBar *m_statusBar = nullptr;

@@ -9,12 +9,15 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTextDocument>
@@ -200,6 +203,16 @@ void ContactListView::buildMenu()
         m_conferenceInvites[n - 1] = a;
     }
     m_sendContacts = add("mnusendcontacts", tr("Send &Contacts"));
+    m_sendFiles = add("mnuSendFiles", tr("Send &file(s)..."));
+    m_sendFolder = add("mnuSendFolder", tr("Send fol&der..."));
+    // Hidden until file transfer is there; a disabled entry says why in its tooltip.
+    m_sendFiles->setVisible(false);
+    m_sendFolder->setVisible(false);
+    m_menu->setToolTipsVisible(true);
+    connect(m_sendFiles, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::sendFilesRequested); });
+    connect(m_sendFolder, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::sendFolderRequested); });
     m_remove = add("mnuRemoveUser", tr("Re&move User"));
     m_invite = add("mnuinviteuser", tr("I&nvite user"));
 
@@ -336,6 +349,54 @@ void ContactListView::prepareMenu(int row)
     m_sendContacts->setText(tr("Send &contacts to '%1'").arg(nick));
     for (QAction *a : m_conferenceInvites)
         a->setEnabled(!offline);
+    if (m_whyNoFiles) {
+        const QString why = m_whyNoFiles(c.tag);
+        for (QAction *a : {m_sendFiles, m_sendFolder}) {
+            a->setEnabled(why.isEmpty());
+            a->setToolTip(why.isEmpty() ? a->text().remove(QLatin1Char('&')) : why);
+        }
+    }
+}
+
+void ContactListView::setFileSending(std::function<QString(const QString &ip)> whyNot)
+{
+    m_whyNoFiles = std::move(whyNot);
+    m_sendFiles->setVisible(bool(m_whyNoFiles));
+    m_sendFolder->setVisible(bool(m_whyNoFiles));
+    m_view->viewport()->setAcceptDrops(bool(m_whyNoFiles));
+}
+
+QString ContactListView::rowToolTip(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return QString();
+    QString tip = index.data(Qt::ToolTipRole).toString();
+    if (!m_whyNoFiles || tip.isEmpty())
+        return tip;
+    const ContactList &list = m_peer.contacts();
+    if (index.row() >= list.count())
+        return tip;
+    const QString why = m_whyNoFiles(list.shownAt(index.row()).tag);
+    return tip + QLatin1Char('\n') + (why.isEmpty() ? tr("Can take files") : why);
+}
+
+QString ContactListView::dropTarget(QEvent *event) const
+{
+    if (!m_whyNoFiles)
+        return QString();
+    auto *de = static_cast<QDropEvent *>(event);
+    const QMimeData *mime = de->mimeData();
+    if (!mime || !mime->hasUrls())
+        return QString();
+    for (const QUrl &u : mime->urls())
+        if (!u.isLocalFile())
+            return QString();
+    const QModelIndex index = m_view->indexAt(de->position().toPoint());
+    const ContactList &list = m_peer.contacts();
+    if (!index.isValid() || index.row() >= list.count())
+        return QString();
+    const QString ip = list.shownAt(index.row()).tag;
+    return m_whyNoFiles(ip).isEmpty() ? ip : QString();
 }
 
 void ContactListView::clicked(int row, const QPoint &globalPos)
@@ -403,7 +464,7 @@ void ContactListView::showToolTip(QEvent *event)
     // Nicknames and state messages come from the network: shown, never interpreted.
     auto *he = static_cast<QHelpEvent *>(event);
     const QModelIndex index = m_view->indexAt(he->pos());
-    m_toolTip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+    m_toolTip = rowToolTip(index);
     if (m_toolTip.isEmpty())
         QToolTip::hideText();
     else
@@ -458,9 +519,36 @@ bool ContactListView::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseMove: {
         auto *me = static_cast<QMouseEvent *>(event);
-        const QModelIndex index = m_view->indexAt(me->position().toPoint());
-        m_toolTip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        m_toolTip = rowToolTip(m_view->indexAt(me->position().toPoint()));
         break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // Refused over a contact that cannot take files, so the pointer says so; the
+        // enter is taken for any local files, or no move would follow it.
+        auto *de = static_cast<QDragMoveEvent *>(event);
+        const bool files = m_whyNoFiles && de->mimeData() && de->mimeData()->hasUrls();
+        if (event->type() == QEvent::DragEnter && files)
+            de->acceptProposedAction();
+        else if (dropTarget(event).isEmpty())
+            de->ignore();
+        else
+            de->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *de = static_cast<QDropEvent *>(event);
+        const QString ip = dropTarget(event);
+        if (ip.isEmpty()) {
+            de->ignore();
+            return true;
+        }
+        QStringList paths;
+        for (const QUrl &u : de->mimeData()->urls())
+            paths << u.toLocalFile();
+        de->acceptProposedAction();
+        Q_EMIT m_window.filesDropped(ip, paths);
+        return true;
     }
     case QEvent::ToolTip:
         showToolTip(event);

@@ -4,12 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ImageList;
 class MainWindow;
 class Peer;
 class QAction;
 class QCheckBox;
 class QMenu;
+class QModelIndex;
 class QPoint;
 class QRect;
 class QTabBar;
@@ -37,6 +40,9 @@ public:
     void followSelectedRow();
     // "Invite to Conference #n", shown while conference n exists.
     void setConferenceInviteVisible(int conference, bool visible);
+    // Brings up the file entries of the menu, file drops on rows and the tooltip's line
+    // about files: whyNot gives "" for a contact that can take files, else the reason.
+    void setFileSending(std::function<QString(const QString &ip)> whyNot);
 
     // What the pointer last showed over the list, "" away from any row.
     QString toolTip() const { return m_toolTip; }
@@ -67,6 +73,9 @@ private:
     // Return, the menu key and Shift+F10 on the view; true when taken.
     bool viewKeyEvent(QEvent *event);
     void showToolTip(QEvent *event);
+    QString rowToolTip(const QModelIndex &index) const;
+    // A drag of local files over a row of a contact that can take them: its address.
+    QString dropTarget(QEvent *event) const;
 
     Peer &m_peer;
     MainWindow &m_window;
@@ -80,6 +89,9 @@ private:
     QAction *m_buzz = nullptr;
     QAction *m_conferenceInvites[5] = {};
     QAction *m_sendContacts = nullptr;
+    QAction *m_sendFiles = nullptr;
+    QAction *m_sendFolder = nullptr;
+    std::function<QString(const QString &ip)> m_whyNoFiles;
     QAction *m_remove = nullptr;
     QAction *m_invite = nullptr;
     QString m_toolTip;

@@ -99,6 +99,11 @@ public:
     {
         m_contactList->setConferenceInviteVisible(conference, visible);
     }
+    // The file entries of the contact menu and file drops on contacts (see ContactListView).
+    void setFileSending(std::function<QString(const QString &ip)> whyNot)
+    {
+        m_contactList->setFileSending(std::move(whyNot));
+    }
 
 Q_SIGNALS:
     void unloaded();
@@ -122,6 +127,10 @@ Q_SIGNALS:
     void buzzRequested(const QString &ip);
     void conferenceInviteRequested(int conference, const QString &ip);
     void sendContactsRequested(const QString &ip);
+    // "Send file(s)...", "Send folder..." and local files dropped on a contact's row.
+    void sendFilesRequested(const QString &ip);
+    void sendFolderRequested(const QString &ip);
+    void filesDropped(const QString &ip, const QStringList &paths);
     // The selected rows that are off line, in list order: the only ones that may go.
     void removeRequested(const QStringList &ips);
     void inviteRequested(const QString &ip);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -60,6 +62,9 @@ OptionsDialog::OptionsDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
     m_fileChooser = [](QWidget *owner) {
         return QFileDialog::getOpenFileName(owner, tr("Open"), QString(),
                                             tr("Images (*.jpg *.gif *.bmp)"));
+    };
+    m_folderChooser = [](const QString &initial, QWidget *owner) {
+        return QFileDialog::getExistingDirectory(owner, tr("Download folder"), initial);
     };
     buildControls();
     loadFromVariables();
@@ -156,6 +161,12 @@ void OptionsDialog::buildControls()
              "window won't close the program but simply minimize it."),
           xButton);
 
+    // Its own page, opened from a button: the dialog must fit a screen 640 pixels high.
+    m_transferButton = new QPushButton(tr("File transfer..."), this);
+    m_transferButton->setObjectName(QStringLiteral("TransferOptionsBtn"));
+    m_transferButton->hide();
+    connect(m_transferButton, &QPushButton::clicked, this, &OptionsDialog::showTransferOptions);
+
     // Ours, beside the frames: a line of its own under them.
     m_startOnLogin = new QCheckBox(tr("Start ZOVI-Chat when I log in"), this);
     m_startOnLogin->setObjectName(QStringLiteral("StartOnLogin"));
@@ -193,7 +204,11 @@ void OptionsDialog::buildControls()
     grid->addWidget(avatarFrame, 2, 1);
     grid->addWidget(appearance, 3, 1);
     grid->addWidget(xButton, 4, 0, 1, 2);
-    grid->addWidget(m_startOnLogin, 5, 0, 1, 2);
+    auto *startRow = new QHBoxLayout;
+    startRow->addWidget(m_startOnLogin);
+    startRow->addStretch();
+    startRow->addWidget(m_transferButton);
+    grid->addLayout(startRow, 5, 0, 1, 2);
     grid->addLayout(fingerprintRow, 6, 0, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -239,6 +254,123 @@ void OptionsDialog::loadFromVariables()
         m_avatarPreview->clear();
     }
     m_newAvatarBody.clear();
+}
+
+void OptionsDialog::setTransferSettings(const TransferSettings &settings)
+{
+    m_transferSettings = settings;
+    m_hasTransferSettings = true;
+    m_transferButton->show();
+    if (m_transferPage)
+        loadTransferControls();
+}
+
+void OptionsDialog::loadTransferControls()
+{
+    const TransferSettings &s = m_transferSettings;
+    m_autoAccept->setCurrentIndex(qBound(0, int(s.autoAccept), m_autoAccept->count() - 1));
+    m_downloadFolder->setText(s.downloadFolder);
+    m_allowHttp->setChecked(s.allowHttp);
+    m_pin->setText(s.pin);
+}
+
+TransferSettings OptionsDialog::transferSettings() const
+{
+    if (!m_transferPage)
+        return m_transferSettings;
+    TransferSettings s = m_transferSettings;
+    s.autoAccept = transfer::AutoAccept(m_autoAccept->currentIndex());
+    s.downloadFolder = m_downloadFolder->text().trimmed();
+    s.allowHttp = m_allowHttp->isChecked();
+    s.pin = m_pin->text();
+    return s;
+}
+
+QDialog *OptionsDialog::showTransferOptions()
+{
+    if (!m_hasTransferSettings)
+        return nullptr;
+    if (!m_transferPage)
+        buildTransferPage();
+    m_transferPage->show();
+    m_transferPage->raise();
+    m_transferPage->activateWindow();
+    return m_transferPage;
+}
+
+void OptionsDialog::buildTransferPage()
+{
+    // Its controls belong to this dialog's "OK" and "Cancel"; the page only shows them.
+    m_transferPage = new QDialog(this);
+    m_transferPage->setObjectName(QStringLiteral("frmTransferOptions"));
+    m_transferPage->setWindowTitle(tr("ZOVI-Chat - File transfer"));
+    auto *group = new QGroupBox(tr("File transfer"), m_transferPage);
+    group->setObjectName(QStringLiteral("TransferGroup"));
+    auto *form = new QGridLayout(group);
+    m_autoAccept = new QComboBox(group);
+    m_autoAccept->setObjectName(QStringLiteral("TransferAutoAccept"));
+    // In the order of the setting's values.
+    m_autoAccept->addItem(tr("Ask me for every transfer"));
+    m_autoAccept->addItem(tr("Accept files from contacts without asking"));
+    m_autoAccept->addItem(tr("Accept files from everyone without asking"));
+    auto *autoLabel = new QLabel(tr("Incoming files:"), group);
+    autoLabel->setBuddy(m_autoAccept);
+    m_downloadFolder = new QLineEdit(group);
+    m_downloadFolder->setObjectName(QStringLiteral("TransferFolder"));
+    m_downloadFolder->setPlaceholderText(
+        tr("%1 (the system's download folder)")
+            .arg(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
+    m_downloadFolder->setToolTip(tr("Empty: the download folder of the system"));
+    auto *folderLabel = new QLabel(tr("Save files in:"), group);
+    folderLabel->setBuddy(m_downloadFolder);
+    auto *browse = new QPushButton(tr("Browse..."), group);
+    browse->setObjectName(QStringLiteral("TransferBrowse"));
+    connect(browse, &QPushButton::clicked, this, &OptionsDialog::chooseDownloadFolder);
+    m_allowHttp = new QCheckBox(tr("Allow unencrypted transfers (HTTP)"), group);
+    m_allowHttp->setObjectName(QStringLiteral("TransferAllowHttp"));
+    m_allowHttp->setToolTip(
+        tr("For devices whose encryption is switched off; anyone on the network can read "
+           "such files"));
+    m_pin = new QLineEdit(group);
+    m_pin->setObjectName(QStringLiteral("TransferPin"));
+    m_pin->setEchoMode(QLineEdit::Password);
+    m_pin->setMaxLength(kMaxPinLength);
+    m_pin->setPlaceholderText(tr("none"));
+    m_pin->setToolTip(tr("Senders must enter this PIN before you see their files"));
+    auto *pinLabel = new QLabel(tr("PIN for receiving:"), group);
+    pinLabel->setBuddy(m_pin);
+    form->addWidget(autoLabel, 0, 0);
+    form->addWidget(m_autoAccept, 0, 1, 1, 2);
+    form->addWidget(folderLabel, 1, 0);
+    form->addWidget(m_downloadFolder, 1, 1);
+    form->addWidget(browse, 1, 2);
+    form->addWidget(pinLabel, 2, 0);
+    form->addWidget(m_pin, 2, 1, 1, 2);
+    form->addWidget(m_allowHttp, 3, 0, 1, 3);
+    form->setColumnStretch(1, 1);
+    auto *close = new QPushButton(tr("Close"), m_transferPage);
+    close->setObjectName(QStringLiteral("TransferClose"));
+    connect(close, &QPushButton::clicked, m_transferPage, &QDialog::accept);
+    auto *layout = new QVBoxLayout(m_transferPage);
+    layout->addWidget(group);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(close);
+    layout->addLayout(row);
+    m_transferPage->resize(520, m_transferPage->sizeHint().height());
+    loadTransferControls();
+}
+
+void OptionsDialog::chooseDownloadFolder()
+{
+    if (!m_transferPage)
+        return;
+    const QString initial = m_downloadFolder->text().trimmed().isEmpty()
+                                ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+                                : m_downloadFolder->text().trimmed();
+    const QString folder = m_folderChooser ? m_folderChooser(initial, m_transferPage) : QString();
+    if (!folder.isEmpty())
+        m_downloadFolder->setText(folder);
 }
 
 void OptionsDialog::showEvent(QShowEvent *event)
@@ -386,12 +518,22 @@ bool OptionsDialog::confirm()
     }
     s.closeButtonDoesMinimize = m_closeMinimizes->isChecked() ? 1 : 0;
     s.udpPort = *port;
+    if (m_hasTransferSettings) {
+        m_transferSettings = transferSettings();
+        Q_EMIT transferSettingsConfirmed(m_transferSettings);
+    }
+    if (m_transferPage)
+        m_transferPage->hide();
     accept();
     return true;
 }
 
 void OptionsDialog::cancel()
 {
+    if (m_transferPage) {
+        m_transferPage->hide();
+        loadTransferControls(); // what was typed there is dropped with the rest
+    }
     reject();
 }
 
@@ -413,6 +555,13 @@ void OptionsControls::attach(MainWindow &main)
     });
 }
 
+void OptionsControls::setTransferHooks(std::function<TransferSettings()> read,
+                                       std::function<void(const TransferSettings &)> apply)
+{
+    m_readTransfer = std::move(read);
+    m_applyTransfer = std::move(apply);
+}
+
 OptionsDialog *OptionsControls::show(QWidget *parent)
 {
     if (m_dialog && m_dialog->isVisible()) {
@@ -420,9 +569,17 @@ OptionsDialog *OptionsControls::show(QWidget *parent)
         m_dialog->activateWindow();
         return m_dialog;
     }
-    if (!m_dialog)
+    if (!m_dialog) {
         m_dialog = new OptionsDialog(m_peer, parent);
+        connect(m_dialog, &OptionsDialog::transferSettingsConfirmed, this,
+                [this](const TransferSettings &s) {
+                    if (m_applyTransfer)
+                        m_applyTransfer(s);
+                });
+    }
     m_dialog->loadFromVariables();
+    if (m_readTransfer)
+        m_dialog->setTransferSettings(m_readTransfer());
     m_dialog->show();
     m_dialog->raise();
     m_dialog->activateWindow();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/filetransfers.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
@@ -11,6 +13,8 @@
 class MainWindow;
 class Peer;
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -27,11 +31,22 @@ public:
     // The platform's choosers, replaceable so that tests can answer them.
     using FontChooser = std::function<std::optional<QFont>(const QFont &initial, QWidget *parent)>;
     using FileChooser = std::function<QString(QWidget *parent)>;
+    using FolderChooser = std::function<QString(const QString &initial, QWidget *parent)>;
 
     explicit OptionsDialog(Peer &peer, QWidget *parent = nullptr);
 
     void setFontChooser(FontChooser chooser) { m_fontChooser = std::move(chooser); }
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+
+    // The "File transfer..." page shows these; its button stays hidden until they are given.
+    void setTransferSettings(const TransferSettings &settings);
+    // The page's controls as settings (the given ones while the page was never opened).
+    TransferSettings transferSettings() const;
+    // "File transfer...": the page (null without settings). Taken with "OK" of the dialog.
+    QDialog *showTransferOptions();
+    // "Browse..." of the download folder.
+    void chooseDownloadFolder();
 
     // The load: every control from its variable.
     void loadFromVariables();
@@ -52,12 +67,19 @@ public:
     // The font sizes the chooser may give; others are brought within.
     static constexpr int kMinFontSize = 6;
     static constexpr int kMaxFontSize = 24;
+    static constexpr int kMaxPinLength = 32;
+
+Q_SIGNALS:
+    // "OK" took the settings of the "File transfer" group.
+    void transferSettingsConfirmed(const TransferSettings &settings);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
+    void buildTransferPage();
+    void loadTransferControls();
     void showPreview(const QString &body);
     // The port in the box, or nullopt when it is not a whole number from 1 to 65535.
     std::optional<int> portInBox() const;
@@ -66,6 +88,9 @@ private:
     Peer &m_peer;
     FontChooser m_fontChooser;
     FileChooser m_fileChooser;
+    FolderChooser m_folderChooser;
+    TransferSettings m_transferSettings;
+    bool m_hasTransferSettings = false;
     QString m_newAvatarBody;
 
     QCheckBox *m_silentLocalBuzz = nullptr;
@@ -85,6 +110,12 @@ private:
     QCheckBox *m_closeMinimizes = nullptr;
     QCheckBox *m_startOnLogin = nullptr; // shows whether the autostart entry exists
     QLineEdit *m_fingerprint = nullptr;
+    QPushButton *m_transferButton = nullptr;
+    QDialog *m_transferPage = nullptr; // made when first opened
+    QComboBox *m_autoAccept = nullptr;
+    QLineEdit *m_downloadFolder = nullptr;
+    QCheckBox *m_allowHttp = nullptr;
+    QLineEdit *m_pin = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
 };
@@ -101,8 +132,13 @@ public:
     void attach(MainWindow &main);
     OptionsDialog *show(QWidget *parent);
     OptionsDialog *dialog() const { return m_dialog; }
+    // Where the dialog's "File transfer" group reads and writes; without it the group hides.
+    void setTransferHooks(std::function<TransferSettings()> read,
+                          std::function<void(const TransferSettings &)> apply);
 
 private:
     Peer &m_peer;
     QPointer<OptionsDialog> m_dialog;
+    std::function<TransferSettings()> m_readTransfer;
+    std::function<void(const TransferSettings &)> m_applyTransfer;
 };

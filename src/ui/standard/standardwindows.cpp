@@ -17,6 +17,7 @@
 #include "options/optionsdialog.h"
 #include "presence/presence.h"
 #include "standard/standardfeatures.h"
+#include "transfer/transferwindows.h"
 
 namespace zovi {
 std::unique_ptr<MainWindow> buildMainWindow(Peer &peer, const StandardFeatures &features,
@@ -39,11 +40,13 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     (new AvatarViews(f.avatars, &main))->attach(*chats);
     (new MoodViews(f.moods, &main))->attach(*chats);
     (new ExchangeWindows(main.peer(), f.exchange, &main))->attach(main);
-    (new OptionsControls(main.peer(), &main))->attach(main);
+    auto *options = new OptionsControls(main.peer(), &main);
+    options->attach(main);
     (new ConferenceWindows(main.peer(), f.conferences, opener, &main))->attach(main);
     (new TipControls(main.peer(), QString(), &main))->attach(main);
     (new AboutControls(main.peer(), &main))->attach(main);
     (new HistoryControls(main.peer(), f.history, opener, &main))->attach(main, *chats);
+    (new TransferWindows(f.transfers, &main))->attach(main, *chats, *options);
     auto *notices = new NotifyControls(
         main.peer(), new DesktopNotifier(QDBusConnection::sessionBus(), &main), &main);
     notices->attach(f.chats, *chats);
