@@ -321,6 +321,11 @@ void OptionsDialog::buildTransferPage()
         tr("%1 (the system's download folder)")
             .arg(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
     m_downloadFolder->setToolTip(tr("Empty: the download folder of the system"));
+    // The placeholder names the folder used: it is read whole, up to a long home path.
+    m_downloadFolder->setMinimumWidth(
+        qMin(640, m_downloadFolder->fontMetrics().horizontalAdvance(
+                      m_downloadFolder->placeholderText()) +
+                      3 * m_downloadFolder->fontMetrics().averageCharWidth()));
     auto *folderLabel = new QLabel(tr("Save files in:"), group);
     folderLabel->setBuddy(m_downloadFolder);
     auto *browse = new QPushButton(tr("Browse..."), group);
@@ -357,7 +362,8 @@ void OptionsDialog::buildTransferPage()
     row->addStretch();
     row->addWidget(close);
     layout->addLayout(row);
-    m_transferPage->resize(520, m_transferPage->sizeHint().height());
+    m_transferPage->resize(qMax(520, m_transferPage->sizeHint().width()),
+                           m_transferPage->sizeHint().height());
     loadTransferControls();
 }
 
