@@ -110,12 +110,15 @@ struct Pair
         TransferSettings s = bobSettings;
         s.downloadFolder = dir.filePath("downloads");
         bob->transfers.apply(s);
-        for (Side *side : {ann.get(), bob.get()}) {
+        // bob first: ann asks her contacts on his port.
+        for (Side *side : {bob.get(), ann.get()}) {
             QVERIFY(side->identity.loadOrCreate());
             FileTransfers::Network network;
             network.bindAddress = side->node.peer.ownIp;
             network.port = 0;
             network.discovery = false;
+            if (side == ann.get())
+                network.contactPort = bob->transfers.port();
             QVERIFY2(side->transfers.start(side->identity, network),
                      qPrintable(side->transfers.problem()));
         }
@@ -195,6 +198,7 @@ private Q_SLOTS:
     void settingsRoundTrip();
     void refusesWhatCannotBeSent();
     void announcementIsAnsweredByRegister();
+    void aContactOnLineIsAskedDirectly();
 };
 
 void TestFileTransfers::sendsAFolderWithOddNames()
@@ -516,6 +520,30 @@ void TestFileTransfers::announcementIsAnsweredByRegister()
     QVERIFY(!p.bob->transfers.whyNoFiles("127.0.0.7").isEmpty());
     // ann is a contact of bob's: no nearby device.
     QVERIFY(p.bob->transfers.nearbyDevices().empty());
+}
+
+void TestFileTransfers::aContactOnLineIsAskedDirectly()
+{
+    Pair p;
+    p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
+    QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
+    // No multicast here: bob is found only because he answered ann's scan.
+    p.ann->node.presence.presenceScan();
+    p.net.deliverAll();
+    QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
+    const DiscoveredDevice *d = p.ann->transfers.discovery()->findByAddress(kBob);
+    QCOMPARE(d->info.fingerprint, p.bob->identity.fingerprint());
+    QCOMPARE(d->info.port, int(p.bob->transfers.port()));
+    // Asked once a minute at most: forgotten again, he is not asked at the next notice.
+    p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
+    p.ann->node.presence.presenceScan();
+    p.net.deliverAll();
+    QTest::qWait(300);
+    QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
+    p.clock.advance(61 * 1000);
+    p.ann->node.presence.presenceScan();
+    p.net.deliverAll();
+    QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
 }
 
 QTEST_MAIN(TestFileTransfers)

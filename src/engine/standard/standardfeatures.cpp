@@ -32,6 +32,7 @@ StandardFeatures addStandardFeatures(Peer &peer)
     History &history = peer.adopt(std::make_unique<History>(peer, chats, conferences));
     FirewallHint &firewallHint = peer.adopt(std::make_unique<FirewallHint>(peer, presence));
     FileTransfers &transfers = peer.adopt(std::make_unique<FileTransfers>(peer, chats, history));
+    transfers.askContactsOf(presence);
     return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange, history,
             firewallHint, transfers};
 }

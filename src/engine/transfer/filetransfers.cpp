@@ -8,6 +8,7 @@
 #include "core/settingsstore.h"
 #include "history/history.h"
 #include "peer/peer.h"
+#include "presence/presence.h"
 #include "transfer/deviceinfo.h"
 #include "transfer/filelist.h"
 #include "transfer/identity.h"
@@ -45,6 +46,8 @@ const QString kFolderLink = QStringLiteral("folder");
 constexpr int kMaxPinLength = 32;
 constexpr int kProgressEveryMs = 250;
 constexpr int kRegisterTimeoutMs = 5000;
+constexpr qint64 kContactAskIntervalMs = 60 * 1000;
+constexpr int kMaxAskedContacts = 5000;
 // Finished transfers kept for the views; the oldest go first.
 constexpr int kMaxKeptTransfers = 500;
 
@@ -203,6 +206,9 @@ struct FileTransfers::Private
     bool running = false;
     bool https = true;
     QString lastAlias;
+    // Contacts asked by a register of their own, and when: one ask a minute each.
+    QHash<QString, qint64> askedAt;
+    quint16 contactPort = DeviceInfo::kDefaultPort;
 
     TransferInfo *info(int id)
     {
@@ -622,11 +628,14 @@ struct FileTransfers::Private
     }
 
     // --- discovery's register by HTTP
-    void postRegister(const QString &address, const DeviceInfo &info)
+    // direct: our own ask of a contact, not the answer to an announcement; its failure
+    // needs no answer by multicast. An empty fingerprint takes the certificate first seen.
+    void postRegister(const QString &address, const DeviceInfo &info, bool direct = false)
     {
         const bool http = info.protocol == QLatin1String("http");
         if (http && !q->m_settings.allowHttp) {
-            discovery->registerFailed(address);
+            if (!direct)
+                discovery->registerFailed(address);
             return;
         }
         QUrl url;
@@ -645,7 +654,7 @@ struct FileTransfers::Private
             // Self-signed by design: the certificate must be the one announced.
             QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, expected] {
                 const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-                if (TransferIdentity::fingerprintOf(cert.toDer()) == expected)
+                if (expected.isEmpty() || TransferIdentity::fingerprintOf(cert.toDer()) == expected)
                     reply->ignoreSslErrors();
             });
         }
@@ -656,10 +665,14 @@ struct FileTransfers::Private
                          });
         QPointer<Discovery> disc(discovery.get());
         QObject::connect(
-            reply, &QNetworkReply::finished, q, [reply, disc, address, http, expected] {
+            reply, &QNetworkReply::finished, q, [reply, disc, address, http, expected, direct] {
                 reply->deleteLater();
                 if (!disc)
                     return;
+                auto failed = [&] {
+                    if (!direct)
+                        disc->registerFailed(address);
+                };
                 const int status =
                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 const QByteArray body = reply->read(DeviceInfo::kMaxJsonSize + 1);
@@ -668,18 +681,41 @@ struct FileTransfers::Private
                     body.size() <= DeviceInfo::kMaxJsonSize)
                     answer = DeviceInfo::fromJson(body, DeviceInfo::Shape::Info);
                 if (!answer) {
-                    disc->registerFailed(address);
+                    failed();
                     return;
                 }
                 // The answer carries no port or protocol: they are those we reached.
                 answer->port = reply->url().port();
                 answer->protocol = http ? QStringLiteral("http") : QStringLiteral("https");
-                if (!http && answer->fingerprint.toLower() != expected) {
-                    disc->registerFailed(address);
+                // The device must be the one whose certificate answered.
+                const QString seen = TransferIdentity::fingerprintOf(
+                    reply->sslConfiguration().peerCertificate().toDer());
+                if (!http && (answer->fingerprint.toLower() != seen ||
+                              (!expected.isEmpty() && seen != expected))) {
+                    failed();
                     return;
                 }
                 disc->addRegistered(address, *answer);
             });
+    }
+
+    // A contact that came on line and was never heard announcing: multicast may not reach
+    // across its network, so it is asked on the protocol's port.
+    void askContact(const QString &ip)
+    {
+        if (!running || !discovery || discovery->canTakeFiles(ip) || !peer.isContactAddress(ip))
+            return;
+        const qint64 now = peer.clock().elapsedMs();
+        const auto it = askedAt.constFind(ip);
+        if (it != askedAt.constEnd() && now - *it < kContactAskIntervalMs)
+            return;
+        if (askedAt.size() >= kMaxAskedContacts)
+            askedAt.clear();
+        askedAt.insert(ip, now);
+        DeviceInfo target;
+        target.port = contactPort;
+        target.fingerprint.clear();
+        postRegister(ip, target, true);
     }
 
     void applySettings()
@@ -769,6 +805,7 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
                 });
     }
     d->running = true;
+    d->contactPort = network.contactPort;
     d->lastAlias = d->ownInfo().alias;
 
     // Without multicast the list still learns from registers and from those we reach.
@@ -793,6 +830,15 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
     connect(&d->peer, &Peer::settingsLoaded, this, &FileTransfers::updateOwnInfo,
             Qt::UniqueConnection);
     return m_problem.isEmpty();
+}
+
+void FileTransfers::askContactsOf(Presence &presence)
+{
+    connect(&presence, &Presence::contactNotice, this,
+            [this](const SenderContext &contact, const QString &, const QString &, const QColor &) {
+                if (d->peer.contacts().find(contact.ip))
+                    d->askContact(contact.ip);
+            });
 }
 
 void FileTransfers::updateOwnInfo()

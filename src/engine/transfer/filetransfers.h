@@ -14,6 +14,7 @@
 class History;
 class Peer;
 class PrivateChats;
+class Presence;
 class PrivateSession;
 class QThread;
 class Sender;
@@ -95,6 +96,7 @@ public:
         QString bindAddress;      // "" = every interface
         quint16 port = 53317;     // server; 0 = any free port (tests)
         bool discovery = true;    // multicast announce and listen
+        quint16 contactPort = 53317; // where contacts not heard announcing are asked
         Discovery::Config discoveryConfig;
     };
 
@@ -117,6 +119,10 @@ public:
     void apply(const TransferSettings &settings);
 
     // --- devices
+    // Contacts that come on line and were not heard announcing are asked by a register
+    // of our own (at most once a minute each), so that they are found where multicast
+    // does not reach.
+    void askContactsOf(Presence &presence);
     Discovery *discovery() const;
     // Whether the contact at ip announced itself as able to take files.
     bool canTakeFiles(const QString &ip) const;
