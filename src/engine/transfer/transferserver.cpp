@@ -33,6 +33,7 @@ struct PendingAnswer
     QMutex mutex;
     MHD_Connection *connection = nullptr;
     QHostAddress from;
+    bool queued = false; // the offer is on its way to the session
     bool ready = false;
     bool stopped = false;
     int status = 500;
@@ -283,7 +284,8 @@ struct TransferServer::Private
             QMutexLocker lock(&mutex);
             for (const auto &p : pending) {
                 QMutexLocker answerLock(&p->mutex);
-                if (p->ready || p->stopped || !peerHungUp(p->connection))
+                // A withdrawal must reach the session after the offer it withdraws.
+                if (!p->queued || p->ready || p->stopped || !peerHungUp(p->connection))
                     continue;
                 p->ready = true;
                 p->status = MHD_HTTP_SERVICE_UNAVAILABLE; // unread: it lets the library close it
@@ -330,6 +332,10 @@ struct TransferServer::Private
         auto pendingAnswer = std::make_shared<PendingAnswer>();
         pendingAnswer->connection = connection;
         pendingAnswer->from = from;
+        {
+            QMutexLocker lock(&mutex);
+            pending.insert(pendingAnswer);
+        }
         request->pending = pendingAnswer;
         request->answered = false;
         MHD_suspend_connection(connection);
@@ -347,11 +353,8 @@ struct TransferServer::Private
                                 });
             },
             Qt::QueuedConnection);
-        // Watched only from now: a withdrawal must reach the session after the offer.
-        {
-            QMutexLocker lock(&mutex);
-            pending.insert(pendingAnswer);
-        }
+        QMutexLocker lock(&pendingAnswer->mutex);
+        pendingAnswer->queued = true;
         return MHD_YES;
     }
 };
