@@ -113,6 +113,10 @@ private Q_SLOTS:
     void droppedUploadMayBeRetried();
     void staleUploadLeavesNextSessionAlone();
     void unansweredOfferTimesOut();
+    void senderGoneAfterGrace_data();
+    void senderGoneAfterGrace();
+    void restartedSenderReplacesDeadSession();
+    void withdrawnOffer();
     void pin();
     void autoAccept();
     void emptyAndPartialOffers();
@@ -480,6 +484,102 @@ void TestReceiveSession::unansweredOfferTimesOut()
     fx.session.tick();
     QVERIFY(!fx.session.busy());
     QVERIFY(filesUnder(fx.folder()).isEmpty());
+}
+
+void TestReceiveSession::senderGoneAfterGrace_data()
+{
+    QTest::addColumn<bool>("dropped"); // the connection went away, or the file came wrong
+    QTest::newRow("connection dropped") << true;
+    QTest::newRow("file refused") << false;
+}
+
+void TestReceiveSession::senderGoneAfterGrace()
+{
+    QFETCH(bool, dropped);
+    Fixture fx;
+    QSignalSpy ended(&fx.session, &ReceiveSession::sessionEnded);
+    fx.prepare(requestFor({{"done.txt", "done"}, {"b.bin", "bbbbbb"}, {"c.bin", "cc"}}));
+    QCOMPARE(fx.session.accept(fx.folder()), ReceiveSession::AcceptResult::Accepted);
+    QCOMPARE(fx.upload("f0", "done"), 200);
+    auto breakOff = [&] {
+        if (dropped) {
+            auto start = fx.session.beginUpload(fx.sessionId(), "f1", fx.token("f1"), kSender);
+            QVERIFY(start.file->write("bbb", 3));
+        } else {
+            QCOMPARE(fx.upload("f1", "xxxxxx"), 400);
+        }
+    };
+    breakOff();
+
+    // A running upload holds the grace off, and a new one starts it afresh.
+    auto running = fx.session.beginUpload(fx.sessionId(), "f2", fx.token("f2"), kSender);
+    QCOMPARE(running.status, 200);
+    fx.clock.advance(ReceiveSession::kRetryGraceMs);
+    fx.session.tick();
+    QVERIFY(fx.session.busy());
+    running.file.reset();
+    fx.clock.advance(ReceiveSession::kRetryGraceMs - 1);
+    fx.session.tick();
+    QVERIFY(fx.session.busy());
+    fx.clock.advance(1);
+    fx.session.tick();
+    QVERIFY(!fx.session.busy());
+    QCOMPARE(ended.count(), 1);
+    const auto end = ended.at(0).at(0).value<SessionEnd>();
+    QCOMPARE(end.reason, SessionEnd::Failed);
+    QCOMPARE(end.message, QStringLiteral("The sender went away: 1 of 3 files received."));
+    QCOMPARE(filesUnder(fx.folder()), QStringList{"done.txt"});
+}
+
+void TestReceiveSession::restartedSenderReplacesDeadSession()
+{
+    Fixture fx;
+    QSignalSpy ended(&fx.session, &ReceiveSession::sessionEnded);
+    QSignalSpy offers(&fx.session, &ReceiveSession::offerReceived);
+    fx.prepare(requestFor({{"a.bin", "abcdef"}}));
+    QCOMPARE(fx.session.accept(fx.folder()), ReceiveSession::AcceptResult::Accepted);
+    auto start = fx.session.beginUpload(fx.sessionId(), "f0", fx.token("f0"), kSender);
+    QVERIFY(start.file->write("abc", 3));
+
+    // Not while its upload still runs, and never for another address.
+    fx.prepare(requestFor({{"next.txt", "n"}}));
+    QCOMPARE(fx.status, 409);
+    start.file.reset();
+    fx.prepare(requestFor({{"next.txt", "n"}}), kStranger);
+    QCOMPARE(fx.status, 409);
+    QCOMPARE(ended.count(), 0);
+
+    // The old session is announced as ended before the new offer.
+    QVector<QString> order;
+    connect(&fx.session, &ReceiveSession::sessionEnded, this, [&] { order << "ended"; });
+    connect(&fx.session, &ReceiveSession::offerReceived, this, [&] { order << "offer"; });
+    fx.prepare(requestFor({{"next.txt", "n"}}));
+    QCOMPARE(order, (QVector<QString>{"ended", "offer"}));
+    QCOMPARE(ended.at(0).at(0).value<SessionEnd>().reason, SessionEnd::Failed);
+    QCOMPARE(offers.count(), 2);
+    QCOMPARE(fx.session.accept(fx.folder()), ReceiveSession::AcceptResult::Accepted);
+    QCOMPARE(fx.upload("f0", "n"), 200);
+    QCOMPARE(filesUnder(fx.folder()), QStringList{"next.txt"});
+}
+
+void TestReceiveSession::withdrawnOffer()
+{
+    Fixture fx;
+    QSignalSpy ended(&fx.session, &ReceiveSession::sessionEnded);
+    fx.prepare(requestFor({{"a", "a"}}));
+    fx.session.offerWithdrawn(kStranger);
+    QVERIFY(fx.session.busy());
+    fx.session.offerWithdrawn(kSender);
+    QVERIFY(!fx.session.busy());
+    QCOMPARE(ended.count(), 1);
+    const auto end = ended.at(0).at(0).value<SessionEnd>();
+    QCOMPARE(end.reason, SessionEnd::CancelledByPeer);
+    QCOMPARE(end.message, QStringLiteral("Phone withdrew the offer."));
+    // Once accepted, the offer's connection is answered: a late notice changes nothing.
+    fx.prepare(requestFor({{"a", "a"}}));
+    QCOMPARE(fx.session.accept(fx.folder()), ReceiveSession::AcceptResult::Accepted);
+    fx.session.offerWithdrawn(kSender);
+    QVERIFY(fx.session.busy());
 }
 
 void TestReceiveSession::pin()

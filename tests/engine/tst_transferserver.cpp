@@ -148,6 +148,7 @@ private Q_SLOTS:
     void answerWaitsForTheUser();
     void cancelMidway();
     void secondSession();
+    void hangingUpWithdrawsTheOffer();
     void refusedRequests_data();
     void refusedRequests();
     void uploadsComeFromThePreparingAddress();
@@ -329,6 +330,30 @@ void TestTransferServer::secondSession()
     second.send("POST", "/api/localsend/v2/prepare-upload", prepareBody({{"b", "b"}}));
     QCOMPARE(second.wait().status, 409);
     QCOMPARE(offers.count(), 1);
+}
+
+void TestTransferServer::hangingUpWithdrawsTheOffer()
+{
+    QSignalSpy offers(m_session.get(), &ReceiveSession::offerReceived);
+    QSignalSpy ended(m_session.get(), &ReceiveSession::sessionEnded);
+    auto sender = std::make_unique<Client>(m_server->port(), true);
+    sender->send("POST", "/api/localsend/v2/prepare-upload", prepareBody({{"a", "a"}}));
+    QVERIFY(offers.wait(10000));
+    // A sender that keeps waiting outlasts the checks of its parked connection.
+    QVERIFY(!sender->answeredWithin(2500));
+    QCOMPARE(ended.count(), 0);
+    sender->socket().disconnectFromHost();
+    sender.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 15000);
+    const auto end = ended.at(0).at(0).value<SessionEnd>();
+    QCOMPARE(end.reason, SessionEnd::CancelledByPeer);
+    QCOMPARE(end.message, QStringLiteral("Test Phone withdrew the offer."));
+
+    Client next(m_server->port(), true);
+    next.send("POST", "/api/localsend/v2/prepare-upload", prepareBody({{"b", "b"}}));
+    QVERIFY(offers.wait(10000));
+    m_session->decline();
+    QCOMPARE(next.wait().status, 403);
 }
 
 void TestTransferServer::refusedRequests_data()

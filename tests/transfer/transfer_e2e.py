@@ -178,9 +178,7 @@ class TwoCopies(Bed):
         self.assertArrived(receiver.downloads, source)
         self.assertFalse([n for n in tree(receiver.downloads) if n.endswith(".part")])
 
-    # The receiver keeps the session of a sender that died mid-file and answers every later
-    # offer 409 (still so after two minutes): it must end a session whose upload broke off.
-    @unittest.expectedFailure
+    # The sender starts again from the same address: the dead session must not block it.
     def test_killed_sender_leaves_no_file_and_the_next_offer_is_taken(self):
         receiver = self.copy("B", [(nspair.A, "hosta")])
         sender = nspair.Copy(self.pair, self.pair.a, PROGRAM, os.path.join(self.dir, "A"),

@@ -289,8 +289,27 @@ void ReceiveSession::prepare(const PrepareUploadRequest &request, const QHostAdd
                              const QString &pin, PrepareReply reply)
 {
     Offer offer;
+    std::optional<SessionEnd> previous;
+    // The session this offer replaced is announced on every way out, before the offer.
+    struct AnnouncePrevious
+    {
+        ReceiveSession *self;
+        std::optional<SessionEnd> &end;
+        ~AnnouncePrevious()
+        {
+            if (end)
+                Q_EMIT self->sessionEnded(*end);
+        }
+    } announcePrevious{this, previous};
     {
         QMutexLocker lock(&m_mutex);
+        // A sender that died mid-transfer and started again asks from the same address;
+        // its old session has no upload left running and would only block it.
+        if (m_state == State::Receiving && !uploadRunningLocked()
+            && from.isEqual(m_offer.address, QHostAddress::ConvertV4MappedToIPv4)) {
+            removePartsLocked();
+            previous = senderGoneLocked();
+        }
         if (m_state != State::Idle) {
             lock.unlock();
             reply(Conflict, {});
@@ -332,6 +351,10 @@ void ReceiveSession::prepare(const PrepareUploadRequest &request, const QHostAdd
         m_state = State::Offered;
         m_offeredAt = m_clock.elapsedMs();
         ++m_generation;
+    }
+    if (previous) {
+        Q_EMIT sessionEnded(*previous);
+        previous.reset();
     }
 
     const bool automatic = m_autoAccept == AutoAccept::Everyone
@@ -491,6 +514,24 @@ void ReceiveSession::cancel()
     Q_EMIT sessionEnded(end);
 }
 
+void ReceiveSession::offerWithdrawn(const QHostAddress &from)
+{
+    PrepareReply reply;
+    SessionEnd end;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_state != State::Offered || !from.isEqual(m_offer.address, QHostAddress::ConvertV4MappedToIPv4))
+            return;
+        reply = std::move(m_reply);
+        const QString alias = m_offer.request.alias.isEmpty() ? m_offer.address.toString()
+                                                              : m_offer.request.alias;
+        end = endLocked(SessionEnd::CancelledByPeer, tr("%1 withdrew the offer.").arg(alias));
+    }
+    if (reply)
+        reply(Forbidden, {}); // nobody reads it: the connection is gone
+    Q_EMIT sessionEnded(end);
+}
+
 int ReceiveSession::peerCancel(const QString &sessionId, const QHostAddress &from)
 {
     PrepareReply reply;
@@ -556,6 +597,7 @@ ReceiveSession::UploadStart ReceiveSession::beginUpload(const QString &sessionId
         return start;
     }
     it->state = FileState::Writing;
+    m_graceSince = -1;
     m_lastActivity = m_clock.elapsedMs();
     start.status = Ok;
     start.file = std::move(file);
@@ -635,6 +677,8 @@ int ReceiveSession::fileFinished(quint64 generation, const QString &fileId, cons
         received = m_received;
         total = m_total;
         finishIfDoneLocked(&end);
+        if (!end && !ok)
+            startGraceLocked();
     }
     if (!saved.isEmpty())
         Q_EMIT fileReceived(sessionId, saved);
@@ -657,6 +701,31 @@ void ReceiveSession::fileAborted(quint64 generation, const QString &fileId, cons
     // The sender may try this file again with the same token.
     it->state = FileState::Waiting;
     m_received -= qMin(written, m_received);
+    startGraceLocked();
+}
+
+bool ReceiveSession::uploadRunningLocked() const
+{
+    for (const File &f : qAsConst(m_files)) {
+        if (f.state == FileState::Writing)
+            return true;
+    }
+    return false;
+}
+
+void ReceiveSession::startGraceLocked()
+{
+    if (!uploadRunningLocked())
+        m_graceSince = m_clock.elapsedMs();
+}
+
+SessionEnd ReceiveSession::senderGoneLocked()
+{
+    const int received = int(m_saved.size());
+    const int offered = int(m_files.size());
+    return endLocked(SessionEnd::Failed, tr("The sender went away: %1 of %2 files received.")
+                                             .arg(received)
+                                             .arg(offered));
 }
 
 void ReceiveSession::finishIfDoneLocked(std::optional<SessionEnd> *end)
@@ -697,6 +766,7 @@ SessionEnd ReceiveSession::endLocked(SessionEnd::Reason reason, const QString &m
     m_saved.clear();
     m_failed = 0;
     m_total = m_received = 0;
+    m_graceSince = -1;
     return end;
 }
 
@@ -710,6 +780,9 @@ void ReceiveSession::tick()
         if (m_state == State::Offered && now - m_offeredAt >= kOfferTimeoutMs) {
             reply = std::move(m_reply);
             end = endLocked(SessionEnd::TimedOut, tr("Not answered in time: declined."));
+        } else if (m_state == State::Receiving && m_graceSince >= 0 && !uploadRunningLocked()
+                   && now - m_graceSince >= kRetryGraceMs) {
+            end = senderGoneLocked();
         } else if (m_state == State::Receiving && now - m_lastActivity >= kIdleTimeoutMs) {
             removePartsLocked();
             end = endLocked(SessionEnd::Failed, tr("The sender stopped sending."));

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace transfer {
 
@@ -113,6 +114,9 @@ public:
     static constexpr qint64 kOfferTimeoutMs = 10 * 60 * 1000;
     // A transfer with no byte for this long is given up.
     static constexpr qint64 kIdleTimeoutMs = 2 * 60 * 1000;
+    // After an upload broke off with none left running, the sender has this long to
+    // try again before the session is given up.
+    static constexpr qint64 kRetryGraceMs = 15 * 1000;
     static constexpr int kMaxPinFailures = 5;
     static constexpr qint64 kPinWindowMs = 60 * 1000;
 
@@ -135,6 +139,8 @@ public:
     void decline();
     // The user stops the running transfer (or the pending offer).
     void cancel();
+    // The sender closed its prepare-upload connection before we answered.
+    void offerWithdrawn(const QHostAddress &from);
 
     // From the server's thread.
     struct UploadStart
@@ -180,6 +186,9 @@ private:
     SessionEnd endLocked(SessionEnd::Reason reason, const QString &message);
     void removePartsLocked();
     void finishIfDoneLocked(std::optional<SessionEnd> *end);
+    bool uploadRunningLocked() const;
+    void startGraceLocked();
+    SessionEnd senderGoneLocked();
     bool placeFiles(const QString &folder, const QSet<QString> &fileIds);
 
     // Called by IncomingFile on the server's thread.
@@ -204,6 +213,7 @@ private:
     qint64 m_offeredAt = 0;
     qint64 m_lastActivity = 0;
     qint64 m_lastProgress = 0;
+    qint64 m_graceSince = -1; // when the last running upload broke off; -1 = none
     QHash<QString, File> m_files; // accepted files by id
     qint64 m_total = 0;
     qint64 m_received = 0;

@@ -8,11 +8,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QTimer>
 
 #include <microhttpd.h>
 
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <set>
 
 namespace transfer {
@@ -22,12 +24,16 @@ namespace {
 const char kApi[] = "/api/localsend/v2/";
 constexpr size_t kMaxQueryValue = 256;
 constexpr size_t kConnectionMemory = 256 * 1024;
+// How often parked prepare-uploads are checked for a sender that hung up.
+constexpr int kParkedCheckMs = 1000;
 
 // The answer to a parked prepare-upload, filled in on the session's thread.
 struct PendingAnswer
 {
     QMutex mutex;
     MHD_Connection *connection = nullptr;
+    QHostAddress from;
+    bool queued = false; // the offer is on its way to the session
     bool ready = false;
     bool stopped = false;
     int status = 500;
@@ -109,6 +115,21 @@ QHostAddress clientAddress(MHD_Connection *connection)
     return info && info->client_addr ? QHostAddress(info->client_addr) : QHostAddress();
 }
 
+// The library does not watch a suspended connection, so we look at its socket: a
+// sender that hung up has sent its FIN (or reset) whatever is still unread.
+bool peerHungUp(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return false;
+    pollfd p{};
+    p.fd = info->connect_fd;
+    p.events = POLLRDHUP;
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 } // namespace
 
 struct TransferServer::Private
@@ -121,6 +142,7 @@ struct TransferServer::Private
     mutable QMutex mutex; // guards info and pending
     QByteArray info = "{}";
     std::set<std::shared_ptr<PendingAnswer>> pending;
+    QTimer parkedCheck;
 
     Private(TransferServer *owner, ReceiveSession &s)
         : q(owner)
@@ -253,6 +275,36 @@ struct TransferServer::Private
         }
     }
 
+    // On the server object's thread. A parked connection is only ever resumed under
+    // its answer's lock, so its socket stays open while we look at it.
+    void checkParked()
+    {
+        QVector<QHostAddress> gone;
+        {
+            QMutexLocker lock(&mutex);
+            for (const auto &p : pending) {
+                QMutexLocker answerLock(&p->mutex);
+                // A withdrawal must reach the session after the offer it withdraws.
+                if (!p->queued || p->ready || p->stopped || !peerHungUp(p->connection))
+                    continue;
+                p->ready = true;
+                p->status = MHD_HTTP_SERVICE_UNAVAILABLE; // unread: it lets the library close it
+                MHD_resume_connection(p->connection);
+                gone.append(p->from);
+            }
+        }
+        QPointer<ReceiveSession> target(&session);
+        for (const QHostAddress &from : qAsConst(gone)) {
+            QMetaObject::invokeMethod(
+                &session,
+                [target, from] {
+                    if (target)
+                        target->offerWithdrawn(from);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
     MHD_Result registerPeer(MHD_Connection *connection, Request *request)
     {
         if (request->tooLarge)
@@ -276,8 +328,10 @@ struct TransferServer::Private
         if (!parsed)
             return respond(connection, MHD_HTTP_BAD_REQUEST);
         request->body.clear();
+        const QHostAddress from = clientAddress(connection);
         auto pendingAnswer = std::make_shared<PendingAnswer>();
         pendingAnswer->connection = connection;
+        pendingAnswer->from = from;
         {
             QMutexLocker lock(&mutex);
             pending.insert(pendingAnswer);
@@ -285,7 +339,6 @@ struct TransferServer::Private
         request->pending = pendingAnswer;
         request->answered = false;
         MHD_suspend_connection(connection);
-        const QHostAddress from = clientAddress(connection);
         QPointer<ReceiveSession> target(&session);
         QMetaObject::invokeMethod(
             &session,
@@ -300,6 +353,8 @@ struct TransferServer::Private
                                 });
             },
             Qt::QueuedConnection);
+        QMutexLocker lock(&pendingAnswer->mutex);
+        pendingAnswer->queued = true;
         return MHD_YES;
     }
 };
@@ -308,6 +363,8 @@ TransferServer::TransferServer(ReceiveSession &session, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>(this, session))
 {
+    d->parkedCheck.setInterval(kParkedCheckMs);
+    connect(&d->parkedCheck, &QTimer::timeout, this, [this] { d->checkParked(); });
 }
 
 TransferServer::~TransferServer()
@@ -356,6 +413,7 @@ bool TransferServer::start(const Options &options, QString *error)
         MHD_OPTION_NOTIFY_COMPLETED, &Private::completed, d.get(), MHD_OPTION_ARRAY, tls, MHD_OPTION_END);
     if (!d->daemon)
         return fail(QStringLiteral("could not listen on %1:%2").arg(options.address.toString()).arg(options.port));
+    d->parkedCheck.start();
     return true;
 }
 
@@ -363,6 +421,7 @@ void TransferServer::stop()
 {
     if (!d->daemon)
         return;
+    d->parkedCheck.stop();
     {
         QMutexLocker lock(&d->mutex);
         for (const auto &pending : d->pending) {
