@@ -205,6 +205,46 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
+// Hands the first connection to one port and every later one to another: a receiver whose
+// certificate changes within a transfer.
+class SwitchingRelay
+{
+public:
+    SwitchingRelay(quint16 first, quint16 later) : m_first(first), m_later(later)
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *in = m_server.nextPendingConnection())
+                relay(in);
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    void relay(QTcpSocket *in)
+    {
+        auto *out = new QTcpSocket(in);
+        const auto pass = [](QTcpSocket *from, QTcpSocket *to) {
+            QObject::connect(from, &QTcpSocket::readyRead, to, [from, to] {
+                if (to->state() == QAbstractSocket::ConnectedState)
+                    to->write(from->readAll());
+            });
+            QObject::connect(from, &QTcpSocket::disconnected, to,
+                             [to] { to->disconnectFromHost(); });
+        };
+        pass(in, out);
+        pass(out, in);
+        QObject::connect(out, &QTcpSocket::connected, in, [in, out] { out->write(in->readAll()); });
+        out->connectToHost(QHostAddress::LocalHost, m_connections++ == 0 ? m_first : m_later);
+    }
+
+    QTcpServer m_server;
+    quint16 m_first;
+    quint16 m_later;
+    int m_connections = 0;
+};
+
 QJsonObject ownInfo()
 {
     return {{QStringLiteral("alias"), QStringLiteral("Sender Test")},
@@ -252,6 +292,7 @@ private Q_SLOTS:
     void sendsAFolder_data();
     void sendsAFolder();
     void refusesAnotherCertificate();
+    void keepsTheFirstCertificateSeen();
     void refusesPlainHttpUnlessAllowed();
     void receiverAnswers_data();
     void receiverAnswers();
@@ -477,6 +518,34 @@ void TestSender::refusesAnotherCertificate()
     QCOMPARE(sender.failure(), Sender::Failure::Certificate);
     QVERIFY2(sender.errorString().contains(peer.fingerprint), qPrintable(sender.errorString()));
     QVERIFY(!peer.saw(QStringLiteral("prepare")));
+}
+
+void TestSender::keepsTheFirstCertificateSeen()
+{
+    QTemporaryDir out;
+    QTemporaryDir elsewhere;
+    LsPeer first;
+    LsPeer impostor;
+    QVERIFY(first.start(out.path()));
+    QVERIFY(impostor.start(elsewhere.path()));
+    QVERIFY(first.fingerprint != impostor.fingerprint);
+    SwitchingRelay relay(first.port, impostor.port);
+    Sender::Target target = first.target();
+    target.port = relay.port();
+    target.fingerprint.clear();
+    Sender sender;
+    sender.setOwnInfo(ownInfo());
+    sender.setParallelUploads(3);
+    // Parallel uploads need connections beside the one of the offer.
+    sender.start(target, FileList::collect({m_tree}));
+    QVERIFY(waitForEnd(sender));
+    QCOMPARE(sender.state(), Sender::State::Failed);
+    QCOMPARE(sender.failure(), Sender::Failure::Certificate);
+    QCOMPARE(sender.seenFingerprint(), first.fingerprint);
+    QVERIFY2(sender.errorString().contains(first.fingerprint), qPrintable(sender.errorString()));
+    QVERIFY(first.saw(QStringLiteral("prepare")));
+    QVERIFY(!impostor.saw(QStringLiteral("upload-started")));
+    QVERIFY(readTree(elsewhere.path()).isEmpty());
 }
 
 void TestSender::refusesPlainHttpUnlessAllowed()

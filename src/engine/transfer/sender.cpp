@@ -1,24 +1,39 @@
 #include "transfer/sender.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
+#include <QMetaObject>
+#include <QTimer>
 
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kApi = QStringLiteral("/api/localsend/v2/");
 constexpr int kCancelTimeoutMs = 10 * 1000;
 constexpr qint64 kReportEveryMs = 200;
+constexpr qint64 kTickMs = 100;
 constexpr qint64 kSampleEveryMs = 500;
 constexpr int kSamples = 6;
+// Large reads and writes: per call overhead, not the link, limits small ones.
+constexpr long kUploadBuffer = 1024 * 1024;
+// How long a program that exits waits for cancels still on their way.
+constexpr auto kExitGrace = std::chrono::seconds(2);
 
 QString normalFingerprint(QString text)
 {
@@ -30,17 +45,436 @@ bool isTerminal(Sender::State state)
     return state == Sender::State::Done || state == Sender::State::Declined ||
            state == Sender::State::Cancelled || state == Sender::State::Failed;
 }
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
+
+struct Sender::Result
+{
+    int call = 0;
+    long status = 0;
+    CURLcode code = CURLE_OK;
+    QByteArray body;
+    QString detail;
+    bool tooLong = false;
+    bool stalled = false;
+    bool fileShort = false;
+    bool certificateRejected = false;
+};
+
+// One thread with one curl multi handle for all requests of one Sender. Results go back
+// to the Sender's thread as queued calls; nothing else of the Sender is touched here.
+class Sender::Client
+{
+public:
+    struct Call
+    {
+        int id = 0;
+        QByteArray url;
+        QByteArray type;
+        QByteArray body; // when fd < 0
+        int fd = -1;
+        qint64 size = 0;
+        int timeoutMs = 0; // the whole request; 0 = none
+        int stallMs = 0;   // without a byte either way; 0 = none
+        int connectMs = 0;
+        std::shared_ptr<std::atomic<qint64>> progress;
+    };
+
+    Client(Sender *sender, const QString &fingerprint)
+        : m_sender(sender), m_expected(normalFingerprint(fingerprint).toLatin1())
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        m_multi = curl_multi_init();
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Client()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sender = nullptr;
+            m_stop = true;
+        }
+        curl_multi_wakeup(m_multi);
+        m_thread.join();
+        curl_multi_cleanup(m_multi);
+        for (Call &call : m_pending)
+            closeFd(call.fd);
+    }
+
+    int submit(Call call)
+    {
+        int id;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            id = call.id = ++m_lastId;
+            m_pending.push_back(std::move(call));
+        }
+        curl_multi_wakeup(m_multi);
+        return id;
+    }
+
+    void abort(int id)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_aborts.push_back(id);
+        }
+        curl_multi_wakeup(m_multi);
+    }
+
+    // The Sender is gone: the thread ends when what is running ends.
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sender = nullptr;
+            m_draining = true;
+        }
+        curl_multi_wakeup(m_multi);
+    }
+
+    bool waitIdle(std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_idleChanged.wait_until(lock, until, [this] { return m_idle; });
+    }
+
+    bool idle()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_idle;
+    }
+
+    // Keeps a released client until its last request ends; a program that exits gives it
+    // a moment, then stops it before the libraries below it are torn down.
+    static void linger(std::shared_ptr<Client> client)
+    {
+        struct Kept
+        {
+            ~Kept()
+            {
+                const auto until = std::chrono::steady_clock::now() + kExitGrace;
+                for (auto &c : clients)
+                    c->waitIdle(until);
+            }
+            std::mutex mutex;
+            std::vector<std::shared_ptr<Client>> clients;
+        };
+        static Kept kept;
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        for (auto it = kept.clients.begin(); it != kept.clients.end();)
+            it = (*it)->idle() ? kept.clients.erase(it) : it + 1;
+        kept.clients.push_back(std::move(client));
+    }
+
+private:
+    struct Transfer
+    {
+        Client *client = nullptr;
+        Call call;
+        CURL *easy = nullptr;
+        curl_slist *headers = nullptr;
+        qint64 offset = 0;
+        qint64 lastActivityMs = 0;
+        qint64 lastUp = 0;
+        qint64 lastDown = 0;
+        Result result;
+        char error[CURL_ERROR_SIZE] = {};
+    };
+
+    static void closeFd(int fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    static size_t readBody(char *buffer, size_t size, size_t count, void *data)
+    {
+        auto *t = static_cast<Transfer *>(data);
+        const qint64 want = qMin<qint64>(qint64(size * count), t->call.size - t->offset);
+        if (want <= 0)
+            return 0;
+        if (t->call.fd < 0) {
+            memcpy(buffer, t->call.body.constData() + t->offset, size_t(want));
+            t->offset += want;
+            return size_t(want);
+        }
+        ssize_t got;
+        do {
+            got = ::read(t->call.fd, buffer, size_t(want));
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            // Shorter than when it was listed: what would go out is not the file offered.
+            t->result.fileShort = true;
+            return CURL_READFUNC_ABORT;
+        }
+        t->offset += got;
+        t->lastActivityMs = nowMs();
+        return size_t(got);
+    }
+
+    static int seekBody(void *data, curl_off_t offset, int origin)
+    {
+        auto *t = static_cast<Transfer *>(data);
+        if (origin != SEEK_SET || offset < 0 || offset > t->call.size)
+            return CURL_SEEKFUNC_CANTSEEK;
+        if (t->call.fd >= 0 && ::lseek(t->call.fd, offset, SEEK_SET) != offset)
+            return CURL_SEEKFUNC_FAIL;
+        t->offset = offset;
+        return CURL_SEEKFUNC_OK;
+    }
+
+    static size_t writeAnswer(char *data, size_t size, size_t count, void *userdata)
+    {
+        auto *t = static_cast<Transfer *>(userdata);
+        const size_t bytes = size * count;
+        if (t->result.body.size() + qint64(bytes) > Sender::kMaxAnswerBytes) {
+            t->result.tooLong = true;
+            return 0;
+        }
+        t->result.body.append(data, qsizetype(bytes));
+        t->lastActivityMs = nowMs();
+        return bytes;
+    }
+
+    static int transferred(void *data, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+    {
+        auto *t = static_cast<Transfer *>(data);
+        if (up != t->lastUp || down != t->lastDown) {
+            t->lastUp = up;
+            t->lastDown = down;
+            t->lastActivityMs = nowMs();
+        }
+        // A request sent again from its start does not move the bar back.
+        if (t->call.progress && up > t->call.progress->load(std::memory_order_relaxed))
+            t->call.progress->store(up, std::memory_order_relaxed);
+        return 0;
+    }
+
+    static CURLcode setUpTls(CURL *, void *sslContext, void *data)
+    {
+        auto *context = static_cast<SSL_CTX *>(sslContext);
+        SSL_CTX_set_app_data(context, data);
+        SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+        // Replaces the library's check, which is off: the pinned fingerprint is the whole trust.
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &Client::verifyPeer);
+        return CURLE_OK;
+    }
+
+    static int verifyPeer(int, X509_STORE_CTX *store)
+    {
+        // A chain above the leaf means nothing here; the leaf is always reached.
+        if (X509_STORE_CTX_get_error_depth(store) != 0)
+            return 1;
+        auto *ssl = static_cast<SSL *>(
+            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto *client = ssl ? static_cast<Client *>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)))
+                           : nullptr;
+        X509 *certificate = X509_STORE_CTX_get_current_cert(store);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!client || !certificate ||
+            !X509_digest(certificate, EVP_sha256(), digest, &length))
+            return 0;
+        const bool ok = client->pinned(
+            QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+        if (ok)
+            X509_STORE_CTX_set_error(store, X509_V_OK);
+        return ok ? 1 : 0;
+    }
+
+    // Called on the thread; the first certificate of a transfer not announced is its pin.
+    bool pinned(const QByteArray &seen)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_seen.isEmpty()) {
+            m_seen = seen;
+            if (m_sender) {
+                Sender *sender = m_sender;
+                const QString text = QString::fromLatin1(seen);
+                QMetaObject::invokeMethod(
+                    sender,
+                    [sender, text] {
+                        sender->m_seenFingerprint = text;
+                        Q_EMIT sender->fingerprintSeen(text);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        const QByteArray &expected = m_expected.isEmpty() ? m_seen : m_expected;
+        if (seen == expected)
+            return true;
+        m_rejected = true;
+        return false;
+    }
+
+    void begin(Transfer *t)
+    {
+        CURL *e = curl_easy_init();
+        t->easy = e;
+        t->lastActivityMs = nowMs();
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+        curl_easy_setopt(e, CURLOPT_URL, t->call.url.constData());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // A transfer on the LAN never goes through a proxy of the desktop.
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+        // A receiver must not send our files elsewhere.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->call.size));
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Client::readBody);
+        curl_easy_setopt(e, CURLOPT_READDATA, t);
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Client::seekBody);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, t);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Client::writeAnswer);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Client::transferred);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+        curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBuffer);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(t->call.timeoutMs));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(t->call.connectMs));
+        t->headers = curl_slist_append(t->headers, ("Content-Type: " + t->call.type).constData());
+        // The receiver decides on the first bytes anyway; waiting for "100" only costs time.
+        t->headers = curl_slist_append(t->headers, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        // A resumed session shows no certificate: every connection is checked anew.
+        curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Client::setUpTls) != CURLE_OK) {
+            // Without the pin nothing may go out over TLS.
+            curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+        }
+        curl_multi_add_handle(m_multi, e);
+        m_running.emplace(t->call.id, t);
+    }
+
+    void end(Transfer *t, bool report)
+    {
+        curl_multi_remove_handle(m_multi, t->easy);
+        if (report) {
+            t->result.call = t->call.id;
+            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->result.status);
+            t->result.detail = QString::fromUtf8(t->error);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            t->result.certificateRejected = m_rejected;
+            if (m_sender) {
+                Sender *sender = m_sender;
+                Result result = std::move(t->result);
+                QMetaObject::invokeMethod(
+                    sender, [sender, result] { sender->callFinished(result); },
+                    Qt::QueuedConnection);
+            }
+        }
+        curl_easy_cleanup(t->easy);
+        curl_slist_free_all(t->headers);
+        closeFd(t->call.fd);
+        m_running.erase(t->call.id);
+        delete t;
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::vector<Call> calls;
+            std::vector<int> aborts;
+            bool stop;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                calls.swap(m_pending);
+                aborts.swap(m_aborts);
+                stop = m_stop || (m_draining && calls.empty() && m_running.empty());
+                m_idle = stop;
+            }
+            if (stop) {
+                m_idleChanged.notify_all();
+                break;
+            }
+            for (Call &call : calls) {
+                auto *t = new Transfer;
+                t->client = this;
+                t->call = std::move(call);
+                begin(t);
+            }
+            for (int id : aborts) {
+                auto it = m_running.find(id);
+                if (it != m_running.end())
+                    end(it->second, false);
+            }
+            int active = 0;
+            curl_multi_perform(m_multi, &active);
+            int left = 0;
+            while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                Transfer *t = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+                t->result.code = message->data.result;
+                end(t, true);
+            }
+            const qint64 now = nowMs();
+            std::vector<Transfer *> stalled;
+            for (const auto &[id, t] : m_running) {
+                if (t->call.stallMs > 0 && now - t->lastActivityMs > t->call.stallMs)
+                    stalled.push_back(t);
+            }
+            for (Transfer *t : stalled) {
+                t->result.stalled = true;
+                t->result.code = CURLE_OPERATION_TIMEDOUT;
+                end(t, true);
+            }
+            curl_multi_poll(m_multi, nullptr, 0, int(kTickMs), nullptr);
+        }
+        for (auto it = m_running.begin(); it != m_running.end();)
+            end((it++)->second, false);
+    }
+
+    CURLM *m_multi = nullptr;
+    std::thread m_thread;
+    std::map<int, Transfer *> m_running; // only on the thread
+
+    std::mutex m_mutex;
+    std::condition_variable m_idleChanged;
+    Sender *m_sender;
+    const QByteArray m_expected;
+    QByteArray m_seen;
+    bool m_rejected = false;
+    std::vector<Call> m_pending;
+    std::vector<int> m_aborts;
+    int m_lastId = 0;
+    bool m_stop = false;
+    bool m_draining = false;
+    bool m_idle = false;
+};
+
 
 Sender::Sender(QObject *parent) : QObject(parent) {}
 
 Sender::~Sender()
 {
     abortAll();
+    if (!m_client)
+        return;
     // The receiver should hear of the cancel even when the window that cancelled is gone.
     if (m_cancelling) {
-        m_nam->setParent(nullptr);
-        connect(m_cancelling.data(), &QNetworkReply::finished, m_nam, &QObject::deleteLater);
+        m_client->release();
+        Client::linger(std::move(m_client));
     }
 }
 
@@ -63,68 +497,6 @@ QUrl Sender::url(const QString &route, const QList<QPair<QString, QString>> &que
     return url;
 }
 
-QNetworkRequest Sender::request(const QUrl &url, qint64 length, const QByteArray &type,
-                                int timeoutMs) const
-{
-    QNetworkRequest request(url);
-    // A receiver must not send our files elsewhere.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // With the length known, the body is read from the file as it goes out, never held whole.
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, length);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, type);
-    request.setTransferTimeout(timeoutMs);
-    return request;
-}
-
-void Sender::guard(QNetworkReply *reply)
-{
-    connect(reply, &QNetworkReply::sslErrors, this,
-            [this, reply](const QList<QSslError> &errors) { checkCertificate(reply, errors); });
-    // A certificate that some authority vouches for must still be the announced one.
-    connect(reply, &QNetworkReply::encrypted, this, [this, reply] {
-        if (!certificateMatches(reply)) {
-            m_certificateRejected = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes) {
-            reply->setProperty("answerTooLong", true);
-            reply->abort();
-        }
-    });
-}
-
-bool Sender::certificateMatches(QNetworkReply *reply)
-{
-    const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
-    if (certificate.isNull())
-        return false;
-    const QString seen =
-        QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex());
-    if (m_seenFingerprint.isEmpty()) {
-        m_seenFingerprint = seen;
-        Q_EMIT fingerprintSeen(seen);
-    }
-    // Not announced: the first certificate of this transfer is the one for all its connections.
-    const QString expected = m_target.fingerprint.isEmpty()
-                                 ? m_seenFingerprint
-                                 : normalFingerprint(m_target.fingerprint);
-    return seen == expected;
-}
-
-void Sender::checkCertificate(QNetworkReply *reply, const QList<QSslError> &errors)
-{
-    // Self-signed is the rule here; the pinned fingerprint is what is trusted, nothing else.
-    if (certificateMatches(reply))
-        reply->ignoreSslErrors(errors);
-    else
-        m_certificateRejected = true;
-}
-
 void Sender::start(const Target &target, const FileList &files)
 {
     if (m_state != State::Idle)
@@ -141,10 +513,10 @@ void Sender::start(const Target &target, const FileList &files)
                                          "not allowed in the options."));
         return;
     }
-    m_nam = new QNetworkAccessManager(this);
-    // A transfer on the LAN never goes through a proxy of the desktop.
-    m_nam->setProxy(QNetworkProxy::NoProxy);
-    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_client = std::make_shared<Client>(this, m_target.fingerprint);
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(int(kTickMs));
+    connect(m_ticker, &QTimer::timeout, this, [this] { reportProgress(false); });
     sendPrepare();
 }
 
@@ -161,39 +533,57 @@ void Sender::sendPrepare()
     setState(State::Waiting);
     const QJsonObject body{{QStringLiteral("info"), m_ownInfo},
                            {QStringLiteral("files"), m_files.toJson()}};
-    const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    Client::Call call;
+    call.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    call.size = call.body.size();
+    call.type = "application/json";
     QList<QPair<QString, QString>> query;
     if (!m_pin.isEmpty())
         query << qMakePair(QStringLiteral("pin"), m_pin);
-    QNetworkReply *reply =
-        m_nam->post(request(url(QStringLiteral("prepare-upload"), query), data.size(),
-                            "application/json", m_decisionTimeoutMs),
-                    data);
-    m_prepare = reply;
-    guard(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { prepareFinished(reply); });
+    call.url = url(QStringLiteral("prepare-upload"), query).toEncoded();
+    call.timeoutMs = m_decisionTimeoutMs;
+    call.connectMs = m_stallTimeoutMs;
+    m_prepare = m_client->submit(std::move(call));
 }
 
-void Sender::prepareFinished(QNetworkReply *reply)
+void Sender::callFinished(const Result &result)
 {
-    reply->deleteLater();
-    if (reply != m_prepare || m_state != State::Waiting)
+    m_certificateRejected = m_certificateRejected || result.certificateRejected;
+    if (result.call == m_cancelling) {
+        m_cancelling = 0;
         return;
-    m_prepare = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->property("answerTooLong").toBool()) {
+    }
+    if (result.call == m_prepare) {
+        m_prepare = 0;
+        prepareFinished(result);
+        return;
+    }
+    for (int i = 0; i < m_uploads.size(); ++i) {
+        if (m_uploads.at(i).call == result.call) {
+            uploadFinished(i, result);
+            return;
+        }
+    }
+}
+
+void Sender::prepareFinished(const Result &result)
+{
+    if (m_state != State::Waiting)
+        return;
+    const long status = result.status;
+    if (result.tooLong) {
         fail(Failure::Receiver, tr("The receiver's answer is too long."));
         return;
     }
     // A 200 cut off in its body is a broken connection, not an answer.
-    if (status == 0 || m_certificateRejected ||
-        (status == 200 && reply->error() != QNetworkReply::NoError)) {
-        fail(m_certificateRejected ? Failure::Certificate : Failure::Network, networkError(reply));
+    if (status == 0 || m_certificateRejected || (status == 200 && result.code != CURLE_OK)) {
+        fail(m_certificateRejected ? Failure::Certificate : Failure::Network,
+             networkError(result));
         return;
     }
     switch (status) {
     case 200:
-        acceptAnswer(reply->read(kMaxAnswerBytes));
+        acceptAnswer(result.body);
         return;
     case 204:
         finish(State::Done);
@@ -249,6 +639,7 @@ void Sender::acceptAnswer(const QByteArray &body)
     m_clock.start();
     m_samples = {qMakePair(qint64(0), qint64(0))};
     reportProgress(true);
+    m_ticker->start();
     startNextUploads();
 }
 
@@ -257,52 +648,46 @@ void Sender::startNextUploads()
     while (m_state == State::Sending && m_uploads.size() < m_parallel && !m_queue.isEmpty()) {
         const QString id = m_queue.takeFirst();
         const OfferedFile *offered = m_files.find(id);
-        auto *file = new QFile(offered->localPath);
-        if (!file->open(QIODevice::ReadOnly)) {
-            delete file;
+        const int fd = ::open(QFile::encodeName(offered->localPath).constData(),
+                              O_RDONLY | O_CLOEXEC);
+        struct stat info = {};
+        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
             fail(Failure::File, tr("%1 cannot be read.").arg(offered->fileName));
             return;
         }
-        if (file->size() != offered->size) {
-            delete file;
+        if (info.st_size != offered->size) {
+            ::close(fd);
             fail(Failure::File, tr("%1 changed since it was offered.").arg(offered->fileName));
             return;
         }
-        const QUrl target =
-            url(QStringLiteral("upload"), {qMakePair(QStringLiteral("sessionId"), m_sessionId),
-                                           qMakePair(QStringLiteral("fileId"), id),
-                                           qMakePair(QStringLiteral("token"), m_tokens.value(id))});
-        QNetworkReply *reply = m_nam->post(
-            request(target, offered->size, "application/octet-stream", m_stallTimeoutMs), file);
-        file->setParent(reply);
-        m_uploads.append(Upload{id, file, reply, 0});
-        guard(reply);
-        connect(reply, &QNetworkReply::uploadProgress, this, [this, reply](qint64 sent, qint64) {
-            // Qt sends a request again from its start when a kept-alive connection was
-            // closed under it; the bar does not go back for that.
-            for (Upload &upload : m_uploads) {
-                if (upload.reply == reply)
-                    upload.sent = qMax(upload.sent, sent);
-            }
-            reportProgress(false);
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply] { uploadFinished(reply); });
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        Client::Call call;
+        call.url = url(QStringLiteral("upload"),
+                       {qMakePair(QStringLiteral("sessionId"), m_sessionId),
+                        qMakePair(QStringLiteral("fileId"), id),
+                        qMakePair(QStringLiteral("token"), m_tokens.value(id))})
+                       .toEncoded();
+        call.type = "application/octet-stream";
+        call.fd = fd;
+        call.size = offered->size;
+        call.stallMs = m_stallTimeoutMs;
+        call.connectMs = m_stallTimeoutMs;
+        call.progress = std::make_shared<std::atomic<qint64>>(0);
+        Upload upload{id, 0, call.progress};
+        upload.call = m_client->submit(std::move(call));
+        m_uploads.append(upload);
     }
 }
 
-void Sender::uploadFinished(QNetworkReply *reply)
+void Sender::uploadFinished(int index, const Result &result)
 {
-    reply->deleteLater();
-    int index = -1;
-    for (int i = 0; i < m_uploads.size(); ++i) {
-        if (m_uploads.at(i).reply == reply)
-            index = i;
-    }
-    if (index < 0 || m_state != State::Sending)
+    if (m_state != State::Sending)
         return;
     const Upload upload = m_uploads.takeAt(index);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 200 && reply->error() == QNetworkReply::NoError) {
+    const long status = result.status;
+    if (status == 200 && result.code == CURLE_OK) {
         m_finishedBytes += m_files.find(upload.fileId)->size;
         m_finished << upload.fileId;
         Q_EMIT fileFinished(upload.fileId);
@@ -314,10 +699,14 @@ void Sender::uploadFinished(QNetworkReply *reply)
         startNextUploads();
         return;
     }
-    if (reply->property("answerTooLong").toBool())
+    if (result.fileShort)
+        fail(Failure::File, tr("%1 changed since it was offered.")
+                                .arg(m_files.find(upload.fileId)->fileName));
+    else if (result.tooLong)
         fail(Failure::Receiver, tr("The receiver's answer is too long."));
     else if (status == 0 || status == 200 || m_certificateRejected)
-        fail(m_certificateRejected ? Failure::Certificate : Failure::Network, networkError(reply));
+        fail(m_certificateRejected ? Failure::Certificate : Failure::Network,
+             networkError(result));
     else if (status == 409)
         fail(Failure::Busy, tr("The receiver is busy with another transfer."));
     else if (status == 403)
@@ -330,7 +719,7 @@ qint64 Sender::bytesSent() const
 {
     qint64 sent = m_finishedBytes;
     for (const Upload &upload : m_uploads)
-        sent += upload.sent;
+        sent += upload.sent();
     return sent;
 }
 
@@ -369,33 +758,31 @@ void Sender::cancel()
 
 void Sender::sendCancel()
 {
-    if (!m_nam)
+    if (!m_client)
         return;
-    QNetworkReply *reply =
-        m_nam->post(request(url(QStringLiteral("cancel"),
-                                {qMakePair(QStringLiteral("sessionId"), m_sessionId)}),
-                            0, "application/octet-stream", kCancelTimeoutMs),
-                    QByteArray());
-    m_cancelling = reply;
-    guard(reply);
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    Client::Call call;
+    call.url =
+        url(QStringLiteral("cancel"), {qMakePair(QStringLiteral("sessionId"), m_sessionId)})
+            .toEncoded();
+    call.type = "application/octet-stream";
+    call.timeoutMs = kCancelTimeoutMs;
+    call.connectMs = kCancelTimeoutMs;
+    m_cancelling = m_client->submit(std::move(call));
 }
 
 void Sender::abortAll()
 {
-    QList<QNetworkReply *> replies;
-    if (m_prepare)
-        replies << m_prepare.data();
-    m_prepare = nullptr;
-    for (const Upload &upload : qAsConst(m_uploads))
-        replies << upload.reply;
+    if (m_ticker)
+        m_ticker->stop();
+    if (m_client) {
+        if (m_prepare)
+            m_client->abort(m_prepare);
+        for (const Upload &upload : qAsConst(m_uploads))
+            m_client->abort(upload.call);
+    }
+    m_prepare = 0;
     m_uploads.clear();
     m_queue.clear();
-    for (QNetworkReply *reply : replies) {
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
 }
 
 void Sender::fail(Failure failure, const QString &reason)
@@ -414,6 +801,8 @@ void Sender::fail(Failure failure, const QString &reason)
 
 void Sender::finish(State state)
 {
+    if (m_ticker)
+        m_ticker->stop();
     if (state == State::Done && m_totalBytes > 0)
         reportProgress(true);
     setState(state);
@@ -428,15 +817,16 @@ void Sender::setState(State state)
     Q_EMIT stateChanged(state);
 }
 
-QString Sender::networkError(QNetworkReply *reply) const
+QString Sender::networkError(const Result &result) const
 {
     if (m_certificateRejected) {
         return tr("The receiver's certificate is not the one it announced (%1).")
             .arg(m_seenFingerprint.isEmpty() ? tr("none") : m_seenFingerprint);
     }
-    // A transfer timeout ends the reply as cancelled.
-    if (reply->error() == QNetworkReply::OperationCanceledError ||
-        reply->error() == QNetworkReply::TimeoutError)
+    if (result.stalled || result.code == CURLE_OPERATION_TIMEDOUT)
         return tr("The receiver did not answer in time.");
-    return tr("Connection to the receiver failed: %1").arg(reply->errorString());
+    const QString detail = result.detail.isEmpty()
+                               ? QString::fromUtf8(curl_easy_strerror(result.code))
+                               : result.detail.left(200);
+    return tr("Connection to the receiver failed: %1").arg(detail);
 }

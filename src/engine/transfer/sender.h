@@ -7,19 +7,18 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSslError>
 #include <QString>
 #include <QUrl>
 
-class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
+#include <atomic>
+#include <memory>
+
+class QTimer;
 
 // Sends one offer of files to one receiver on the LocalSend protocol (v2): prepare-upload,
 // then an upload per accepted file streamed from disk, or cancel. One object, one transfer.
-// It makes its own network manager when started, so it may be moved to a worker thread first.
+// The HTTP requests run on a thread of their own that it starts, so the thread it lives on
+// (which it may be moved to before start) only sees results and progress.
 class Sender : public QObject
 {
     Q_OBJECT
@@ -110,34 +109,34 @@ Q_SIGNALS:
     void finished(Sender::State state);
 
 private:
+    class Client;
+    struct Result;
+
     struct Upload
     {
         QString fileId;
-        QFile *file = nullptr;
-        QNetworkReply *reply = nullptr;
-        qint64 sent = 0;
+        int call = 0;
+        std::shared_ptr<std::atomic<qint64>> progress;
+        qint64 sent() const { return progress->load(std::memory_order_relaxed); }
     };
 
     QUrl url(const QString &route, const QList<QPair<QString, QString>> &query) const;
-    QNetworkRequest request(const QUrl &url, qint64 length, const QByteArray &type,
-                            int timeoutMs) const;
     void sendCancel();
-    void guard(QNetworkReply *reply);
-    void checkCertificate(QNetworkReply *reply, const QList<QSslError> &errors);
-    bool certificateMatches(QNetworkReply *reply);
     void sendPrepare();
-    void prepareFinished(QNetworkReply *reply);
+    void callFinished(const Result &result);
+    void prepareFinished(const Result &result);
     void acceptAnswer(const QByteArray &body);
     void startNextUploads();
-    void uploadFinished(QNetworkReply *reply);
+    void uploadFinished(int index, const Result &result);
     void reportProgress(bool force);
     void abortAll();
     void fail(Failure failure, const QString &reason);
     void finish(State state);
     void setState(State state);
-    QString networkError(QNetworkReply *reply) const;
+    QString networkError(const Result &result) const;
 
-    QNetworkAccessManager *m_nam = nullptr;
+    std::shared_ptr<Client> m_client;
+    QTimer *m_ticker = nullptr;
     QJsonObject m_ownInfo;
     Target m_target;
     FileList m_files;
@@ -153,8 +152,8 @@ private:
     QString m_sessionId;
     QString m_seenFingerprint;
     bool m_certificateRejected = false;
-    QPointer<QNetworkReply> m_prepare;
-    QPointer<QNetworkReply> m_cancelling;
+    int m_prepare = 0;
+    int m_cancelling = 0;
     QHash<QString, QString> m_tokens;
     QStringList m_accepted;
     QStringList m_queue;
