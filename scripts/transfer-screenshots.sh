@@ -1,14 +1,22 @@
 #!/bin/sh
-# The pictures of file transfer in a private window: an offer, two transfers under way and
-# a finished folder. Usage: scripts/transfer-screenshots.sh [OUTPUT_FOLDER] (default
-# docs/screenshots); builds what it needs in ./build.
+# The pictures of file transfer: two copies of the program, "ann" and "bob", in two network
+# namespaces joined by a slow veth link, send each other files while both show their windows
+# on one Xvfb display (openbox, a tray). Writes transfer-offer.png, transfer-progress.png and
+# transfer-finished.png. Needs root (network namespaces): run it as root or with sudo.
+# Usage: scripts/transfer-screenshots.sh [OUTPUT_FOLDER] (default docs/screenshots); builds
+# what it needs in ./build. Not part of CI.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/screenshots}
+if [ "$(id -u)" -ne 0 ]; then
+    echo "transfer-screenshots: needs root for the network namespaces (sudo $0)" >&2
+    exit 1
+fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" -j"$(nproc | awk '{print ($1 > 5) ? 5 : $1}')" --target tst_transferviews
-ZOVI_SCREENSHOT_DIR=$out QT_QPA_PLATFORM=offscreen \
-    "$root/build/tests/ui/tst_transferviews" screenshots
+cmake --build "$root/build" -j"$(nproc | awk '{print ($1 > 5) ? 5 : $1}')" \
+    --target zovi-chat-testbed
+python3 "$root/scripts/transfer_screenshots.py" --program "$root/build/bin/zovi-chat-testbed" \
+    --out "$out"
 ls -l "$out"/transfer-offer.png "$out"/transfer-progress.png "$out"/transfer-finished.png

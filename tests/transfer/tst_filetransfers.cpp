@@ -241,8 +241,8 @@ void TestFileTransfers::sendsAFolderWithOddNames()
     QCOMPARE(links.first(), QStringLiteral("zovi-transfer:%1/0").arg(in));
     QCOMPARE(links.last(), QStringLiteral("zovi-transfer:%1/folder").arg(in));
 
-    QCOMPARE(p.historyOf(*p.ann, kBob), QStringList{"Sent 6 files (68.4 kB) to bob"});
-    QCOMPARE(p.historyOf(*p.bob, kAnn), QStringList{"Received 6 files (68.4 kB) from ann"});
+    QCOMPARE(p.historyOf(*p.ann, kBob), QStringList{"Sent 6 files (70.0 kB) to bob"});
+    QCOMPARE(p.historyOf(*p.bob, kAnn), QStringList{"Received 6 files (70.0 kB) from ann"});
 }
 
 void TestFileTransfers::outcomes_data()

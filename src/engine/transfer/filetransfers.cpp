@@ -51,9 +51,10 @@ constexpr int kMaxAskedContacts = 5000;
 // Finished transfers kept for the views; the oldest go first.
 constexpr int kMaxKeptTransfers = 500;
 
+// Base 1000, as the transfer panel counts, so that a line and its panel show one figure.
 QString sizeText(qint64 bytes)
 {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString durationText(qint64 ms)
