@@ -8,7 +8,7 @@ qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite
 libssl-dev openssl
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth openbox xdotool trayer imagemagick
+xvfb xauth openbox xdotool trayer imagemagick x11-utils
 qt6-base-private-dev libwayland-dev wayland-protocols libwayland-bin
 qt6-wayland weston sway
 dbus-daemon dunst

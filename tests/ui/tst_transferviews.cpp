@@ -237,6 +237,16 @@ void TestTransferViews::progressFigures()
     QTEST(bar->value(), "bar");
     QVERIFY(!child<QPushButton>(&v, "TransferCancel")->isHidden());
     QVERIFY(child<QToolButton>(&v, "TransferClose")->isHidden());
+
+    // Waiting for the receiver is an empty bar, not a moving one that reads as progress.
+    t.state = State::Waiting;
+    t.doneBytes = 0;
+    v.setInfo(t);
+    QCOMPARE(bar->maximum(), 1000);
+    QCOMPARE(bar->value(), 0);
+    t.state = State::Collecting;
+    v.setInfo(t);
+    QCOMPARE(bar->maximum(), 0);
 }
 
 void TestTransferViews::offerTexts_data()

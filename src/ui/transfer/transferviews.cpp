@@ -330,11 +330,9 @@ void TransferProgressView::setInfo(const TransferInfo &info)
     m_finished = info.finished();
     m_heading->setText(transfertext::heading(info));
     m_heading->setToolTip(m_heading->text());
-    const bool busy = info.state == TransferInfo::State::Collecting ||
-                      info.state == TransferInfo::State::Waiting ||
-                      info.state == TransferInfo::State::PinRequired ||
-                      info.state == TransferInfo::State::Offered;
-    if (busy) {
+    // Listing files is work under way; waiting for a person is not, and a moving bar would
+    // read as a transfer that runs.
+    if (info.state == TransferInfo::State::Collecting) {
         m_bar->setRange(0, 0);
     } else {
         // Per mille: the byte counts do not fit an int.
