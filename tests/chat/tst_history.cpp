@@ -97,6 +97,24 @@ struct RawFile
     }
 };
 
+// The user's own config and data folders, in a temporary folder for one test.
+struct UserFolders
+{
+    QTemporaryDir dir;
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    explicit UserFolders(const QString &dataFolder)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(dataFolder)));
+    }
+    ~UserFolders()
+    {
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", data);
+    }
+};
+
 HistoryLine line(const QString &text, const QString &address = kBob, qint64 at = 0)
 {
     HistoryLine l;
@@ -850,15 +868,8 @@ void TestHistory::aHistoryBesideTheSettingsMovesOnce()
 
 void TestHistory::theUsersOwnHistoryGoesToTheDataFolder()
 {
-    QTemporaryDir dir;
-    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_CONFIG_HOME", config);
-        qputenv("XDG_DATA_HOME", dataHome);
-    });
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    UserFolders folders("data");
+    QTemporaryDir &dir = folders.dir;
     const QString own = zovi::settingsFilePath(dir.filePath("config"));
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QVERIFY(data.startsWith(dir.filePath("data") + "/"));
@@ -887,15 +898,8 @@ void TestHistory::theUsersOwnHistoryGoesToTheDataFolder()
 
 void TestHistory::aFirstRunMakesTheDataFolder()
 {
-    QTemporaryDir dir;
-    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_CONFIG_HOME", config);
-        qputenv("XDG_DATA_HOME", dataHome);
-    });
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("fresh/data")));
+    UserFolders folders("fresh/data");
+    QTemporaryDir &dir = folders.dir;
     const QString own = zovi::settingsFilePath(dir.filePath("config"));
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QVERIFY(!QFileInfo::exists(dir.filePath("fresh")));

@@ -1,5 +1,6 @@
 #include "transfer/filelist.h"
 #include "transfer/sender.h"
+#include "filetree.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,17 +22,12 @@
 
 #include <unistd.h>
 
+using filetree::readTree;
+using filetree::writeFile;
+
 namespace {
 // Generous: the CI machine may have two cores and run other tests beside.
 constexpr int kWaitMs = 60000;
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
 
 QByteArray pattern(int size, int seed)
 {
@@ -44,20 +40,6 @@ QByteArray pattern(int size, int seed)
         data[i] = char(x);
     }
     return data;
-}
-
-// Every file under folder, by its path relative to it, with its bytes.
-QMap<QString, QByteArray> readTree(const QString &folder)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            tree.insert(QDir(folder).relativeFilePath(path), file.readAll());
-    }
-    return tree;
 }
 
 QStringList names(const FileList &list)

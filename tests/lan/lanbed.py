@@ -17,28 +17,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from e2ecommon import pid_alive, sh  # noqa: E402
+
 SKIP = 77
 SUBNET = "10.250.0"
 PREFIX = "zl"
 PORT = 5549
 PLAIN_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plainpeer.py")
-
-
-def sh(*args, check=True, quiet=True):
-    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    if check and r.returncode != 0:
-        raise RuntimeError("%s: %s" % (" ".join(args), r.stderr.strip()))
-    return r.stdout
-
-
-def pid_alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
-    except PermissionError:
-        return True
 
 
 def remove_stale():

@@ -2,7 +2,26 @@
 import errno
 import os
 import socket
+import subprocess
 import time
+
+
+def sh(*args, check=True):
+    """Runs a command; its output, or RuntimeError with its complaint when it fails."""
+    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if check and r.returncode != 0:
+        raise RuntimeError("%s: %s" % (" ".join(args), r.stderr.strip()))
+    return r.stdout
+
+
+def pid_alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
 
 
 def free_port(addresses):

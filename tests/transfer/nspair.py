@@ -10,27 +10,14 @@ import os
 import re
 import shutil
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from e2ecommon import pid_alive, sh, wait_until  # noqa: E402
 
 SKIP = 77
 PREFIX = "zt"
 A, B, PROBE, PROBE_B = "10.251.0.1", "10.251.0.2", "10.251.0.3", "10.251.0.4"
-
-
-def sh(*args, check=True):
-    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    if check and r.returncode != 0:
-        raise RuntimeError("%s: %s" % (" ".join(args), r.stderr.strip()))
-    return r.stdout
-
-
-def _alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
-    except PermissionError:
-        return True
 
 
 def why_not():
@@ -60,7 +47,7 @@ class Pair:
         for line in sh("ip", "netns", "list", check=False).splitlines():
             name = line.split()[0] if line.strip() else ""
             m = re.match(r"^%s(\d+)[ab]$" % PREFIX, name)
-            if m and not _alive(int(m.group(1))):
+            if m and not pid_alive(int(m.group(1))):
                 sh("ip", "netns", "del", name, check=False)
         for ns in (self.a, self.b):
             sh("ip", "netns", "add", ns)
@@ -232,11 +219,3 @@ def listening(ns, port, seconds):
         time.sleep(0.1)
 
 
-def wait_until(pred, seconds, step=0.05):
-    import time
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return True
-        time.sleep(step)
-    return pred()

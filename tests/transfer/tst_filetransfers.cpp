@@ -4,6 +4,7 @@
 #include "memorynetwork.h"
 #include "transfer/filetransfers.h"
 #include "transfer/identity.h"
+#include "filetree.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -14,33 +15,15 @@
 #include <QTextDocument>
 #include <QtTest>
 
+using filetree::readTree;
+using filetree::writeFile;
+
 namespace {
 // The sender's connections leave from 127.0.0.1, so that is the address the receiver sees.
 const QString kAnn = QStringLiteral("127.0.0.1");
 const QString kBob = QStringLiteral("127.0.0.3");
 // Generous: the CI machine may have two cores and run other tests beside.
 constexpr int kWaitMs = 60000;
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
-
-QMap<QString, QByteArray> readTree(const QString &folder)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            tree.insert(QDir(folder).relativeFilePath(path), file.readAll());
-    }
-    return tree;
-}
 
 // Every anchor of a transcript, in order.
 QStringList anchors(const QTextDocument *doc)
