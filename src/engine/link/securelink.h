@@ -38,8 +38,8 @@ public:
                const Options &options, QObject *parent = nullptr);
     ~SecureLink() override;
 
-    // The fingerprint we expect at address, "" for none known (the first one seen is then
-    // reported by peerSeen and accepted for this connection only when acceptFirst is true).
+    // The fingerprint we expect at address; "" for none known: the first one seen is then
+    // accepted for that connection and reported by peerSeen, for the trust store to pin.
     void expect(const QString &address, const QString &fingerprint);
     void forget(const QString &address);
 
