@@ -15,7 +15,7 @@ dbus-daemon dunst
 desktop-file-utils appstream
 dpkg-dev file lintian
 python3 iproute2 nftables
-libmicrohttpd-dev libssl-dev curl openssl libcurl4-openssl-dev
+libmicrohttpd-dev libssl-dev curl openssl libcurl4-openssl-dev libgnutls28-dev
 clang libclang-rt-14-dev"
 
 missing=""

@@ -31,6 +31,9 @@ public:
         int maxQueued = 1000;      // lines waiting per address; more are refused at once
         int maxLineBytes = 16 * 1024;
         quint16 port = 53317;      // where other copies listen (tests: their server's port)
+        // The address our connections come from, "" for the system's choice: the other
+        // side knows us by the address of our datagrams.
+        QString sourceAddress;
     };
 
     // The server must run (it is the transfer server); the link adds its route to it.
@@ -64,6 +67,7 @@ Q_SIGNALS:
     void peerSeen(const QString &address, const QString &fingerprint);
 
 private:
+    friend class LinkWorker;
     struct Private;
     std::unique_ptr<Private> d;
 };

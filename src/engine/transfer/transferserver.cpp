@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QCryptographicHash>
+
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 
 #include <cstring>
@@ -53,7 +56,7 @@ struct PendingAnswer
 
 struct Request
 {
-    enum Kind { Prepare, Upload, Cancel, Register, Info, NotFound, BadMethod };
+    enum Kind { Prepare, Upload, Cancel, Register, Info, Line, NotFound, BadMethod };
     Kind kind = NotFound;
     QByteArray body;
     bool tooLarge = false;
@@ -64,11 +67,13 @@ struct Request
 
 Request::Kind kindOf(const char *method, const char *url)
 {
+    const bool post = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
+    const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
+    if (std::strcmp(url, TransferServer::kLineRoute) == 0)
+        return post ? Request::Line : Request::BadMethod;
     if (std::strncmp(url, kApi, sizeof(kApi) - 1) != 0)
         return Request::NotFound;
     const QByteArray route(url + sizeof(kApi) - 1);
-    const bool post = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
-    const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
     if (route == "prepare-upload")
         return post ? Request::Prepare : Request::BadMethod;
     if (route == "upload")
@@ -130,6 +135,35 @@ bool peerHungUp(MHD_Connection *connection)
     return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+// The client's certificate is asked for but checked by no list: the link compares its
+// fingerprint with the one pinned for the address, file transfer does not look at it.
+QString clientFingerprint(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+    if (!info || !info->tls_session)
+        return QString();
+    unsigned int count = 0;
+    const gnutls_datum_t *peers =
+        gnutls_certificate_get_peers(static_cast<gnutls_session_t>(info->tls_session), &count);
+    if (!peers || count == 0 || peers[0].size == 0)
+        return QString();
+    const QByteArray der(reinterpret_cast<const char *>(peers[0].data), int(peers[0].size));
+    return QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex());
+}
+
+MHD_Result collectQuery(void *cls, MHD_ValueKind, const char *key, const char *value)
+{
+    auto *query = static_cast<QByteArray *>(cls);
+    if (query->size() > qsizetype(kMaxQueryValue))
+        return MHD_NO;
+    if (!query->isEmpty())
+        query->append('&');
+    query->append(key);
+    if (value)
+        query->append('=').append(value);
+    return MHD_YES;
+}
+
 } // namespace
 
 struct TransferServer::Private
@@ -140,6 +174,8 @@ struct TransferServer::Private
     QByteArray certificate;
     QByteArray key;
     mutable QMutex mutex; // guards info and pending
+    QMutex lineMutex;     // held while the handler runs
+    LineHandler *lineHandler = nullptr;
     QByteArray info = "{}";
     std::set<std::shared_ptr<PendingAnswer>> pending;
     QTimer parkedCheck;
@@ -190,6 +226,7 @@ struct TransferServer::Private
             return respond(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
         case Request::Prepare:
         case Request::Register:
+        case Request::Line:
             if (declared > (request->kind == Request::Prepare ? kMaxMetadataBytes : kMaxSmallBody)) {
                 request->answered = true;
                 return respond(connection, MHD_HTTP_CONTENT_TOO_LARGE);
@@ -270,6 +307,8 @@ struct TransferServer::Private
             return registerPeer(connection, request);
         case Request::Prepare:
             return prepare(connection, request);
+        case Request::Line:
+            return line(connection, request);
         default:
             return MHD_NO;
         }
@@ -315,6 +354,25 @@ struct TransferServer::Private
         // Emitted on this thread: the receivers on the program's thread get it queued.
         Q_EMIT q->peerRegistered(doc.object(), clientAddress(connection));
         return respond(connection, MHD_HTTP_OK, deviceInfo());
+    }
+
+    MHD_Result line(MHD_Connection *connection, Request *request)
+    {
+        if (request->tooLarge)
+            return respond(connection, MHD_HTTP_CONTENT_TOO_LARGE);
+        QByteArray query;
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectQuery, &query);
+        if (query.size() > qsizetype(kMaxQueryValue))
+            return respond(connection, MHD_HTTP_BAD_REQUEST);
+        const QString fingerprint = clientFingerprint(connection);
+        QMutexLocker lock(&lineMutex);
+        if (!lineHandler)
+            return respond(connection, MHD_HTTP_NOT_FOUND);
+        QByteArray answer;
+        const int status = lineHandler->lines(clientAddress(connection), fingerprint, query,
+                                              request->body, &answer);
+        lock.unlock();
+        return respond(connection, status, answer);
     }
 
     MHD_Result prepare(MHD_Connection *connection, Request *request)
@@ -397,13 +455,19 @@ bool TransferServer::start(const Options &options, QString *error)
     // The library's copies of the PEM texts must live as long as the daemon.
     d->certificate = options.certificatePem;
     d->key = options.privateKeyPem;
-    MHD_OptionItem tls[3] = {{MHD_OPTION_END, 0, nullptr},
+    MHD_OptionItem tls[5] = {{MHD_OPTION_END, 0, nullptr},
+                             {MHD_OPTION_END, 0, nullptr},
+                             {MHD_OPTION_END, 0, nullptr},
                              {MHD_OPTION_END, 0, nullptr},
                              {MHD_OPTION_END, 0, nullptr}};
     if (options.https) {
         flags |= MHD_USE_TLS;
         tls[0] = {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(d->key.constData())};
         tls[1] = {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(d->certificate.constData())};
+        // A trust list makes the library ask for a client certificate without requiring
+        // one; our own certificate is enough, nothing is verified against it.
+        tls[2] = {MHD_OPTION_HTTPS_MEM_TRUST, 0, const_cast<char *>(d->certificate.constData())};
+        tls[3] = {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char *>(kTlsPriorities)};
     }
     d->daemon = MHD_start_daemon(
         flags, options.port, nullptr, nullptr, &Private::handle, d.get(), MHD_OPTION_SOCK_ADDR,
@@ -449,6 +513,12 @@ quint16 TransferServer::port() const
         return 0;
     const MHD_DaemonInfo *info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : 0;
+}
+
+void TransferServer::setLineHandler(LineHandler *handler)
+{
+    QMutexLocker lock(&d->lineMutex);
+    d->lineHandler = handler;
 }
 
 void TransferServer::setDeviceInfo(const QJsonObject &info)

@@ -12,6 +12,18 @@ namespace transfer {
 
 class ReceiveSession;
 
+// Takes the lines of the link between our copies (a route of our own beside the file
+// transfer). Called on the server's thread, one request at a time per handler.
+class LineHandler
+{
+public:
+    virtual ~LineHandler() = default;
+    // fingerprint: of the client's certificate, "" when it showed none. query: the raw
+    // query string. Returns the status and fills *answer.
+    virtual int lines(const QHostAddress &from, const QString &fingerprint, const QByteArray &query,
+                      const QByteArray &body, QByteArray *answer) = 0;
+};
+
 // The receiving end of the file-transfer API over HTTPS: prepare-upload, upload,
 // cancel, register and info. Requests are served on the HTTP library's own thread;
 // upload bodies go to disk in chunks as they arrive, and the answer to a
@@ -49,6 +61,14 @@ public:
 
     // What /info and /register answer; may be changed while running.
     void setDeviceInfo(const QJsonObject &info);
+
+    // nullptr: the route answers 404. Waits for a call in progress, so the old handler
+    // may be deleted once this returns.
+    void setLineHandler(LineHandler *handler);
+
+    static constexpr const char *kLineRoute = "/api/zovi/v1/line";
+    // Only TLS 1.2 and above, and only key exchanges with forward secrecy.
+    static constexpr const char *kTlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-RSA";
 
     struct Private;
 
