@@ -123,7 +123,20 @@ void TestDiscovery::deviceInfoRoundTrip()
     QCOMPARE(o.value(QLatin1String("protocol")).toString(), QStringLiteral("https"));
     QCOMPARE(o.value(QLatin1String("download")), QJsonValue(false));
     QCOMPARE(o.value(QLatin1String("announce")), QJsonValue(true));
+    QCOMPARE(o.value(QLatin1String("zoviLink")), QJsonValue(true));
     QCOMPARE(DeviceInfo::fromJson(d.toJson(), DeviceInfo::Shape::Announcement), d);
+    // Other apps say nothing of the link, and one without TLS cannot have it.
+    QVERIFY(!DeviceInfo::own("x", "f3a9-1c_Z", 53317, false).toJsonObject().contains("zoviLink"));
+    for (const QByteArray &odd : {QByteArray(""), QByteArray(",\"zoviLink\":1"),
+                                  QByteArray(",\"zoviLink\":\"true\"")}) {
+        QByteArray json = DeviceInfo::own("x", hexFingerprint(7), 1, true).toJson();
+        json.replace(",\"zoviLink\":true", odd);
+        const auto parsed = DeviceInfo::fromJson(json, DeviceInfo::Shape::Announcement);
+        QVERIFY2(parsed && !parsed->link, json.constData());
+    }
+    QByteArray plain = DeviceInfo::own("x", "f3a9-1c_Z", 1, false).toJson();
+    plain.replace("}", ",\"zoviLink\":true}");
+    QVERIFY(!DeviceInfo::fromJson(plain, DeviceInfo::Shape::Announcement)->link);
 
     const QJsonObject reg = d.toJsonObject(DeviceInfo::Shape::Register);
     QVERIFY(!reg.contains(QLatin1String("announce")));

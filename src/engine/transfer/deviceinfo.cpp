@@ -118,6 +118,8 @@ QJsonObject DeviceInfo::toJsonObject(Shape shape) const
     o.insert(QStringLiteral("download"), download);
     if (shape == Shape::Announcement)
         o.insert(QStringLiteral("announce"), announce);
+    if (link)
+        o.insert(QStringLiteral("zoviLink"), true);
     return o;
 }
 
@@ -227,6 +229,9 @@ std::optional<DeviceInfo> DeviceInfo::fromJsonObject(const QJsonObject &o, Shape
         }
         *target = v.toBool();
     }
+    // Our own addition: anything but true, or a link without TLS, is no link.
+    d.link = o.value(QLatin1String("zoviLink")) == QJsonValue(true) &&
+             d.protocol != QLatin1String("http");
     return d;
 }
 
@@ -237,6 +242,7 @@ DeviceInfo DeviceInfo::own(const QString &alias, const QString &fingerprint, int
     d.fingerprint = fingerprint;
     d.port = port;
     d.protocol = https ? QStringLiteral("https") : QStringLiteral("http");
+    d.link = https;
     const QString kernel = QSysInfo::kernelType();
     d.deviceModel = kernel.isEmpty() ? QString() : kernel.left(1).toUpper() + kernel.mid(1);
     return d;
@@ -246,5 +252,6 @@ bool DeviceInfo::operator==(const DeviceInfo &o) const
 {
     return alias == o.alias && version == o.version && deviceModel == o.deviceModel &&
            deviceType == o.deviceType && fingerprint == o.fingerprint && port == o.port &&
-           protocol == o.protocol && download == o.download && announce == o.announce;
+           protocol == o.protocol && download == o.download && announce == o.announce &&
+           link == o.link;
 }

@@ -20,6 +20,9 @@ struct DeviceInfo
     QString protocol = QStringLiteral("https");
     bool download = false;
     bool announce = false;
+    // Speaks the secure link of this program's copies ("zoviLink": true, which other
+    // apps ignore); only over https.
+    bool link = false;
 
     // Where a body comes from decides which fields it must carry.
     enum class Shape
