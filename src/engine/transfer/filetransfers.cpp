@@ -923,6 +923,17 @@ bool FileTransfers::canTakeFiles(const QString &ip) const
     return d->discovery && d->discovery->canTakeFiles(ip);
 }
 
+bool FileTransfers::speaksLink(const QString &ip) const
+{
+    const DiscoveredDevice *device = d->discovery ? d->discovery->findByAddress(ip) : nullptr;
+    return device && device->info.link;
+}
+
+transfer::TransferServer *FileTransfers::server() const
+{
+    return d->server.get();
+}
+
 QString FileTransfers::whyNoFiles(const QString &ip) const
 {
     if (canTakeFiles(ip))

@@ -20,8 +20,10 @@ class QThread;
 class Sender;
 class SettingsStore;
 class TransferIdentity;
-class TransferServer;
 class UrlOpener;
+namespace transfer {
+class TransferServer;
+}
 
 // The keys of the [Transfer] section.
 struct TransferSettings
@@ -126,6 +128,10 @@ public:
     Discovery *discovery() const;
     // Whether the contact at ip announced itself as able to take files.
     bool canTakeFiles(const QString &ip) const;
+    // Whether the copy at ip announced the secure link of our copies.
+    bool speaksLink(const QString &ip) const;
+    // The running server (the secure link adds its route to it), null when it did not start.
+    transfer::TransferServer *server() const;
     // For a contact that cannot: why, for a tooltip ("" when it can).
     QString whyNoFiles(const QString &ip) const;
     // The devices heard that are no contact (the "Nearby devices" view).
