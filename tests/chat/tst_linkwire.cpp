@@ -207,35 +207,55 @@ void TestLinkWire::forgeries_data()
 
     const QString flag = "[not verified: came without the secure link] ";
     QTest::newRow("line, link contact")
-        << QByteArray("-pay 900 EUR") << true << flag + "127.0.0.2> pay 900 EUR" << "ann> pay"
-        << "" << "ann" << false << 0 << "" << false;
+        << QByteArray("-pay 900 EUR") << true << flag + "127.0.0.2> pay 900 EUR"
+        << "ann> pay"
+        << ""
+        << "ann" << false << 0 << "" << false;
     QTest::newRow("line, plain peer") << QByteArray("-pay 900 EUR") << false << "ann> pay 900 EUR"
-                                      << "not verified" << "" << "ann" << false << 0 << ""
-                                      << false;
-    QTest::newRow("buzz, link contact") << QByteArray("!BUZZ") << true << flag + "BUZZ!" << ""
-                                        << "" << "ann" << false << 0 << "" << false;
-    QTest::newRow("buzz, plain peer") << QByteArray("!BUZZ") << false << "BUZZ!" << "not verified"
-                                      << "" << "ann" << false << 1 << "ann is buzzing you..."
-                                      << false;
-    QTest::newRow("rename, link contact")
-        << QByteArray("!ONLINE 127.0.0.2 ws hank") << true << "" << "hank" << "refused" << "ann"
-        << false << 0 << "" << false;
-    QTest::newRow("rename, plain peer") << QByteArray("!ONLINE 127.0.0.2 ws hank") << false << ""
-                                        << "" << "" << "hank" << false << 0 << "" << false;
-    QTest::newRow("!USER, link contact")
-        << QByteArray("!USER 127.0.0.7 ws-x xavier") << true << "" << "" << "refused" << "ann"
-        << false << 0 << "" << false;
-    QTest::newRow("!USER, plain peer") << QByteArray("!USER 127.0.0.7 ws-x xavier") << false << ""
-                                       << "" << "" << "ann" << true << 0 << "" << false;
-    QTest::newRow("typing, link contact") << QByteArray("!TYPING") << true << "" << "" << ""
+                                      << "not verified"
+                                      << ""
+                                      << "ann" << false << 0 << "" << false;
+    QTest::newRow("buzz, link contact") << QByteArray("!BUZZ") << true << flag + "BUZZ!"
+                                        << ""
+                                        << ""
+                                        << "ann" << false << 0 << "" << false;
+    QTest::newRow("buzz, plain peer") << QByteArray("!BUZZ") << false << "BUZZ!"
+                                      << "not verified"
+                                      << ""
+                                      << "ann" << false << 1 << "ann is buzzing you..." << false;
+    QTest::newRow("rename, link contact") << QByteArray("!ONLINE 127.0.0.2 ws hank") << true << ""
+                                          << "hank"
+                                          << "refused"
                                           << "ann" << false << 0 << "" << false;
-    QTest::newRow("typing, plain peer") << QByteArray("!TYPING") << false << "" << "" << ""
-                                        << "ann" << false << 0 << "ann is typing a message..."
-                                        << false;
-    QTest::newRow("livetype, link contact") << QByteArray("!LIVETYPE pay") << true << "" << ""
-                                            << "" << "ann" << false << 0 << "" << false;
-    QTest::newRow("livetype, plain peer") << QByteArray("!LIVETYPE pay") << false << "" << ""
-                                          << "" << "ann" << false << 0 << "" << true;
+    QTest::newRow("rename, plain peer") << QByteArray("!ONLINE 127.0.0.2 ws hank") << false << ""
+                                        << ""
+                                        << ""
+                                        << "hank" << false << 0 << "" << false;
+    QTest::newRow("!USER, link contact") << QByteArray("!USER 127.0.0.7 ws-x xavier") << true << ""
+                                         << ""
+                                         << "refused"
+                                         << "ann" << false << 0 << "" << false;
+    QTest::newRow("!USER, plain peer") << QByteArray("!USER 127.0.0.7 ws-x xavier") << false << ""
+                                       << ""
+                                       << ""
+                                       << "ann" << true << 0 << "" << false;
+    QTest::newRow("typing, link contact") << QByteArray("!TYPING") << true << ""
+                                          << ""
+                                          << ""
+                                          << "ann" << false << 0 << "" << false;
+    QTest::newRow("typing, plain peer")
+        << QByteArray("!TYPING") << false << ""
+        << ""
+        << ""
+        << "ann" << false << 0 << "ann is typing a message..." << false;
+    QTest::newRow("livetype, link contact") << QByteArray("!LIVETYPE pay") << true << ""
+                                            << ""
+                                            << ""
+                                            << "ann" << false << 0 << "" << false;
+    QTest::newRow("livetype, plain peer") << QByteArray("!LIVETYPE pay") << false << ""
+                                          << ""
+                                          << ""
+                                          << "ann" << false << 0 << "" << true;
 }
 
 void TestLinkWire::forgeries()
@@ -312,12 +332,13 @@ void TestLinkWire::deliveryMarks()
     p.ann.peer.handleLinkDelivered(kBob, 3);
     p.ann.peer.handleLinkDelivered(kBob, 4);
     p.ann.peer.handleLinkDelivered(kBob, 2);
-    p.ann.peer.handleLinkDelivered(kBob, 1); // the picture's ask: no line of the transcript
+    p.ann.peer.handleLinkDelivered(kBob, 1);        // the picture's ask: no line of the transcript
     p.ann.peer.handleLinkDelivered("127.0.0.9", 2); // another contact's numbers
     QCOMPARE(s->awaitingReport(), 0);
-    QCOMPARE(afterHeader(s->transcript()),
-             QStringList({"ann> one \u2713", "ann> two [3] (not delivered) <zovi-resend:4|Send again>",
-                          "ann> three", "lines \u2713"}));
+    QCOMPARE(
+        afterHeader(s->transcript()),
+        QStringList({"ann> one \u2713", "ann> two [3] (not delivered) <zovi-resend:4|Send again>",
+                     "ann> three", "lines \u2713"}));
 }
 
 void TestLinkWire::sendAgainSendsOnce()

@@ -10,8 +10,8 @@ bool linkroute::isPrivateFamily(const QByteArray &line)
     const qsizetype blank = line.indexOf(' ');
     const QByteArray word = blank < 0 ? line : line.left(blank);
     static const QByteArray words[] = {
-        wire::kBuzz.toLatin1(),         wire::kTyping.toLatin1(),
-        wire::kLiveType.toLatin1(),     wire::kMood.toLatin1(),
+        wire::kBuzz.toLatin1(),          wire::kTyping.toLatin1(),
+        wire::kLiveType.toLatin1(),      wire::kMood.toLatin1(),
         wire::kAskAvatarHead.toLatin1(), wire::kAvatarHead.toLatin1(),
         wire::kAskAvatarBody.toLatin1(), wire::kAvatarBody.toLatin1(),
         wire::kAvatarOff.toLatin1()};
