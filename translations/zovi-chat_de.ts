@@ -150,6 +150,10 @@
         <source>%1 is buzzing you...</source>
         <translation>%1 klopft bei Ihnen an...</translation>
     </message>
+    <message>
+        <source>--- a buzz from %1 (%2) came without the secure link: not verified, not sounded ---</source>
+        <translation>--- ein Anklopfen von %1 (%2) kam ohne die sichere Verbindung: nicht bestätigt, kein Ton ---</translation>
+    </message>
 </context>
 <context>
     <name>Conference</name>
@@ -285,6 +289,10 @@
     <message>
         <source>--- %2 (%3) passed on more than %1 contacts; the rest are ignored this run ---</source>
         <translation>--- %2 (%3) hat mehr als %1 Kontakte weitergegeben; die übrigen werden in dieser Sitzung nicht beachtet ---</translation>
+    </message>
+    <message>
+        <source>--- contacts passed on from %1 (%2) came without the secure link: refused ---</source>
+        <translation>--- von %1 (%2) weitergegebene Kontakte kamen ohne die sichere Verbindung: abgelehnt ---</translation>
     </message>
 </context>
 <context>
@@ -1707,6 +1715,10 @@
         <source>INVISIBLE</source>
         <translation>UNSICHTBAR</translation>
     </message>
+    <message>
+        <source>--- %1 (%2) would be renamed %3 (%4) by a line that came without the secure link: refused ---</source>
+        <translation>--- %1 (%2) sollte durch eine Zeile ohne die sichere Verbindung in %3 (%4) umbenannt werden: abgelehnt ---</translation>
+    </message>
 </context>
 <context>
     <name>PrivateChats</name>
@@ -1756,6 +1768,22 @@
     <message>
         <source>%1 is typing a message...</source>
         <translation>%1 schreibt eine Nachricht...</translation>
+    </message>
+    <message>
+        <source>delivered</source>
+        <translation>zugestellt</translation>
+    </message>
+    <message>
+        <source>not delivered</source>
+        <translation>nicht zugestellt</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>Erneut senden</translation>
+    </message>
+    <message>
+        <source>not verified: came without the secure link</source>
+        <translation>nicht bestätigt: kam ohne die sichere Verbindung</translation>
     </message>
 </context>
 <context>
@@ -2507,6 +2535,14 @@ Die Datei dort ist unverändert: Die Änderungen dieser Sitzung gehen verloren, 
     <message>
         <source>The sender stopped sending.</source>
         <translation>Der Absender hat aufgehört zu senden.</translation>
+    </message>
+    <message>
+        <source>%1 withdrew the offer.</source>
+        <translation>%1 hat das Angebot zurückgezogen.</translation>
+    </message>
+    <message>
+        <source>The sender went away: %1 of %2 files received.</source>
+        <translation>Der Absender ist nicht mehr da: %1 von %2 Dateien empfangen.</translation>
     </message>
 </context>
 </TS>

@@ -150,6 +150,10 @@
         <source>%1 is buzzing you...</source>
         <translation>%1 toque à votre porte...</translation>
     </message>
+    <message>
+        <source>--- a buzz from %1 (%2) came without the secure link: not verified, not sounded ---</source>
+        <translation>--- un toc-toc de %1 (%2) est arrivé sans le lien sécurisé : non vérifié, aucun son ---</translation>
+    </message>
 </context>
 <context>
     <name>Conference</name>
@@ -285,6 +289,10 @@
     <message>
         <source>--- %2 (%3) passed on more than %1 contacts; the rest are ignored this run ---</source>
         <translation>--- %2 (%3) a transmis plus de %1 contacts&#xa0;; les autres sont ignorés pendant cette session ---</translation>
+    </message>
+    <message>
+        <source>--- contacts passed on from %1 (%2) came without the secure link: refused ---</source>
+        <translation>--- des contacts transmis par %1 (%2) sont arrivés sans le lien sécurisé : refusés ---</translation>
     </message>
 </context>
 <context>
@@ -1707,6 +1715,10 @@
         <source>INVISIBLE</source>
         <translation>INVISIBLE</translation>
     </message>
+    <message>
+        <source>--- %1 (%2) would be renamed %3 (%4) by a line that came without the secure link: refused ---</source>
+        <translation>--- une ligne arrivée sans le lien sécurisé renommerait %1 (%2) en %3 (%4) : refusé ---</translation>
+    </message>
 </context>
 <context>
     <name>PrivateChats</name>
@@ -1756,6 +1768,22 @@
     <message>
         <source>%1 is typing a message...</source>
         <translation>%1 est en train d&apos;écrire un message...</translation>
+    </message>
+    <message>
+        <source>delivered</source>
+        <translation>remis</translation>
+    </message>
+    <message>
+        <source>not delivered</source>
+        <translation>non remis</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>Renvoyer</translation>
+    </message>
+    <message>
+        <source>not verified: came without the secure link</source>
+        <translation>non vérifié : arrivé sans le lien sécurisé</translation>
     </message>
 </context>
 <context>
@@ -2507,6 +2535,14 @@ Le fichier qui s&apos;y trouve est inchangé&#xa0;: les modifications de cette s
     <message>
         <source>The sender stopped sending.</source>
         <translation>L&apos;expéditeur a cessé d&apos;envoyer.</translation>
+    </message>
+    <message>
+        <source>%1 withdrew the offer.</source>
+        <translation>%1 a retiré son offre.</translation>
+    </message>
+    <message>
+        <source>The sender went away: %1 of %2 files received.</source>
+        <translation>L&apos;expéditeur est parti : %1 fichiers sur %2 reçus.</translation>
     </message>
 </context>
 </TS>

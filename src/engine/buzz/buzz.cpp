@@ -2,6 +2,7 @@
 
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
+#include "core/colors.h"
 #include "core/services.h"
 #include "net/wire.h"
 #include "peer/peer.h"
@@ -46,6 +47,18 @@ void Buzz::buzzFrom(PrivateSession &session)
 
 void Buzz::onBuzz(const Envelope &, const SenderContext &ctx)
 {
+    if (ctx.unlinked()) {
+        // Neither sound nor shake: anyone could make this contact seem to call.
+        if (PrivateSession *s = m_chats.session(ctx.privateWin))
+            s->unlinkedBuzzReceived();
+        else
+            m_peer.appendLog(tr("--- a buzz from %1 (%2) came without the secure link: "
+                                "not verified, not sounded ---")
+                                     .arg(ctx.nickname, ctx.ip) +
+                                 QLatin1String("\r\n"),
+                             zovi::kGrey);
+        return;
+    }
     if (m_peer.settings.buzzRemote == 1 && !m_muted)
         playAlarm();
     m_peer.showActivity(tr("%1 is buzzing you...").arg(ctx.nickname));

@@ -32,11 +32,14 @@ PrivateChats::PrivateChats(Peer &peer, Presence &presence, QObject *parent)
 
 void PrivateChats::onPrivateMessage(const Envelope &e, const SenderContext &ctx)
 {
-    incoming(ctx.ip, e.data);
+    incoming(ctx.ip, e.data, ctx.unlinked());
 }
 
 void PrivateChats::onTyping(const Envelope &, const SenderContext &ctx)
 {
+    if (ctx.unlinked())
+        return; // a notice has nothing to flag; a forged one would only mislead
+
     if (PrivateSession *s = session(ctx.privateWin))
         s->typingReceived(ctx.nickname);
     m_peer.showActivity(tr("%1 is typing a message...").arg(ctx.nickname));
@@ -44,6 +47,8 @@ void PrivateChats::onTyping(const Envelope &, const SenderContext &ctx)
 
 void PrivateChats::onLiveType(const Envelope &e, const SenderContext &ctx)
 {
+    if (ctx.unlinked())
+        return;
     // "!LIVETYPE" alone carries no text: the box hides rather than show the command.
     if (PrivateSession *s = session(ctx.privateWin))
         s->liveTypeReceived(e.pos1 > 0 ? e.data.mid(e.pos1) : QString());
@@ -140,7 +145,7 @@ PrivateSession *PrivateChats::showForLine(const QString &ip, const QString &held
     return s;
 }
 
-void PrivateChats::incoming(const QString &ip, const QString &payload)
+void PrivateChats::incoming(const QString &ip, const QString &payload, bool unlinked)
 {
     const Contact *row = m_peer.contacts().find(ip);
     if (!row)
@@ -150,7 +155,10 @@ void PrivateChats::incoming(const QString &ip, const QString &payload)
     if (!s || !row)
         return;
     QString msg = payload.mid(1);
-    s->messageReceived(row->nickname, msg);
+    if (unlinked)
+        s->unlinkedMessageReceived(msg);
+    else
+        s->messageReceived(row->nickname, msg);
 }
 
 PrivateSession *PrivateChats::showForScript(const QString &ip)

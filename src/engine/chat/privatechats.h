@@ -45,8 +45,9 @@ public:
 
     // OpenPrivateWindow for the contact with this address: null when there is none.
     PrivateSession *open(const QString &ip);
-    // A "-" datagram from a known contact: finds or creates the window, then delivers.
-    void incoming(const QString &ip, const QString &payload);
+    // A "-" datagram from a known contact: finds or creates the window, then delivers;
+    // unlinked: over UDP from a contact that speaks the link, so shown as nobody's.
+    void incoming(const QString &ip, const QString &payload, bool unlinked = false);
     // A script sends a line to the contact with this address: the window is found or
     // created and shown as for a line that arrives, never activated unless
     // "PrivateBehaviour" says so. Null when there is no such contact.

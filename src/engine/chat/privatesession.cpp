@@ -15,6 +15,9 @@
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
+const QString kResendScheme = QStringLiteral("zovi-resend:");
+const QColor kUnlinkedRed(192, 0, 0);
+const QColor kMarkGreen(0, 128, 0);
 } // namespace
 
 QString &trimTrailingBreaks(QString &s)
@@ -78,6 +81,15 @@ PrivateSession::PrivateSession(Peer &peer, int slot, const QString &ip, const QS
 
     liveTypeOn = peer.settings.liveType == 1;
     m_doc->setDefaultFont(standardFont());
+    connect(&peer, &Peer::linkLineDelivered, this, [this](const QString &ip, quint64 n) {
+        if (ip == m_ip)
+            lineDelivered(n);
+    });
+    connect(&peer, &Peer::linkLineUndelivered, this,
+            [this](const QString &ip, quint64 n, const QString &) {
+                if (ip == m_ip)
+                    lineUndelivered(n);
+            });
 }
 
 PrivateSession::~PrivateSession() = default;
@@ -183,13 +195,22 @@ bool PrivateSession::sendLine(const QString &entry)
         setNotice(tr("Only Latin-1 characters can be sent: the others went as \"?\""));
     }
     t = sent;
-    m_peer.sendTo(m_ip, wire::kPrivateLine + t);
+    const quint64 number = m_peer.sendTo(m_ip, wire::kPrivateLine + t);
     QTextCursor block(m_doc);
     block.beginEditBlock(); // one layout pass per line, not per piece
     transcript::appendText(m_doc, m_peer.ownNickname + QLatin1String("> "), ownTextColor);
     transcript::appendWithEmoticons(m_doc, t, ownTextColor);
     transcript::appendText(m_doc, kCrLf, ownTextColor);
     block.endEditBlock();
+    if (number > 0) {
+        // A cursor at the end would move with every later line; the end of this line's
+        // last block stays where it is.
+        QTextCursor end(m_doc);
+        end.movePosition(QTextCursor::End);
+        end.movePosition(QTextCursor::PreviousBlock);
+        end.movePosition(QTextCursor::EndOfBlock);
+        m_awaiting.insert(number, Awaiting{t, end});
+    }
     transcript::keepTail(m_doc);
     Q_EMIT lineShown(true, m_peer.ownNickname, t);
     return true;
@@ -213,21 +234,105 @@ void PrivateSession::sendLiveType()
     liveTypePending = false;
 }
 
-void PrivateSession::messageReceived(const QString &nik, QString &msg)
+bool PrivateSession::takeAwaiting(quint64 number, Awaiting &out)
+{
+    const auto it = m_awaiting.find(number);
+    if (it == m_awaiting.end())
+        return false; // reported already, or a line of another family
+    out = *it;
+    m_awaiting.erase(it);
+    // A line the transcript dropped from its front (or a cleared transcript) leaves its
+    // cursor at the start, where no line ends.
+    return out.end.position() > 0;
+}
+
+void PrivateSession::lineDelivered(quint64 number)
+{
+    Awaiting a;
+    if (!takeAwaiting(number, a))
+        return;
+    QTextCharFormat f;
+    f.setForeground(kMarkGreen);
+    f.setToolTip(tr("delivered"));
+    a.end.insertText(QStringLiteral(" \u2713"), f);
+}
+
+void PrivateSession::lineUndelivered(quint64 number)
+{
+    Awaiting a;
+    if (!takeAwaiting(number, a))
+        return;
+    QTextCharFormat plain;
+    plain.setForeground(kUnlinkedRed);
+    a.end.beginEditBlock();
+    a.end.insertText(QLatin1String(" (") + tr("not delivered") + QLatin1String(") "), plain);
+    QTextCharFormat anchor = plain;
+    anchor.setAnchor(true);
+    anchor.setAnchorHref(kResendScheme + QString::number(number));
+    anchor.setFontUnderline(true);
+    anchor.setForeground(QColor(0, 0, 192));
+    a.end.insertText(tr("Send again"), anchor);
+    a.end.endEditBlock();
+    m_resendable.insert(number, a.text);
+}
+
+bool PrivateSession::isResendLink(const QString &href)
+{
+    return href.startsWith(kResendScheme);
+}
+
+bool PrivateSession::resend(const QString &href)
+{
+    if (!isResendLink(href))
+        return false;
+    const quint64 number = href.section(QLatin1Char(':'), -1).toULongLong();
+    // Once: a second click on the same mark would send the line twice.
+    const auto it = m_resendable.find(number);
+    if (it == m_resendable.end())
+        return false;
+    const QString text = *it;
+    m_resendable.erase(it);
+    return sendLine(text);
+}
+
+QString PrivateSession::unlinkedMark()
+{
+    return tr("not verified: came without the secure link");
+}
+
+void PrivateSession::receivedLine(const QString &label, const QColor &color, QString &msg)
 {
     QTextCursor block(m_doc);
     block.beginEditBlock(); // one layout pass per line, not per piece
-    transcript::appendText(m_doc, nik + QLatin1String("> "), zovi::kReceivedBlue);
+    transcript::appendText(m_doc, label + QLatin1String("> "), color);
     trimTrailingBreaks(msg);
     trimLeadingBreaks(msg);
     const QString shown = zovi::shownLine(msg);
-    transcript::appendWithEmoticons(m_doc, shown, zovi::kReceivedBlue);
-    transcript::appendText(m_doc, kCrLf, zovi::kReceivedBlue);
+    transcript::appendWithEmoticons(m_doc, shown, color);
+    transcript::appendText(m_doc, kCrLf, color);
     block.endEditBlock();
     transcript::keepTail(m_doc);
-    Q_EMIT lineShown(false, nik, shown);
+    Q_EMIT lineShown(false, label, shown);
     m_panel1 = tr("Last message: %1").arg(timetext::stamp(m_peer.clock().now()));
     Q_EMIT statusTextChanged(1, m_panel1);
+}
+
+void PrivateSession::unlinkedMessageReceived(QString &msg)
+{
+    // The address, not the name: the name belongs to the contact whose proof is missing.
+    receivedLine(QLatin1Char('[') + unlinkedMark() + QLatin1String("] ") + m_ip, kUnlinkedRed,
+                 msg);
+}
+
+void PrivateSession::unlinkedBuzzReceived()
+{
+    appendLine(QLatin1Char('[') + unlinkedMark() + QLatin1String("] ") + tr("BUZZ!") + kCrLf,
+               kUnlinkedRed);
+}
+
+void PrivateSession::messageReceived(const QString &nik, QString &msg)
+{
+    receivedLine(nik, zovi::kReceivedBlue, msg);
     setLiveTypeText(m_future, false);
 
     const QString state = m_peer.ownState.toUpper();

@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QObject>
+#include <QTextCursor>
 #include <QString>
 #include <QVector>
 
@@ -74,8 +76,25 @@ public:
     // Every 750 ms: the entry as it stands goes to the contact when it changed.
     void sendLiveType();
 
+    // --- the secure link's reports on the own lines
+    // A line sent over the link is marked at its end once: delivered, or not delivered
+    // with a "Send again" link that sends it once more as a new line.
+    void lineDelivered(quint64 number);
+    void lineUndelivered(quint64 number);
+    // The anchors of those marks; false for any other link.
+    static bool isResendLink(const QString &href);
+    bool resend(const QString &href);
+    // Own lines on the link whose report has not come yet.
+    int awaitingReport() const { return int(m_awaiting.size()); }
+
     // --- receiving side
     void messageReceived(const QString &nik, QString &msg);
+    // A private line over UDP from the address of a contact that speaks the link: shown,
+    // kept and answered as nobody's, since anyone on the network could have sent it.
+    void unlinkedMessageReceived(QString &msg);
+    void unlinkedBuzzReceived();
+    // "not verified: came without the secure link", in the user's language.
+    static QString unlinkedMark();
     void buzzReceived(const QString &nick);
     void typingReceived(const QString &nick);
     void liveTypeReceived(const QString &text);
@@ -123,8 +142,18 @@ Q_SIGNALS:
 private:
     void setNotice(const QString &text);
     void setLiveTypeText(const QString &text, bool visible);
+    void receivedLine(const QString &label, const QColor &color, QString &msg);
+    struct Awaiting
+    {
+        QString text;
+        QTextCursor end; // after the line's last character, before its break
+    };
+    // Takes the line of number from m_awaiting; false when none waits (or it is gone).
+    bool takeAwaiting(quint64 number, Awaiting &out);
 
     Peer &m_peer;
+    QHash<quint64, Awaiting> m_awaiting;
+    QHash<quint64, QString> m_resendable; // lines marked not delivered, until sent again
     int m_slot;
     QString m_ip;
     QString m_title;

@@ -40,6 +40,18 @@ void ContactExchange::onUser(const Envelope &e, const SenderContext &ctx)
 {
     if (e.pos1 <= 0 || e.pos2 <= 0 || e.pos3 <= 0)
         return;
+    if (ctx.unlinked()) {
+        // Planted rows are the first step of a forged rename: none from an unproven line.
+        if (!m_refusedFrom.contains(ctx.ip) && m_refusedFrom.size() < kMaxRefusedSaid) {
+            m_refusedFrom.insert(ctx.ip);
+            m_peer.appendLog(tr("--- contacts passed on from %1 (%2) came without the "
+                                "secure link: refused ---")
+                                     .arg(ctx.nickname, ctx.ip) +
+                                 QLatin1String("\r\n"),
+                             zovi::kGrey);
+        }
+        return;
+    }
     const QString ip = e.data.mid(e.pos1, e.pos2 - e.pos1 - 1);
     ContactList &contacts = m_peer.contacts();
     // The end marker, a name, a broadcast or ourselves would cut the stored list, be

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,4 +39,6 @@ private:
     Peer &m_peer;
     Presence &m_presence;
     QHash<QString, int> m_addedBy; // sender, rows it added this run
+    static constexpr int kMaxRefusedSaid = 200;
+    QSet<QString> m_refusedFrom; // senders whose unproven rows were refused, said once
 };

@@ -54,20 +54,22 @@ void Dispatcher::onLeading(QChar first, Handler handler)
     m_leading.emplace_back(first, std::move(handler));
 }
 
-void Dispatcher::dispatch(const QString &sourceIp, const QByteArray &datagram)
+void Dispatcher::dispatch(const QString &sourceIp, const QByteArray &datagram,
+                          SenderContext::Via via)
 {
     if (sourceIp.isEmpty())
         return;
     const Envelope e = Envelope::parse(QString::fromLatin1(datagram));
     const Contact *row = m_contacts.find(sourceIp);
     if (!row) {
-        admit(sourceIp, e);
+        admit(sourceIp, e, via);
         return;
     }
     SenderContext ctx;
     ctx.ip = sourceIp;
     ctx.nickname = row->nickname;
     ctx.privateWin = row->privateWindowIndex();
+    ctx.via = via;
 
     // Command words first, then the leading character of the whole datagram.
     const auto word = m_words.constFind(e.command);
@@ -98,7 +100,7 @@ void Dispatcher::dispatch(const QString &sourceIp, const QByteArray &datagram)
               zovi::kGrey);
 }
 
-void Dispatcher::admit(const QString &sourceIp, const Envelope &e)
+void Dispatcher::admit(const QString &sourceIp, const Envelope &e, SenderContext::Via via)
 {
     const bool announcement = e.command == wire::kAskOnline || e.command == wire::kOnline ||
                               e.command == wire::kOffline;
@@ -116,6 +118,7 @@ void Dispatcher::admit(const QString &sourceIp, const Envelope &e)
         SenderContext ctx;
         ctx.ip = sourceIp;
         ctx.nickname = nick;
+        ctx.via = via;
         m_admitted(e, ctx);
     }
 }

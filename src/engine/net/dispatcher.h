@@ -19,6 +19,13 @@ struct SenderContext
     QString ip;
     QString nickname;
     int privateWin = 0; // index into the private windows, 0 when none
+    // How the datagram came: the address is all a plain peer has to show for itself, the
+    // link proves the certificate, and a copy of ours that speaks the link sends its
+    // private chat there, so the same over UDP from its address may be anyone's.
+    enum class Via : char { Plain, Link, Unlinked };
+    Via via = Via::Plain;
+    bool verified() const { return via == Via::Link; }
+    bool unlinked() const { return via == Via::Unlinked; }
 };
 
 // Hands each datagram of a known sender to the feature that registered its command word
@@ -41,13 +48,14 @@ public:
     // row exists; one listener.
     void onAdmitted(Handler handler) { m_admitted = std::move(handler); }
 
-    void dispatch(const QString &sourceIp, const QByteArray &datagram);
+    void dispatch(const QString &sourceIp, const QByteArray &datagram,
+                  SenderContext::Via via = SenderContext::Via::Plain);
 
     static const QStringList &reservedWords();
     static const QVector<QChar> &reservedLeading();
 
 private:
-    void admit(const QString &sourceIp, const Envelope &e);
+    void admit(const QString &sourceIp, const Envelope &e, SenderContext::Via via);
     void claim(const QString &word, Handler handler);
 
     ContactList &m_contacts;

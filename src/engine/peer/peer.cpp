@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/settingsstore.h"
 #include "core/timetext.h"
+#include "link/linkroute.h"
 #include "net/transport.h"
 #include "net/wire.h"
 
@@ -264,17 +265,46 @@ QString Peer::presenceMessage(const QString &command) const
            ownNickname;
 }
 
-void Peer::sendTo(const QString &host, const QString &text)
+quint64 Peer::sendTo(const QString &host, const QString &text)
 {
     // One byte per character; what Latin-1 cannot hold travels as '?'.
+    const QByteArray line = text.toLatin1();
+    if (m_linkRoute && linkroute::isPrivateFamily(line) && m_linkRoute->linkUsable(host)) {
+        // A refused line (queue full) still reaches the contact, unproven, over UDP.
+        if (const quint64 number = m_linkRoute->sendOverLink(host, line))
+            return number;
+    }
     if (m_transport)
-        m_transport->send(host, text.toLatin1());
+        m_transport->send(host, line);
+    return 0;
 }
 
 void Peer::handleDatagram(const QString &sourceIp, const QByteArray &datagram)
 {
     Q_EMIT datagramArrived(sourceIp);
-    m_dispatcher.dispatch(sourceIp, datagram);
+    const bool unlinked = m_linkRoute && m_linkRoute->speaksLink(sourceIp);
+    m_dispatcher.dispatch(sourceIp, datagram,
+                          unlinked ? SenderContext::Via::Unlinked : SenderContext::Via::Plain);
+}
+
+void Peer::handleLinkLine(const QString &address, const QString &fingerprint,
+                          const QByteArray &line)
+{
+    Q_UNUSED(fingerprint); // the link checked it against the pin before handing it over
+    // The link proves the private chat only; presence and the rest have their own wire.
+    if (!linkroute::isPrivateFamily(line))
+        return;
+    m_dispatcher.dispatch(address, line, SenderContext::Via::Link);
+}
+
+void Peer::handleLinkDelivered(const QString &address, quint64 number)
+{
+    Q_EMIT linkLineDelivered(address, number);
+}
+
+void Peer::handleLinkUndelivered(const QString &address, quint64 number, const QString &why)
+{
+    Q_EMIT linkLineUndelivered(address, number, why);
 }
 
 void Peer::pauseMs(int ms)

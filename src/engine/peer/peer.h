@@ -17,6 +17,7 @@
 
 class Clock;
 class DatagramTransport;
+class LinkRoute;
 class QTimer;
 class SettingsStore;
 
@@ -98,8 +99,19 @@ public:
 
     // --- wire
     QString presenceMessage(const QString &command) const;
-    void sendTo(const QString &host, const QString &text);
+    // The private-chat lines go over the secure link when it is usable for host, all
+    // else over UDP. Returns the line's number on the link, 0 when it went over UDP.
+    quint64 sendTo(const QString &host, const QString &text);
     void handleDatagram(const QString &sourceIp, const QByteArray &datagram);
+    // Who decides the route; null (the default) is UDP for everything. Not owned.
+    void setLinkRoute(LinkRoute *route) { m_linkRoute = route; }
+    LinkRoute *linkRoute() const { return m_linkRoute; }
+    // What the link brought and proved: a private-chat line of the contact at address.
+    void handleLinkLine(const QString &address, const QString &fingerprint,
+                        const QByteArray &line);
+    // The link's reports on a line that sendTo numbered.
+    void handleLinkDelivered(const QString &address, quint64 number);
+    void handleLinkUndelivered(const QString &address, quint64 number, const QString &why);
     // The short pause between two sends to one contact.
     void pauseMs(int ms);
 
@@ -130,11 +142,14 @@ Q_SIGNALS:
     void datagramArrived(const QString &sourceIp);
     void statusTextChanged(const QString &text);
     void activityTextChanged(const QString &text);
+    void linkLineDelivered(const QString &address, quint64 number);
+    void linkLineUndelivered(const QString &address, quint64 number, const QString &why);
 
 private:
     SettingsStore &m_store;
     Clock &m_clock;
     DatagramTransport *m_transport;
+    LinkRoute *m_linkRoute = nullptr;
     ContactList m_contacts;
     OwnStatus m_ownStatus;
     Dispatcher m_dispatcher;

@@ -289,10 +289,27 @@ void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ct
 {
     ContactList &contacts = m_peer.contacts();
     // Cut as received: the name goes into the list, the log and the transcripts.
-    const QString ws = zovi::cutField(e.workstationField(), zovi::kMaxWorkstation);
-    const QString nick = zovi::cutField(e.nicknameField(), zovi::kMaxNickname);
+    QString ws = zovi::cutField(e.workstationField(), zovi::kMaxWorkstation);
+    QString nick = zovi::cutField(e.nicknameField(), zovi::kMaxNickname);
     const Contact *row = contacts.find(ctx.ip);
     const bool wasAway = !onLine(row->mark);
+    if (ctx.unlinked() && (nick != row->nickname || ws != row->workstation)) {
+        // Presence itself has no proof on either side; a new name would be believed
+        // everywhere the contact is shown, so it waits for the contact's link. Said
+        // again only when the claim changes: a scan repeats it every time (one
+        // entry per contact row, so bounded by the list).
+        QString &said = m_refusedRename[ctx.ip];
+        const QString claim = nick + QLatin1Char('\n') + ws;
+        if (said != claim)
+            m_peer.appendLog(tr("--- %1 (%2) would be renamed %3 (%4) by a line that came "
+                            "without the secure link: refused ---")
+                                     .arg(row->nickname, ctx.ip, nick, ws) +
+                                 kCrLf,
+                             zovi::kGrey);
+        said = claim;
+        nick = row->nickname;
+        ws = row->workstation;
+    }
     contacts.setIdentity(ctx.ip, nick, ws, ctx.ip);
     if (wasAway && !scanInProgress())
         Q_EMIT notificationEntry(tr("%1 is online").arg(nick), PresenceMark::Online);

@@ -4,6 +4,7 @@
 #include "net/dispatcher.h"
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -76,6 +77,7 @@ Q_SIGNALS:
                        const QColor &color);
 
 private:
+    QHash<QString, QString> m_refusedRename; // address, the unproven name last refused
     void setRescanEnabled(bool on);
     QString statusMessage() const;
     void tellPresentContacts(const QString &text);

@@ -446,6 +446,11 @@ bool PrivateWindow::dragEvent(QEvent *event)
 
 void PrivateWindow::onAnchorClicked(const QUrl &url)
 {
+    if (PrivateSession::isResendLink(url.toString())) {
+        if (m_session)
+            m_session->resend(url.toString());
+        return;
+    }
     if (FileTransfers::isTransferLink(url.toString())) {
         if (m_transfers && m_opener)
             m_transfers->openLink(url.toString(), *m_opener);
