@@ -1870,6 +1870,33 @@
     </message>
 </context>
 <context>
+    <name>SecureLink</name>
+    <message>
+        <source>The contact&apos;s certificate changed.</source>
+        <translation>Das Zertifikat des Kontakts hat sich geändert.</translation>
+    </message>
+    <message>
+        <source>The contact refused the secure link.</source>
+        <translation>Der Kontakt hat die sichere Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The contact refuses more lines for now.</source>
+        <translation>Der Kontakt nimmt vorerst keine weiteren Zeilen an.</translation>
+    </message>
+    <message>
+        <source>The contact answered with the error %1.</source>
+        <translation>Der Kontakt antwortete mit dem Fehler %1.</translation>
+    </message>
+    <message>
+        <source>The contact did not acknowledge in time.</source>
+        <translation>Der Kontakt hat den Empfang nicht rechtzeitig bestätigt.</translation>
+    </message>
+    <message>
+        <source>No connection to the contact: %1</source>
+        <translation>Keine Verbindung zum Kontakt: %1</translation>
+    </message>
+</context>
+<context>
     <name>SendContactsDialog</name>
     <message>
         <source>ZOVI-Chat - Send Contacts</source>

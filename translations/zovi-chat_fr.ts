@@ -1870,6 +1870,33 @@
     </message>
 </context>
 <context>
+    <name>SecureLink</name>
+    <message>
+        <source>The contact&apos;s certificate changed.</source>
+        <translation>Le certificat du contact a changé.</translation>
+    </message>
+    <message>
+        <source>The contact refused the secure link.</source>
+        <translation>Le contact a refusé la liaison sécurisée.</translation>
+    </message>
+    <message>
+        <source>The contact refuses more lines for now.</source>
+        <translation>Le contact refuse d&apos;autres lignes pour le moment.</translation>
+    </message>
+    <message>
+        <source>The contact answered with the error %1.</source>
+        <translation>Le contact a répondu avec l&apos;erreur %1.</translation>
+    </message>
+    <message>
+        <source>The contact did not acknowledge in time.</source>
+        <translation>Le contact n&apos;a pas accusé réception à temps.</translation>
+    </message>
+    <message>
+        <source>No connection to the contact: %1</source>
+        <translation>Pas de connexion avec le contact : %1</translation>
+    </message>
+</context>
+<context>
     <name>SendContactsDialog</name>
     <message>
         <source>ZOVI-Chat - Send Contacts</source>
