@@ -111,8 +111,8 @@ void TestTrust::handEditedValuesAreSkipped_data()
     QTest::newRow("unknown state") << QStringLiteral("10.0.0.9 %1 trusted").arg(a) << false;
     QTest::newRow("bad changed-to") << QStringLiteral("10.0.0.9 %1 pinned xyz").arg(a) << false;
     QTest::newRow("extra words") << QStringLiteral("10.0.0.9 %1 pinned %1 x").arg(a) << false;
-    QTest::newRow("too long") << QStringLiteral("10.0.0.9 %1 pinned").arg(a)
-                                         + QString(400, QLatin1Char(' '))
+    QTest::newRow("too long") << QStringLiteral("10.0.0.9 %1 pinned").arg(a) +
+                                     QString(400, QLatin1Char(' '))
                               << false;
 }
 
@@ -151,15 +151,14 @@ void TestTrust::boundedWithoutDroppingPins()
     MemorySettingsStore settings;
     // A file listing more than the bound: the rest is not read.
     for (int i = 1; i <= TrustStore::kMaxEntries + 5; ++i)
-        settings.save(QStringLiteral("Trust"), QStringLiteral("Pin%1").arg(i),
-                      QStringLiteral("10.%1.%2.1 %3 pinned")
-                          .arg(i / 256)
-                          .arg(i % 256)
-                          .arg(fp('a')));
+        settings.save(
+            QStringLiteral("Trust"), QStringLiteral("Pin%1").arg(i),
+            QStringLiteral("10.%1.%2.1 %3 pinned").arg(i / 256).arg(i % 256).arg(fp('a')));
     TrustStore trust(settings);
     trust.load();
-    const QString last =
-        QStringLiteral("10.%1.%2.1").arg(TrustStore::kMaxEntries / 256).arg(TrustStore::kMaxEntries % 256);
+    const QString last = QStringLiteral("10.%1.%2.1")
+                             .arg(TrustStore::kMaxEntries / 256)
+                             .arg(TrustStore::kMaxEntries % 256);
     QCOMPARE(trust.level(last), TrustStore::Level::Pinned);
     QCOMPARE(trust.level(QStringLiteral("10.0.1.1")), TrustStore::Level::Pinned);
     // Full: a newcomer gets no pin, the known ones keep theirs and still see changes.

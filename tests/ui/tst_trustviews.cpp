@@ -52,7 +52,10 @@ struct Desk
         net.clearLog();
     }
     QTreeView *list() { return control<QTreeView>(main.get(), "ListView1"); }
-    QModelIndex bobIndex() { return list()->model()->index(ann.peer.contacts().rowOfAddress(kBob), 0); }
+    QModelIndex bobIndex()
+    {
+        return list()->model()->index(ann.peer.contacts().rowOfAddress(kBob), 0);
+    }
     // "Verify..." of bob's contact menu, as the user reaches it.
     QAction *verifyEntry()
     {
@@ -104,6 +107,7 @@ private Q_SLOTS:
     void nothingToCompareWithoutBothCertificates();
     void marksFollowTheStore();
     void changedKeyHoldsSendingUntilDecided();
+    void screenshots();
 };
 
 void TestTrustViews::dialogFromTheContactMenu_data()
@@ -180,8 +184,9 @@ void TestTrustViews::marksFollowTheStore()
     d.trust.seen(kBob, fp('b'));
     QCOMPARE(text(w, "TrustState"), "not verified");
     // The certificate's line under the nickname, before the one about files.
-    QCOMPARE(d.bobToolTip(), "bob\nNot verified: compare the codes with Verify...\nFile transfer is not "
-                             "running.");
+    QCOMPARE(d.bobToolTip(),
+             "bob\nNot verified: compare the codes with Verify...\nFile transfer is not "
+             "running.");
     QVERIFY(control<QPushButton>(w, "VerifyButton")->isEnabled());
 
     d.trust.markVerified(kBob);
@@ -242,6 +247,40 @@ void TestTrustViews::changedKeyHoldsSendingUntilDecided()
     PrivateWindow *fresh = later.bobWindow();
     QVERIFY(!control<QFrame>(fresh, "LinkWarning")->isHidden());
     QVERIFY(later.typeAndSend(fresh, "held").isEmpty());
+}
+
+void TestTrustViews::screenshots()
+{
+    const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
+    Desk d;
+    const QString bob =
+        QStringLiteral("5f3c9a0e7d21b84c6e0f9a3d2b7c1e8f4a6d0c9b3e2f1a7d8c5b4e3f2a1d0c9b");
+    d.trust.setOwnFingerprint(
+        QStringLiteral("a41e07c3b9d8f2e61c5a0b7d3e9f4c2a8b6d1e0f7c3a9b5d2e8f1c4a7b0d3e6f"));
+    d.trust.seen(kBob, bob);
+    PrivateWindow *w = d.bobWindow();
+    PrivateSession *s = d.ann.chats.sessionOf(kBob);
+    s->appendLine("ann: is this really you, bob?\r\n", Qt::black);
+    s->appendLine("bob: call me and we compare the codes\r\n", Qt::darkBlue);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto shoot = [&](QWidget *what, const char *name) {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QVERIFY(what->grab().save(dir + "/" + name));
+    };
+    shoot(w, "link-not-verified.png");
+    control<QPushButton>(w, "VerifyButton")->click();
+    auto *dialog = control<QDialog>(w, "frmVerify");
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    shoot(dialog, "link-verify-dialog.png");
+    control<QPushButton>(dialog, "TheyMatch")->click();
+    shoot(w, "link-verified.png");
+    d.trust.seen(kBob, QString(bob).replace(0, 4, QStringLiteral("0000")));
+    w->resize(w->size()); // the bar takes its room in the next layout
+    shoot(w, "link-changed-key.png");
 }
 
 int main(int argc, char **argv)

@@ -49,9 +49,9 @@ void TrustStore::load()
         if (parts.size() < 3 || parts.size() > 4)
             continue;
         const QString &address = parts[0];
-        if (!isAddress(address) || !isFingerprint(parts[1])
-            || (parts[2] != kPinned && parts[2] != kVerified)
-            || (parts.size() == 4 && !isFingerprint(parts[3])))
+        if (!isAddress(address) || !isFingerprint(parts[1]) ||
+            (parts[2] != kPinned && parts[2] != kVerified) ||
+            (parts.size() == 4 && !isFingerprint(parts[3])))
             continue;
         if (m_entries.contains(address))
             continue; // the first line for an address counts, as in [Users]
@@ -74,8 +74,8 @@ void TrustStore::save() const
     int n = 1;
     for (const QString &address : std::as_const(addresses)) {
         const Entry &e = m_entries[address];
-        QString value = address + QLatin1Char(' ') + e.fingerprint + QLatin1Char(' ')
-                        + (e.verified ? kVerified : kPinned);
+        QString value = address + QLatin1Char(' ') + e.fingerprint + QLatin1Char(' ') +
+                        (e.verified ? kVerified : kPinned);
         if (!e.changedTo.isEmpty())
             value += QLatin1Char(' ') + e.changedTo;
         m_store.save(kSection, key(n++), value);
@@ -185,6 +185,6 @@ QString TrustStore::comparisonCode(const QString &ownFingerprint, const QString 
     // 2^64 over 10^12 leaves a bias far below one in a million.
     const QString digits =
         QStringLiteral("%1").arg(value % 1000000000000ULL, 12, 10, QLatin1Char('0'));
-    return digits.left(4) + QLatin1Char(' ') + digits.mid(4, 4) + QLatin1Char(' ')
-           + digits.mid(8, 4);
+    return digits.left(4) + QLatin1Char(' ') + digits.mid(4, 4) + QLatin1Char(' ') +
+           digits.mid(8, 4);
 }

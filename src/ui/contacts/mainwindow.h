@@ -104,7 +104,8 @@ public:
     {
         m_contactList->setFileSending(std::move(whyNot));
     }
-    // "Verify...", the certificate's line in the tooltip and the verified mark (see ContactListView).
+    // "Verify...", the certificate's line in the tooltip and the verified mark (see
+    // ContactListView).
     void setVerification(std::function<QString(const QString &ip)> trust,
                          std::function<bool(const QString &ip)> verified)
     {

@@ -58,10 +58,9 @@ TrustViews::TrustViews(Peer &peer, TrustStore &trust, QObject *parent)
 void TrustViews::attach(MainWindow &main, PrivateWindows &chats)
 {
     m_main = &main;
-    main.setVerification([this](const QString &ip) { return trustLine(ip); },
-                         [this](const QString &ip) {
-                             return m_trust.level(ip) == TrustStore::Level::Verified;
-                         });
+    main.setVerification(
+        [this](const QString &ip) { return trustLine(ip); },
+        [this](const QString &ip) { return m_trust.level(ip) == TrustStore::Level::Verified; });
     connect(&main, &MainWindow::verifyRequested, this,
             [this](const QString &ip) { openVerify(ip, m_main); });
     connect(&chats, &PrivateWindows::windowCreated, this, &TrustViews::attachWindow);
@@ -169,7 +168,8 @@ void TrustViews::refreshWindow(PrivateWindow *window)
         break;
     case TrustStore::Level::Verified:
         state->setText(tr("\u2714 verified"));
-        state->setToolTip(tr("You compared the codes with %1: this is their certificate.").arg(nick));
+        state->setToolTip(
+            tr("You compared the codes with %1: this is their certificate.").arg(nick));
         state->setStyleSheet(QStringLiteral("color: #008c00;"));
         break;
     case TrustStore::Level::Changed:

@@ -27,6 +27,8 @@ VerifyDialog::VerifyDialog(TrustStore &trust, const QString &address, const QStr
     setObjectName(QStringLiteral("frmVerify"));
     setWindowTitle(tr("Verify %1").arg(nickname));
     auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 
     const QString code = trust.codeFor(address);
     const TrustStore::Entry entry = trust.entry(address);
