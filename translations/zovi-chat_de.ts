@@ -400,6 +400,14 @@
         <source>Can take files</source>
         <translation>Kann Dateien empfangen</translation>
     </message>
+    <message>
+        <source>&amp;Verify...</source>
+        <translation>&amp;Überprüfen...</translation>
+    </message>
+    <message>
+        <source>&amp;Verify &apos;%1&apos;...</source>
+        <translation>&apos;%1&apos; &amp;überprüfen...</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -2379,6 +2387,61 @@ Was sich in dieser Sitzung ändert (neue Kontakte, Status, Einstellungen), geht 
     </message>
 </context>
 <context>
+    <name>TrustViews</name>
+    <message>
+        <source>&amp;Accept the new certificate</source>
+        <translation>Neues Zertifikat &amp;annehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep blocking</source>
+        <translation>Weiter &amp;sperren</translation>
+    </message>
+    <message>
+        <source>Not verified: compare the codes with Verify...</source>
+        <translation>Nicht überprüft: Codes mit „Überprüfen...“ vergleichen</translation>
+    </message>
+    <message>
+        <source>✔ Verified</source>
+        <translation>✔ Überprüft</translation>
+    </message>
+    <message>
+        <source>Certificate changed: nothing is sent until you decide</source>
+        <translation>Zertifikat geändert: Nichts wird gesendet, bis Sie entscheiden</translation>
+    </message>
+    <message>
+        <source>&amp;Verify...</source>
+        <translation>&amp;Überprüfen...</translation>
+    </message>
+    <message>
+        <source>not verified</source>
+        <translation>nicht überprüft</translation>
+    </message>
+    <message>
+        <source>No certificate of %1 is known yet: this chat goes over the plain network, where anyone can write in their name.</source>
+        <translation>Noch kein Zertifikat von %1 bekannt: Dieser Chat läuft über das ungeschützte Netz, in dem jeder in seinem Namen schreiben kann.</translation>
+    </message>
+    <message>
+        <source>The chat with %1 is encrypted, but you have not compared the codes yet: click Verify...</source>
+        <translation>Der Chat mit %1 ist verschlüsselt, aber Sie haben die Codes noch nicht verglichen: Klicken Sie auf „Überprüfen...“</translation>
+    </message>
+    <message>
+        <source>✔ verified</source>
+        <translation>✔ überprüft</translation>
+    </message>
+    <message>
+        <source>You compared the codes with %1: this is their certificate.</source>
+        <translation>Sie haben die Codes mit %1 verglichen: Dies ist das richtige Zertifikat.</translation>
+    </message>
+    <message>
+        <source>certificate changed</source>
+        <translation>Zertifikat geändert</translation>
+    </message>
+    <message>
+        <source>The certificate of %1 has changed. It may be a new installation on their computer, or someone else answering in their place: ask %1 before you accept it. Nothing is sent until you decide.</source>
+        <translation>Das Zertifikat von %1 hat sich geändert. Das kann eine Neuinstallation auf dem anderen Rechner sein oder jemand anderes, der an dessen Stelle antwortet: Fragen Sie %1, bevor Sie es annehmen. Nichts wird gesendet, bis Sie entscheiden.</translation>
+    </message>
+</context>
+<context>
     <name>UnloadSequence</name>
     <message>
         <source>The settings and the contact list could not be saved.
@@ -2403,6 +2466,49 @@ Die Datei dort ist unverändert: Die Änderungen dieser Sitzung gehen verloren, 
     <message>
         <source>Quit without saving</source>
         <translation>Beenden ohne Speichern</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyDialog</name>
+    <message>
+        <source>Verify %1</source>
+        <translation>%1 überprüfen</translation>
+    </message>
+    <message>
+        <source>No code yet: the certificate of %1 is not known.</source>
+        <translation>Noch kein Code: Das Zertifikat von %1 ist nicht bekannt.</translation>
+    </message>
+    <message>
+        <source>Read the code to %1, in person or by phone; it must be the same on both screens.</source>
+        <translation>Lesen Sie %1 den Code vor, persönlich oder am Telefon; er muss auf beiden Bildschirmen gleich sein.</translation>
+    </message>
+    <message>
+        <source>Your certificate: %1</source>
+        <translation>Ihr Zertifikat: %1</translation>
+    </message>
+    <message>
+        <source>Certificate of %1: %2</source>
+        <translation>Zertifikat von %1: %2</translation>
+    </message>
+    <message>
+        <source>They &amp;match</source>
+        <translation>Sie &amp;stimmen überein</translation>
+    </message>
+    <message>
+        <source>They &amp;differ</source>
+        <translation>Sie &amp;weichen ab</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>The codes differ: someone may be standing between you and %1. %1 stays not verified; do not send anything confidential until you have compared them again.</source>
+        <translation>Die Codes weichen ab: Jemand könnte zwischen Ihnen und %1 stehen. %1 bleibt nicht überprüft; senden Sie nichts Vertrauliches, bis Sie die Codes erneut verglichen haben.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>

@@ -400,6 +400,14 @@
         <source>Can take files</source>
         <translation>Peut recevoir des fichiers</translation>
     </message>
+    <message>
+        <source>&amp;Verify...</source>
+        <translation>&amp;Vérifier...</translation>
+    </message>
+    <message>
+        <source>&amp;Verify &apos;%1&apos;...</source>
+        <translation>&amp;Vérifier &apos;%1&apos;...</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -2379,6 +2387,61 @@ Ce qui change pendant cette session (nouveaux contacts, statuts, préférences) 
     </message>
 </context>
 <context>
+    <name>TrustViews</name>
+    <message>
+        <source>&amp;Accept the new certificate</source>
+        <translation>&amp;Accepter le nouveau certificat</translation>
+    </message>
+    <message>
+        <source>&amp;Keep blocking</source>
+        <translation>&amp;Continuer à bloquer</translation>
+    </message>
+    <message>
+        <source>Not verified: compare the codes with Verify...</source>
+        <translation>Non vérifié : comparez les codes avec « Vérifier... »</translation>
+    </message>
+    <message>
+        <source>✔ Verified</source>
+        <translation>✔ Vérifié</translation>
+    </message>
+    <message>
+        <source>Certificate changed: nothing is sent until you decide</source>
+        <translation>Certificat changé : rien n’est envoyé avant votre décision</translation>
+    </message>
+    <message>
+        <source>&amp;Verify...</source>
+        <translation>&amp;Vérifier...</translation>
+    </message>
+    <message>
+        <source>not verified</source>
+        <translation>non vérifié</translation>
+    </message>
+    <message>
+        <source>No certificate of %1 is known yet: this chat goes over the plain network, where anyone can write in their name.</source>
+        <translation>Aucun certificat de %1 n’est encore connu : cette discussion passe par le réseau non protégé, où n’importe qui peut écrire en son nom.</translation>
+    </message>
+    <message>
+        <source>The chat with %1 is encrypted, but you have not compared the codes yet: click Verify...</source>
+        <translation>La discussion avec %1 est chiffrée, mais vous n’avez pas encore comparé les codes : cliquez sur « Vérifier... »</translation>
+    </message>
+    <message>
+        <source>✔ verified</source>
+        <translation>✔ vérifié</translation>
+    </message>
+    <message>
+        <source>You compared the codes with %1: this is their certificate.</source>
+        <translation>Vous avez comparé les codes avec %1 : c’est bien son certificat.</translation>
+    </message>
+    <message>
+        <source>certificate changed</source>
+        <translation>certificat changé</translation>
+    </message>
+    <message>
+        <source>The certificate of %1 has changed. It may be a new installation on their computer, or someone else answering in their place: ask %1 before you accept it. Nothing is sent until you decide.</source>
+        <translation>Le certificat de %1 a changé. Il peut s’agir d’une nouvelle installation sur son ordinateur, ou de quelqu’un d’autre qui répond à sa place : demandez à %1 avant de l’accepter. Rien n’est envoyé avant votre décision.</translation>
+    </message>
+</context>
+<context>
     <name>UnloadSequence</name>
     <message>
         <source>The settings and the contact list could not be saved.
@@ -2403,6 +2466,49 @@ Le fichier qui s&apos;y trouve est inchangé&#xa0;: les modifications de cette s
     <message>
         <source>Quit without saving</source>
         <translation>Quitter sans enregistrer</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyDialog</name>
+    <message>
+        <source>Verify %1</source>
+        <translation>Vérifier %1</translation>
+    </message>
+    <message>
+        <source>No code yet: the certificate of %1 is not known.</source>
+        <translation>Pas encore de code : le certificat de %1 n’est pas connu.</translation>
+    </message>
+    <message>
+        <source>Read the code to %1, in person or by phone; it must be the same on both screens.</source>
+        <translation>Lisez le code à %1, en personne ou par téléphone ; il doit être le même sur les deux écrans.</translation>
+    </message>
+    <message>
+        <source>Your certificate: %1</source>
+        <translation>Votre certificat : %1</translation>
+    </message>
+    <message>
+        <source>Certificate of %1: %2</source>
+        <translation>Certificat de %1 : %2</translation>
+    </message>
+    <message>
+        <source>They &amp;match</source>
+        <translation>Ils &amp;correspondent</translation>
+    </message>
+    <message>
+        <source>They &amp;differ</source>
+        <translation>Ils &amp;diffèrent</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnu</translation>
+    </message>
+    <message>
+        <source>The codes differ: someone may be standing between you and %1. %1 stays not verified; do not send anything confidential until you have compared them again.</source>
+        <translation>Les codes diffèrent : quelqu’un se trouve peut-être entre vous et %1. %1 reste non vérifié ; n’envoyez rien de confidentiel avant de les avoir comparés à nouveau.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>

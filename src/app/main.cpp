@@ -14,6 +14,7 @@
 #include "core/sound.h"
 #include "core/startuptrace.h"
 #include "core/translations.h"
+#include "link/trust.h"
 #include "net/udptransport.h"
 #include "peer/logmirror.h"
 #include "peer/peer.h"
@@ -150,6 +151,7 @@ int main(int argc, char *argv[])
                               QLatin1String(" ---\r\n"),
                           zovi::kOfflineRed);
     }
+    features.trust.setOwnFingerprint(transferIdentity.fingerprint());
     zovi::startupStep("certificate for file transfers");
     SoundEffectPlayer sound;
     const QString alarm = alarmWavPath();

@@ -9,7 +9,8 @@ class SettingsStore;
 // Which certificate belongs to which contact: the first fingerprint seen is pinned (trust
 // on first use) and shown as not verified until the users compare their codes; a
 // different one later is a changed key that stops the link until the user decides.
-// Kept in the settings' [Trust] section, one key per contact address.
+// Kept in the settings' [Trust] section, one numbered key per contact address; every
+// change is written and synced at once.
 class TrustStore : public QObject
 {
     Q_OBJECT
@@ -44,12 +45,21 @@ public:
     // "1234 5678 9012".
     static QString comparisonCode(const QString &ownFingerprint, const QString &theirFingerprint);
 
+    // Our own certificate's, for the codes; "" until the program has loaded it.
+    void setOwnFingerprint(const QString &fingerprint);
+    QString ownFingerprint() const { return m_own; }
+    // The code for the contact at address, "" while either fingerprint is missing.
+    QString codeFor(const QString &address) const;
+
     static constexpr int kMaxEntries = 5000;
 
 Q_SIGNALS:
     void changed(const QString &address);
 
 private:
+    void commit(const QString &address);
+
     SettingsStore &m_store;
     QHash<QString, Entry> m_entries;
+    QString m_own;
 };

@@ -6,6 +6,7 @@
 #include "conference/conferences.h"
 #include "exchange/contactexchange.h"
 #include "history/history.h"
+#include "link/trust.h"
 #include "mood/moods.h"
 #include "peer/peer.h"
 #include "presence/firewallhint.h"
@@ -33,7 +34,9 @@ StandardFeatures addStandardFeatures(Peer &peer)
     FirewallHint &firewallHint = peer.adopt(std::make_unique<FirewallHint>(peer, presence));
     FileTransfers &transfers = peer.adopt(std::make_unique<FileTransfers>(peer, chats, history));
     transfers.askContactsOf(presence);
+    TrustStore &trust = peer.adopt(std::make_unique<TrustStore>(peer.store()));
+    trust.load();
     return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange, history,
-            firewallHint, transfers};
+            firewallHint, transfers, trust};
 }
 } // namespace zovi

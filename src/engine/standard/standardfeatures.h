@@ -12,6 +12,7 @@ class OwnStatusChooser;
 class Peer;
 class Presence;
 class PrivateChats;
+class TrustStore;
 
 // The features every copy of the program runs, owned by their peer.
 struct StandardFeatures
@@ -28,6 +29,8 @@ struct StandardFeatures
     FirewallHint &firewallHint;
     // Not started here: the program starts it once the certificate is loaded.
     FileTransfers &transfers;
+    // Which certificate belongs to which contact; loaded here, fed by the link.
+    TrustStore &trust;
 };
 
 namespace zovi {

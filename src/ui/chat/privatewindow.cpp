@@ -272,7 +272,7 @@ void PrivateWindow::onEntryChanged()
 
 void PrivateWindow::send()
 {
-    if (m_session)
+    if (m_session && !m_sendingBlocked)
         m_session->send(entryText());
     m_entry->setFocus();
 }
@@ -309,7 +309,7 @@ void PrivateWindow::onPickerItemClicked(QListWidgetItem *item)
 
 void PrivateWindow::buzz()
 {
-    if (m_session)
+    if (m_session && !m_sendingBlocked)
         Q_EMIT buzzWanted(m_session);
     focusEntryAtEnd();
 }
@@ -399,6 +399,26 @@ void PrivateWindow::setTransferPanel(QWidget *panel)
     panel->setParent(this);
     panel->installEventFilter(this);
     layoutControls();
+}
+
+void PrivateWindow::setWarningPanel(QWidget *panel)
+{
+    m_warningPanel = panel;
+    panel->setParent(this);
+    panel->installEventFilter(this);
+    layoutControls();
+}
+
+void PrivateWindow::addStatusWidget(QWidget *widget)
+{
+    m_statusBar->addPermanentWidget(widget);
+}
+
+void PrivateWindow::setSendingBlocked(bool blocked)
+{
+    m_sendingBlocked = blocked;
+    m_send->setEnabled(!blocked);
+    m_buzz->setEnabled(!blocked);
 }
 
 void PrivateWindow::dropFiles(const QStringList &paths)
@@ -595,6 +615,9 @@ void PrivateWindow::changeEvent(QEvent *event)
 
 bool PrivateWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_warningPanel && watched == m_warningPanel &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        layoutControls();
     if (m_transferPanel && watched == m_transferPanel) {
         const QEvent::Type t = event->type();
         if (t == QEvent::Show || t == QEvent::Hide || t == QEvent::LayoutRequest)
@@ -665,6 +688,17 @@ void PrivateWindow::layoutControls()
     m_outWidth = W - 100 - (m_moodShown ? kMoodStrip : 0);
     m_outHeight = H - 1900;
     const int entryTop = m_outTop + m_outHeight + 60;
+    if (m_warningPanel && !m_warningPanel->isHidden()) {
+        // Over the transcript, as tall as its text needs, at most a third of it.
+        const int px = twips::toPixelsX(this, m_outWidth);
+        const int wanted = m_warningPanel->hasHeightForWidth()
+                               ? m_warningPanel->heightForWidth(px)
+                               : m_warningPanel->sizeHint().height();
+        const int bar = std::min(twips::fromPixelsY(this, wanted), m_outHeight / 3);
+        place(m_warningPanel, m_outLeft, m_outTop, m_outWidth, bar);
+        m_outTop += bar + 60;
+        m_outHeight -= bar + 60;
+    }
     if (m_transferPanel && !m_transferPanel->isHidden()) {
         // Between transcript and entry, taking at most about half of the transcript.
         const int px = twips::toPixelsX(this, m_outWidth);

@@ -70,6 +70,13 @@ public:
     bool canSendFiles() const { return m_filesAble; }
     // A panel shown over the entry box while it is visible (the window takes it over).
     void setTransferPanel(QWidget *panel);
+    // A bar shown over the transcript while it is visible (the window takes it over).
+    void setWarningPanel(QWidget *panel);
+    // A widget at the right end of the status bar (the window takes it over).
+    void addStatusWidget(QWidget *widget);
+    // While blocked, Send and Buzz do nothing: the user has a decision to make first.
+    void setSendingBlocked(bool blocked);
+    bool sendingBlocked() const { return m_sendingBlocked; }
     // Local files dropped on the window, as a drop would hand them over.
     void dropFiles(const QStringList &paths);
 
@@ -136,6 +143,8 @@ private:
     QPushButton *m_mood = nullptr;
     QPushButton *m_sendFile = nullptr;
     QWidget *m_transferPanel = nullptr;
+    QWidget *m_warningPanel = nullptr;
+    bool m_sendingBlocked = false;
     bool m_filesAble = false;
     QLabel *m_theirMood = nullptr;
     QLabel *m_ownMood = nullptr;

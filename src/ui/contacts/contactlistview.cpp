@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolTip>
@@ -55,6 +57,31 @@ private:
 constexpr int kShown[] = {ContactList::ColNickname, ContactList::ColWorkstation,
                           ContactList::ColIpAddress, ContactList::ColStateMessage};
 constexpr int kShownCount = int(sizeof kShown / sizeof kShown[0]);
+
+// A green check at the end of a verified contact's nickname; the columns stay as they are.
+class VerifiedMark : public QStyledItemDelegate
+{
+public:
+    VerifiedMark(std::function<bool(int row)> verified, QObject *parent)
+        : QStyledItemDelegate(parent), m_verified(std::move(verified))
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!m_verified(index.row()))
+            return;
+        painter->save();
+        painter->setPen(QColor(0, 140, 0));
+        painter->drawText(option.rect.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          QStringLiteral("\u2714"));
+        painter->restore();
+    }
+
+private:
+    std::function<bool(int row)> m_verified;
+};
 } // namespace
 
 class ContactListView::ShownColumns : public QIdentityProxyModel
@@ -213,6 +240,10 @@ void ContactListView::buildMenu()
             [this] { emitForSelected(&MainWindow::sendFilesRequested); });
     connect(m_sendFolder, &QAction::triggered, this,
             [this] { emitForSelected(&MainWindow::sendFolderRequested); });
+    m_verify = add("mnuVerify", tr("&Verify..."));
+    m_verify->setVisible(false); // until something knows the certificates
+    connect(m_verify, &QAction::triggered, this,
+            [this] { emitForSelected(&MainWindow::verifyRequested); });
     m_remove = add("mnuRemoveUser", tr("Re&move User"));
     m_invite = add("mnuinviteuser", tr("I&nvite user"));
 
@@ -349,6 +380,10 @@ void ContactListView::prepareMenu(int row)
     m_sendContacts->setText(tr("Send &contacts to '%1'").arg(nick));
     for (QAction *a : m_conferenceInvites)
         a->setEnabled(!offline);
+    if (m_trustLine) {
+        m_verify->setEnabled(!m_trustLine(c.tag).isEmpty());
+        m_verify->setText(tr("&Verify '%1'...").arg(nick));
+    }
     if (m_whyNoFiles) {
         const QString why = m_whyNoFiles(c.tag);
         for (QAction *a : {m_sendFiles, m_sendFolder}) {
@@ -356,6 +391,28 @@ void ContactListView::prepareMenu(int row)
             a->setToolTip(why.isEmpty() ? a->text().remove(QLatin1Char('&')) : why);
         }
     }
+}
+
+void ContactListView::setVerification(std::function<QString(const QString &ip)> trust,
+                                      std::function<bool(const QString &ip)> verified)
+{
+    m_trustLine = std::move(trust);
+    m_verified = std::move(verified);
+    m_verify->setVisible(bool(m_trustLine));
+    if (m_verified)
+        m_view->setItemDelegateForColumn(0, new VerifiedMark(
+                                                [this](int row) {
+                                                    const ContactList &list = m_peer.contacts();
+                                                    return row >= 0 && row < list.count() &&
+                                                           m_verified(list.shownAt(row).tag);
+                                                },
+                                                m_view));
+    refreshMarks();
+}
+
+void ContactListView::refreshMarks()
+{
+    m_view->viewport()->update();
 }
 
 void ContactListView::setFileSending(std::function<QString(const QString &ip)> whyNot)
@@ -371,12 +428,18 @@ QString ContactListView::rowToolTip(const QModelIndex &index) const
     if (!index.isValid())
         return QString();
     QString tip = index.data(Qt::ToolTipRole).toString();
-    if (!m_whyNoFiles || tip.isEmpty())
-        return tip;
     const ContactList &list = m_peer.contacts();
-    if (index.row() >= list.count())
+    if (tip.isEmpty() || index.row() >= list.count())
         return tip;
-    const QString why = m_whyNoFiles(list.shownAt(index.row()).tag);
+    const QString ip = list.shownAt(index.row()).tag;
+    if (m_trustLine) {
+        const QString line = m_trustLine(ip);
+        if (!line.isEmpty())
+            tip += QLatin1Char('\n') + line;
+    }
+    if (!m_whyNoFiles)
+        return tip;
+    const QString why = m_whyNoFiles(ip);
     return tip + QLatin1Char('\n') + (why.isEmpty() ? tr("Can take files") : why);
 }
 

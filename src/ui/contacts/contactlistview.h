@@ -44,6 +44,14 @@ public:
     // about files: whyNot gives "" for a contact that can take files, else the reason.
     void setFileSending(std::function<QString(const QString &ip)> whyNot);
 
+    // Brings up "Verify..." in the menu, the tooltip's line about the certificate and the
+    // mark of verified rows: trust gives "" for a contact with no known certificate, else
+    // that line; verified says which rows carry the mark.
+    void setVerification(std::function<QString(const QString &ip)> trust,
+                         std::function<bool(const QString &ip)> verified);
+    // Draws the marks again after the trust changed.
+    void refreshMarks();
+
     // What the pointer last showed over the list, "" away from any row.
     QString toolTip() const { return m_toolTip; }
     // The button last pressed on the list: 1 left, 2 right, 4 middle.
@@ -92,6 +100,9 @@ private:
     QAction *m_sendFiles = nullptr;
     QAction *m_sendFolder = nullptr;
     std::function<QString(const QString &ip)> m_whyNoFiles;
+    QAction *m_verify = nullptr;
+    std::function<QString(const QString &ip)> m_trustLine;
+    std::function<bool(const QString &ip)> m_verified;
     QAction *m_remove = nullptr;
     QAction *m_invite = nullptr;
     QString m_toolTip;

@@ -104,6 +104,14 @@ public:
     {
         m_contactList->setFileSending(std::move(whyNot));
     }
+    // "Verify...", the certificate's line in the tooltip and the verified mark (see
+    // ContactListView).
+    void setVerification(std::function<QString(const QString &ip)> trust,
+                         std::function<bool(const QString &ip)> verified)
+    {
+        m_contactList->setVerification(std::move(trust), std::move(verified));
+    }
+    void refreshVerificationMarks() { m_contactList->refreshMarks(); }
 
 Q_SIGNALS:
     void unloaded();
@@ -134,6 +142,8 @@ Q_SIGNALS:
     // The selected rows that are off line, in list order: the only ones that may go.
     void removeRequested(const QStringList &ips);
     void inviteRequested(const QString &ip);
+    // "Verify..." of the contact menu.
+    void verifyRequested(const QString &ip);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

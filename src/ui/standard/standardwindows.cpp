@@ -9,6 +9,7 @@
 #include "core/trayicon.h"
 #include "exchange/exchangedialogs.h"
 #include "history/historywindow.h"
+#include "link/trustviews.h"
 #include "mood/moodviews.h"
 #include "notify/desktopnotifier.h"
 #include "notify/notifycontrols.h"
@@ -47,6 +48,7 @@ void attachStandardWindows(MainWindow &main, const StandardFeatures &f, UrlOpene
     (new AboutControls(main.peer(), &main))->attach(main);
     (new HistoryControls(main.peer(), f.history, opener, &main))->attach(main, *chats);
     (new TransferWindows(f.transfers, &main))->attach(main, *chats, *options);
+    (new TrustViews(main.peer(), f.trust, &main))->attach(main, *chats);
     auto *notices = new NotifyControls(
         main.peer(), new DesktopNotifier(QDBusConnection::sessionBus(), &main), &main);
     notices->attach(f.chats, *chats);
