@@ -6,6 +6,7 @@
 #include "conference/conferences.h"
 #include "exchange/contactexchange.h"
 #include "history/history.h"
+#include "link/securechat.h"
 #include "link/trust.h"
 #include "mood/moods.h"
 #include "peer/peer.h"
@@ -36,7 +37,9 @@ StandardFeatures addStandardFeatures(Peer &peer)
     transfers.askContactsOf(presence);
     TrustStore &trust = peer.adopt(std::make_unique<TrustStore>(peer.store()));
     trust.load();
+    // Routes private chat once the program starts it on the transfer server.
+    SecureChat &secure = peer.adopt(std::make_unique<SecureChat>(peer, transfers, trust));
     return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange, history,
-            firewallHint, transfers, trust};
+            firewallHint, transfers, trust, secure};
 }
 } // namespace zovi

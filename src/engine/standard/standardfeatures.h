@@ -13,6 +13,7 @@ class Peer;
 class Presence;
 class PrivateChats;
 class TrustStore;
+class SecureChat;
 
 // The features every copy of the program runs, owned by their peer.
 struct StandardFeatures
@@ -31,6 +32,7 @@ struct StandardFeatures
     FileTransfers &transfers;
     // Which certificate belongs to which contact; loaded here, fed by the link.
     TrustStore &trust;
+    SecureChat &secure;
 };
 
 namespace zovi {
