@@ -14,6 +14,7 @@
 #include "core/sound.h"
 #include "core/startuptrace.h"
 #include "core/translations.h"
+#include "link/securechat.h"
 #include "link/trust.h"
 #include "net/udptransport.h"
 #include "peer/logmirror.h"
@@ -230,6 +231,11 @@ int main(int argc, char *argv[])
     FileTransfers::Network network;
     network.bindAddress = bind;
     features.transfers.start(transferIdentity, network);
+    SecureLink::Options linkOptions;
+    linkOptions.sourceAddress = bind;
+    features.secure.start(transferIdentity, linkOptions);
+    // The link goes first: it lives on the transfer server.
+    QObject::connect(&peer, &Peer::shuttingDown, &features.secure, &SecureChat::stop);
     QObject::connect(&peer, &Peer::shuttingDown, &features.transfers, &FileTransfers::stop);
     QObject::connect(mainWindow.get(), &MainWindow::unloaded, &app, &QApplication::quit,
                      Qt::QueuedConnection);
