@@ -471,17 +471,21 @@ void TestHistory::aRemovedOrReplacedFileIsNoticed()
     p.say(p.bob, kAnn, "after the change");
     QTRY_COMPARE(log.filter("removed or replaced").size(), 1);
     QVERIFY(log.filter("removed or replaced")[0].contains(p.path("ann")));
-    p.settle();
-    // The line went into the file now at the place, not into the one gone.
-    HistoryStore st;
-    QVERIFY(st.open(p.path("ann")));
-    QVERIFY(st.flush());
-    const QVector<HistoryConversation> cs = st.conversations();
-    QCOMPARE(cs.size(), 1);
+    // The line went into the file now at the place, not into the one gone; the store
+    // opened there after the notice writes it in its own time.
     QStringList expected{"<bob:after the change"};
     if (replaced)
         expected.prepend("<bob:in the second file");
-    QCOMPARE(texts(st.lines(cs[0])), expected);
+    auto linesInTheFile = [&] {
+        p.settle();
+        HistoryStore st;
+        if (!st.open(p.path("ann")) || !st.flush())
+            return QStringList{"cannot be read"};
+        const QVector<HistoryConversation> cs = st.conversations();
+        return cs.size() == 1 ? texts(st.lines(cs[0])) : QStringList{"conversations: " +
+                                                                      QString::number(cs.size())};
+    };
+    QTRY_COMPARE(linesInTheFile(), expected);
     QCOMPARE(log.filter("no conversation history").size(), 0);
 }
 
