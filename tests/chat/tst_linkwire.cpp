@@ -21,10 +21,12 @@ struct FakeLink : LinkRoute
 {
     QSet<QString> speaking;
     QSet<QString> usable;
+    QSet<QString> holding;
     QHash<QString, quint64> last;
     QVector<QPair<QString, QByteArray>> sent;
     bool speaksLink(const QString &a) const override { return speaking.contains(a); }
     bool linkUsable(const QString &a) const override { return usable.contains(a); }
+    bool held(const QString &a) const override { return holding.contains(a); }
     quint64 sendOverLink(const QString &a, const QByteArray &line) override
     {
         sent.append({a, line});
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void familiesOfTheLink_data();
     void familiesOfTheLink();
     void privateChatTakesTheLinkPresenceStaysOnUdp();
+    void aChangedKeyHoldsEveryLineOfTheWindow();
     void withoutUsableLinkTheWireIsUnchanged_data();
     void withoutUsableLinkTheWireIsUnchanged();
     void forgeries_data();
@@ -162,6 +165,24 @@ void TestLinkWire::privateChatTakesTheLinkPresenceStaysOnUdp()
     QVERIFY(p.bobTranscript().contains("ann> hello"));
     QVERIFY(!p.bobTranscript().contains("not verified"));
     QCOMPARE(p.bobSound.played.size(), 1);
+}
+
+void TestLinkWire::aChangedKeyHoldsEveryLineOfTheWindow()
+{
+    Pair p;
+    p.annLink.speaking = {kBob};
+    p.annLink.holding = {kBob};
+    PrivateSession *s = p.ann.chats.open(kBob);
+    s->entryChanged("typing a long line");
+    s->sendLiveType();
+    p.ann.buzz.buzzFrom(*s);
+    p.ann.exchange.scan(kBob);
+    QVERIFY(p.annLink.sent.isEmpty());
+    const QStringList udp = p.net.textsFrom(kAnn);
+    QVERIFY2(udp.filter(QRegularExpression("^(-|!BUZZ|!TYPING|!LIVETYPE|\\?AVATAR)")).isEmpty(),
+             qPrintable(udp.join(" | ")));
+    // Presence is not a line of the window: it still goes.
+    QVERIFY(!udp.filter("?ONLINE").isEmpty());
 }
 
 void TestLinkWire::withoutUsableLinkTheWireIsUnchanged_data()

@@ -15,6 +15,13 @@ public:
     virtual bool speaksLink(const QString &address) const = 0;
     // A line to address may go over the link now (its key is not in doubt).
     virtual bool linkUsable(const QString &address) const = 0;
+    // Private chat to address is held: its certificate changed and the user has not
+    // decided. Nothing of a private window goes to it, by either way.
+    virtual bool held(const QString &address) const
+    {
+        Q_UNUSED(address);
+        return false;
+    }
     // The line's number on the link (from 1, per address), or 0 when it was refused.
     virtual quint64 sendOverLink(const QString &address, const QByteArray &line) = 0;
 };

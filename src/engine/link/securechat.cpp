@@ -73,6 +73,11 @@ bool SecureChat::linkUsable(const QString &address) const
            m_trust.level(address) != TrustStore::Level::Changed;
 }
 
+bool SecureChat::held(const QString &address) const
+{
+    return m_trust.level(address) == TrustStore::Level::Changed;
+}
+
 quint64 SecureChat::sendOverLink(const QString &address, const QByteArray &line)
 {
     return m_link ? m_link->send(address, line) : 0;

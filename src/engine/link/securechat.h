@@ -33,6 +33,7 @@ public:
 
     bool speaksLink(const QString &address) const override;
     bool linkUsable(const QString &address) const override;
+    bool held(const QString &address) const override;
     quint64 sendOverLink(const QString &address, const QByteArray &line) override;
 
 private:

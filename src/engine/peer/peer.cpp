@@ -269,7 +269,10 @@ quint64 Peer::sendTo(const QString &host, const QString &text)
 {
     // One byte per character; what Latin-1 cannot hold travels as '?'.
     const QByteArray line = text.toLatin1();
-    if (m_linkRoute && linkroute::isPrivateFamily(line) && m_linkRoute->linkUsable(host)) {
+    const bool privateLine = m_linkRoute && linkroute::isPrivateFamily(line);
+    if (privateLine && m_linkRoute->held(host))
+        return 0;
+    if (privateLine && m_linkRoute->linkUsable(host)) {
         // A refused line (queue full) still reaches the contact, unproven, over UDP.
         if (const quint64 number = m_linkRoute->sendOverLink(host, line))
             return number;
