@@ -2,7 +2,7 @@
 #include "chat/privatesession.h"
 #include "core/services.h"
 #include "docdump.h"
-#include "link/linkroute.h"
+#include "peer/linkroute.h"
 #include "memorynetwork.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/linkroute.h"
+#include "peer/linkroute.h"
 #include "link/securelink.h"
 
 #include <QObject>

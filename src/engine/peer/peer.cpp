@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/settingsstore.h"
 #include "core/timetext.h"
-#include "link/linkroute.h"
+#include "peer/linkroute.h"
 #include "net/transport.h"
 #include "net/wire.h"
 

@@ -1,4 +1,4 @@
-#include "link/linkroute.h"
+#include "peer/linkroute.h"
 
 #include "net/wire.h"
 
