@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "transfer/identity.h"
+#include "transfer/tlspin.h"
 #include "transfer/transferserver.h"
 
 #include <QHostAddress>
@@ -15,9 +16,6 @@
 #include <QUrlQuery>
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -152,37 +150,16 @@ private:
         return static_cast<LinkWorker *>(data)->m_stopping.load() ? 1 : 0;
     }
 
-    static CURLcode setUpTls(CURL *, void *sslContext, void *data)
+    // On the thread, in the handshake.
+    static bool judge(void *owner, const QByteArray &seen)
     {
-        auto *context = static_cast<SSL_CTX *>(sslContext);
-        SSL_CTX_set_app_data(context, data);
-        SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-        // Only forward-secret key exchanges below TLS 1.3 (whose suites all are).
-        SSL_CTX_set_cipher_list(context, "ECDHE:DHE:!aNULL:!eNULL:!RC4:!3DES:!MD5");
-        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &LinkWorker::verifyPeer);
-        return CURLE_OK;
-    }
-
-    static int verifyPeer(int, X509_STORE_CTX *store)
-    {
-        if (X509_STORE_CTX_get_error_depth(store) != 0)
-            return 1;
-        auto *ssl = static_cast<SSL *>(
-            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        auto *worker = ssl ? static_cast<LinkWorker *>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)))
-                           : nullptr;
-        X509 *certificate = X509_STORE_CTX_get_current_cert(store);
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (!worker || !certificate || !X509_digest(certificate, EVP_sha256(), digest, &length))
-            return 0;
-        const QByteArray seen = QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+        auto *worker = static_cast<LinkWorker *>(owner);
         worker->m_seen = seen;
         if (!worker->m_expected.isEmpty() && seen != worker->m_expected) {
             worker->m_mismatch = true;
-            return 0;
+            return false;
         }
-        return 1;
+        return true;
     }
 
     void setUp()
@@ -221,9 +198,9 @@ private:
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
         curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
         curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &m_pin);
         // Without the pin nothing may go out: no protocol is left to use.
-        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &LinkWorker::setUpTls) != CURLE_OK)
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tlspin::setUp) != CURLE_OK)
             curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "");
     }
 
@@ -301,6 +278,7 @@ private:
     QByteArray m_expected;
     QByteArray m_seen;
     bool m_mismatch = false;
+    const tlspin::Pin m_pin{this, &LinkWorker::judge, true};
 };
 
 struct SecureLink::Private : transfer::LineHandler

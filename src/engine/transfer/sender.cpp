@@ -1,5 +1,7 @@
 #include "transfer/sender.h"
 
+#include "transfer/tlspin.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,9 +9,6 @@
 #include <QTimer>
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <chrono>
 #include <cmath>
@@ -259,36 +258,9 @@ private:
         return 0;
     }
 
-    static CURLcode setUpTls(CURL *, void *sslContext, void *data)
+    static bool judge(void *owner, const QByteArray &seen)
     {
-        auto *context = static_cast<SSL_CTX *>(sslContext);
-        SSL_CTX_set_app_data(context, data);
-        SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-        // Replaces the library's check, which is off: the pinned fingerprint is the whole trust.
-        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &Client::verifyPeer);
-        return CURLE_OK;
-    }
-
-    static int verifyPeer(int, X509_STORE_CTX *store)
-    {
-        // A chain above the leaf means nothing here; the leaf is always reached.
-        if (X509_STORE_CTX_get_error_depth(store) != 0)
-            return 1;
-        auto *ssl = static_cast<SSL *>(
-            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        auto *client = ssl ? static_cast<Client *>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)))
-                           : nullptr;
-        X509 *certificate = X509_STORE_CTX_get_current_cert(store);
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (!client || !certificate ||
-            !X509_digest(certificate, EVP_sha256(), digest, &length))
-            return 0;
-        const bool ok = client->pinned(
-            QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-        if (ok)
-            X509_STORE_CTX_set_error(store, X509_V_OK);
-        return ok ? 1 : 0;
+        return static_cast<Client *>(owner)->pinned(seen);
     }
 
     // Called on the thread; the first certificate of a transfer not announced is its pin.
@@ -356,8 +328,8 @@ private:
         curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
         // A resumed session shows no certificate: every connection is checked anew.
         curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
-        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Client::setUpTls) != CURLE_OK) {
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &m_pin);
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tlspin::setUp) != CURLE_OK) {
             // Without the pin nothing may go out over TLS.
             curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
         }
@@ -445,6 +417,7 @@ private:
             end((it++)->second, false);
     }
 
+    const tlspin::Pin m_pin{this, &Client::judge, false};
     CURLM *m_multi = nullptr;
     std::thread m_thread;
     std::map<int, Transfer *> m_running; // only on the thread
