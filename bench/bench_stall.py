@@ -22,6 +22,8 @@ import random
 import signal
 import socket
 import sqlite3
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -366,6 +368,86 @@ def history_kept(path, sent):
     return f"{kept} of {sent} received lines kept"
 
 
+LINK_PORT = 53317
+
+
+def link_context(folder):
+    """A client certificate of its own, made once per run: the link wants one."""
+    cert, key = os.path.join(folder, "flood.pem"), os.path.join(folder, "flood.key")
+    if not os.path.exists(cert):
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:P-256", "-nodes", "-days", "1", "-subj", "/CN=flood",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_NONE
+    ctx.load_cert_chain(cert, key)
+    return ctx
+
+
+def case_linkflood(copy, send):
+    """Senders on many addresses open TLS connections to the link's port, push full bodies
+    of lines as fast as they can, and others open connections and never speak."""
+    ctx = link_context(copy.dir.name)
+    body = b"".join(struct.pack(">I", len(t)) + t
+                    for t in (f"-flood line {i}".encode() for i in range(256)))
+    stop = time.monotonic() + 8.0
+    counts = collections.Counter()
+    idle = []
+
+    def pusher(k):
+        src = address(k)
+        n = 1
+        while time.monotonic() < stop:
+            try:
+                raw = socket.create_connection((COPY, LINK_PORT), timeout=5,
+                                               source_address=(src, 0))
+                tls = ctx.wrap_socket(raw)
+                f = tls.makefile("rb")
+                while time.monotonic() < stop:
+                    head = (f"POST /api/zovi/v1/line?s=flood{k}&n={n} HTTP/1.1\r\n"
+                            f"Host: {COPY}\r\nContent-Length: {len(body)}\r\n\r\n").encode()
+                    tls.sendall(head + body)
+                    status = f.readline().split()
+                    length = 0
+                    while True:
+                        h = f.readline()
+                        if h in (b"\r\n", b""):
+                            break
+                        if h.lower().startswith(b"content-length:"):
+                            length = int(h.split(b":")[1])
+                    f.read(length)
+                    counts[status[1] if len(status) > 1 else b"?"] += 1
+                    n += 256
+                tls.close()
+            except (OSError, ssl.SSLError):
+                counts[b"dropped"] += 1
+                time.sleep(0.01)
+
+    def silent(k):
+        while time.monotonic() < stop:
+            try:
+                s = socket.create_connection((COPY, LINK_PORT), timeout=5,
+                                             source_address=(address(100 + k), 0))
+                idle.append(s)
+            except OSError:
+                counts[b"refused"] += 1
+                time.sleep(0.05)
+            if len(idle) > 400:
+                time.sleep(0.1)
+
+    threads = [threading.Thread(target=pusher, args=(k,)) for k in range(12)]
+    threads += [threading.Thread(target=silent, args=(k,)) for k in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for s in idle:
+        s.close()
+    answers = ", ".join(f"{k.decode()}: {v}" for k, v in sorted(counts.items()))
+    return f"answers {answers}; {len(idle)} silent connections"
+
+
 CASES = {
     "log": case_log,
     "long": case_long,
@@ -382,6 +464,7 @@ CASES = {
     "bignicks": case_bignicks,
     "presence": case_presence,
     "history": case_history,
+    "linkflood": case_linkflood,
 }
 # Cases that take the probe and may return a note.
 WITH_PROBE = {"conf1000", "conf4000", "invitations", "users", "bignicks", "presence", "history"}
@@ -424,7 +507,7 @@ def run_case(name, program, args):
         if name in WITH_PROBE:
             note = CASES[name](copy, Sender(args.port), probe) or ""
         else:
-            CASES[name](copy, Sender(args.port))
+            note = CASES[name](copy, Sender(args.port)) or ""
         longest = probe.finish(args.settle)
         grown = resident_kb(copy.proc.pid) - before
     finally:
