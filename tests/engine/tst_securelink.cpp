@@ -121,6 +121,7 @@ private Q_SLOTS:
     void unreachableIsUndelivered();
     void floodIsBounded();
     void refusedLines();
+    void releasedClosesOnceAnswered();
 
 private:
     SystemClock m_clock;
@@ -305,4 +306,32 @@ void TestSecureLink::refusedLines()
 }
 
 QTEST_GUILESS_MAIN(TestSecureLink)
+
+void TestSecureLink::releasedClosesOnceAnswered()
+{
+    Copy a(m_clock, QStringLiteral("127.0.0.1"));
+    Copy b(m_clock, QStringLiteral("127.0.0.3"));
+    a.makeLink(m_clock, b.server.port());
+    b.makeLink(m_clock, a.server.port());
+    a.link->expect(b.address, b.identity.fingerprint());
+    QSignalSpy atB(b.link.get(), &SecureLink::received);
+    QSignalSpy acked(a.link.get(), &SecureLink::delivered);
+
+    // Released with lines still queued: they all go first.
+    for (int i = 1; i <= 20; ++i)
+        a.link->send(b.address, "-line " + QByteArray::number(i));
+    a.link->release(b.address);
+    QTRY_COMPARE_WITH_TIMEOUT(acked.size(), 20, 20000);
+    QTRY_VERIFY(!a.link->isConnected(b.address));
+    QCOMPARE(atB.size(), 20);
+
+    // A line after the release opens it again and keeps it; numbers go on.
+    QCOMPARE(a.link->send(b.address, "-again"), quint64(21));
+    QTRY_COMPARE_WITH_TIMEOUT(acked.size(), 21, 20000);
+    QTRY_COMPARE(atB.size(), 21);
+    QCOMPARE(atB.last().at(2).toByteArray(), QByteArray("-again"));
+    QTest::qWait(100);
+    QVERIFY(a.link->isConnected(b.address));
+}
+
 #include "tst_securelink.moc"

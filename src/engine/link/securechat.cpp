@@ -82,3 +82,9 @@ quint64 SecureChat::sendOverLink(const QString &address, const QByteArray &line)
 {
     return m_link ? m_link->send(address, line) : 0;
 }
+
+void SecureChat::conversationEnded(const QString &address)
+{
+    if (m_link)
+        m_link->release(address);
+}

@@ -35,6 +35,8 @@ public:
     bool linkUsable(const QString &address) const override;
     bool held(const QString &address) const override;
     quint64 sendOverLink(const QString &address, const QByteArray &line) override;
+    // The private window with address closed: its connection goes once its lines are answered.
+    void conversationEnded(const QString &address);
 
 private:
     void expectPinned(const QString &address);

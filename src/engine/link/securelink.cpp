@@ -300,6 +300,7 @@ struct SecureLink::Private : transfer::LineHandler
         quint64 generation = 0;
         bool fresh = true;
         bool connected = false;
+        bool released = false; // close once nothing waits
         QString reported; // fingerprint last given to peerSeen
     };
 
@@ -487,6 +488,13 @@ struct SecureLink::Private : transfer::LineHandler
 
     void callFinished(const QString &address, const CallResult &result);
 
+    void closeIfReleased(const QString &address)
+    {
+        auto it = outgoing.find(address);
+        if (it != outgoing.end() && it->second.released && it->second.waiting.empty())
+            q->close(address);
+    }
+
     void giveUp(const QString &address, Outgoing &out, int count, const QString &why)
     {
         QList<quint64> numbers;
@@ -514,6 +522,13 @@ SecureLink::SecureLink(Clock &clock, const TransferIdentity &identity,
     : QObject(parent), d(std::make_unique<Private>(this, clock, identity, server, options))
 {
     server.setLineHandler(d.get());
+    // Queued: the signals come from inside callFinished, which still uses the entry.
+    const auto settled = [this](const QString &address) {
+        QMetaObject::invokeMethod(
+            this, [this, address] { d->closeIfReleased(address); }, Qt::QueuedConnection);
+    };
+    connect(this, &SecureLink::delivered, this, settled);
+    connect(this, &SecureLink::undelivered, this, settled);
 }
 
 SecureLink::~SecureLink()
@@ -563,6 +578,7 @@ quint64 SecureLink::send(const QString &address, const QByteArray &line)
     Private::Outgoing &out = it->second;
     if (int(out.waiting.size()) >= d->options.maxQueued)
         return 0;
+    out.released = false;
     const quint64 number = ++out.lastNumber;
     out.waiting.push_back({number, line});
     d->pump(address);
@@ -584,6 +600,15 @@ void SecureLink::close(const QString &address)
     out.lastNumber = last;
     out.generation = generation;
     d->outgoing.emplace(address, std::move(out));
+}
+
+void SecureLink::release(const QString &address)
+{
+    auto it = d->outgoing.find(address);
+    if (it == d->outgoing.end())
+        return;
+    it->second.released = true;
+    d->closeIfReleased(address);
 }
 
 bool SecureLink::isConnected(const QString &address) const

@@ -49,8 +49,11 @@ public:
     // Queues one wire line (as it would go in a datagram) to address. Returns its number
     // (increasing per address, from 1), or 0 when it was refused (queue full, too long).
     quint64 send(const QString &address, const QByteArray &line);
-    // Drops what is queued to address and closes its connection (the window closed).
+    // Drops what is queued to address and closes its connection.
     void close(const QString &address);
+    // The conversation ended: the connection closes once what is queued has been answered
+    // (delivered or not); a line sent meanwhile keeps it.
+    void release(const QString &address);
 
     bool isConnected(const QString &address) const;
 

@@ -3,6 +3,7 @@
 #include "avatar/avatars.h"
 #include "buzz/buzz.h"
 #include "chat/privatechats.h"
+#include "chat/privatesession.h"
 #include "conference/conferences.h"
 #include "exchange/contactexchange.h"
 #include "history/history.h"
@@ -39,6 +40,11 @@ StandardFeatures addStandardFeatures(Peer &peer)
     trust.load();
     // Routes private chat once the program starts it on the transfer server.
     SecureChat &secure = peer.adopt(std::make_unique<SecureChat>(peer, transfers, trust));
+    // The link's connection lives as long as the conversation's window.
+    QObject::connect(&chats, &PrivateChats::sessionDestroyed, &secure, [&chats, &secure](int p) {
+        if (const PrivateSession *s = chats.session(p))
+            secure.conversationEnded(s->remoteAddress());
+    });
     return {presence, ownStatus, chats, buzz, avatars, moods, conferences, exchange, history,
             firewallHint, transfers, trust, secure};
 }
