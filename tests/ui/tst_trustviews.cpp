@@ -104,6 +104,7 @@ class TestTrustViews : public QObject
 private Q_SLOTS:
     void dialogFromTheContactMenu_data();
     void dialogFromTheContactMenu();
+    void enterDoesNotConfirm();
     void nothingToCompareWithoutBothCertificates();
     void marksFollowTheStore();
     void changedKeyHoldsSendingUntilDecided();
@@ -150,6 +151,25 @@ void TestTrustViews::dialogFromTheContactMenu()
         QVERIFY(!control<QPushButton>(dialog, "TheyMatch")->isEnabled());
         QCOMPARE(d.trust.entry(kBob).fingerprint, fp('b'));
     }
+}
+
+void TestTrustViews::enterDoesNotConfirm()
+{
+    // Enter right after opening, as from a key held over from typing, must not vouch for
+    // anyone: whatever button has the focus, Return takes the default, Cancel.
+    Desk d;
+    d.trust.seen(kBob, fp('b'));
+    PrivateWindow *w = d.bobWindow();
+    w->show();
+    control<QPushButton>(w, "VerifyButton")->click();
+    QPointer<QDialog> dialog = control<QDialog>(w, "frmVerify");
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && dialog->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Return);
+    QCOMPARE(d.trust.level(kBob), TrustStore::Level::Pinned);
+    QVERIFY(!dialog || !dialog->isVisible());
 }
 
 void TestTrustViews::nothingToCompareWithoutBothCertificates()
