@@ -108,7 +108,6 @@ private Q_SLOTS:
     void nothingToCompareWithoutBothCertificates();
     void marksFollowTheStore();
     void changedKeyHoldsSendingUntilDecided();
-    void screenshots();
 };
 
 void TestTrustViews::dialogFromTheContactMenu_data()
@@ -267,40 +266,6 @@ void TestTrustViews::changedKeyHoldsSendingUntilDecided()
     PrivateWindow *fresh = later.bobWindow();
     QVERIFY(!control<QFrame>(fresh, "LinkWarning")->isHidden());
     QVERIFY(later.typeAndSend(fresh, "held").isEmpty());
-}
-
-void TestTrustViews::screenshots()
-{
-    const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
-    Desk d;
-    const QString bob =
-        QStringLiteral("5f3c9a0e7d21b84c6e0f9a3d2b7c1e8f4a6d0c9b3e2f1a7d8c5b4e3f2a1d0c9b");
-    d.trust.setOwnFingerprint(
-        QStringLiteral("a41e07c3b9d8f2e61c5a0b7d3e9f4c2a8b6d1e0f7c3a9b5d2e8f1c4a7b0d3e6f"));
-    d.trust.seen(kBob, bob);
-    PrivateWindow *w = d.bobWindow();
-    PrivateSession *s = d.ann.chats.sessionOf(kBob);
-    s->appendLine("ann: is this really you, bob?\r\n", Qt::black);
-    s->appendLine("bob: call me and we compare the codes\r\n", Qt::darkBlue);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    const auto shoot = [&](QWidget *what, const char *name) {
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
-        QVERIFY(what->grab().save(dir + "/" + name));
-    };
-    shoot(w, "link-not-verified.png");
-    control<QPushButton>(w, "VerifyButton")->click();
-    auto *dialog = control<QDialog>(w, "frmVerify");
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    shoot(dialog, "link-verify-dialog.png");
-    control<QPushButton>(dialog, "TheyMatch")->click();
-    shoot(w, "link-verified.png");
-    d.trust.seen(kBob, QString(bob).replace(0, 4, QStringLiteral("0000")));
-    w->resize(w->size()); // the bar takes its room in the next layout
-    shoot(w, "link-changed-key.png");
 }
 
 int main(int argc, char **argv)
