@@ -40,16 +40,17 @@ def wait(pred, seconds, what):
 class Desk:
     """Xvfb with openbox and a tray on it."""
 
-    def __init__(self):
+    def __init__(self, width=WIDTH, height=HEIGHT):
         self.procs = []
         self.display = None
+        self.width, self.height = width, height
 
     def start(self):
         for n in range(70, 130):
             if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
                 continue
             p = subprocess.Popen(["Xvfb", ":%d" % n, "-nolisten", "tcp", "-screen", "0",
-                                  "%dx%dx24" % (WIDTH, HEIGHT), "-br"],
+                                  "%dx%dx24" % (self.width, self.height), "-br"],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if nspair.wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % n)
                                  or p.poll() is not None, 10) and p.poll() is None:
@@ -112,7 +113,7 @@ class Desk:
         if crop:
             argv += ["-crop", "%dx%d+%d+%d" % crop, "+repage"]
         self.x(argv + ["-strip", path])
-        print("transfer-screenshots: wrote", path)
+        print("wrote", path)
 
     def close(self):
         for p in reversed(self.procs):

@@ -104,10 +104,10 @@ class TestTrustViews : public QObject
 private Q_SLOTS:
     void dialogFromTheContactMenu_data();
     void dialogFromTheContactMenu();
+    void enterDoesNotConfirm();
     void nothingToCompareWithoutBothCertificates();
     void marksFollowTheStore();
     void changedKeyHoldsSendingUntilDecided();
-    void screenshots();
 };
 
 void TestTrustViews::dialogFromTheContactMenu_data()
@@ -150,6 +150,25 @@ void TestTrustViews::dialogFromTheContactMenu()
         QVERIFY(!control<QPushButton>(dialog, "TheyMatch")->isEnabled());
         QCOMPARE(d.trust.entry(kBob).fingerprint, fp('b'));
     }
+}
+
+void TestTrustViews::enterDoesNotConfirm()
+{
+    // Enter right after opening, as from a key held over from typing, must not vouch for
+    // anyone: whatever button has the focus, Return takes the default, Cancel.
+    Desk d;
+    d.trust.seen(kBob, fp('b'));
+    PrivateWindow *w = d.bobWindow();
+    w->show();
+    control<QPushButton>(w, "VerifyButton")->click();
+    QPointer<QDialog> dialog = control<QDialog>(w, "frmVerify");
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && dialog->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Return);
+    QCOMPARE(d.trust.level(kBob), TrustStore::Level::Pinned);
+    QVERIFY(!dialog || !dialog->isVisible());
 }
 
 void TestTrustViews::nothingToCompareWithoutBothCertificates()
@@ -247,40 +266,6 @@ void TestTrustViews::changedKeyHoldsSendingUntilDecided()
     PrivateWindow *fresh = later.bobWindow();
     QVERIFY(!control<QFrame>(fresh, "LinkWarning")->isHidden());
     QVERIFY(later.typeAndSend(fresh, "held").isEmpty());
-}
-
-void TestTrustViews::screenshots()
-{
-    const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        QSKIP("set ZOVI_SCREENSHOT_DIR to write the pictures");
-    Desk d;
-    const QString bob =
-        QStringLiteral("5f3c9a0e7d21b84c6e0f9a3d2b7c1e8f4a6d0c9b3e2f1a7d8c5b4e3f2a1d0c9b");
-    d.trust.setOwnFingerprint(
-        QStringLiteral("a41e07c3b9d8f2e61c5a0b7d3e9f4c2a8b6d1e0f7c3a9b5d2e8f1c4a7b0d3e6f"));
-    d.trust.seen(kBob, bob);
-    PrivateWindow *w = d.bobWindow();
-    PrivateSession *s = d.ann.chats.sessionOf(kBob);
-    s->appendLine("ann: is this really you, bob?\r\n", Qt::black);
-    s->appendLine("bob: call me and we compare the codes\r\n", Qt::darkBlue);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    const auto shoot = [&](QWidget *what, const char *name) {
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
-        QVERIFY(what->grab().save(dir + "/" + name));
-    };
-    shoot(w, "link-not-verified.png");
-    control<QPushButton>(w, "VerifyButton")->click();
-    auto *dialog = control<QDialog>(w, "frmVerify");
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    shoot(dialog, "link-verify-dialog.png");
-    control<QPushButton>(dialog, "TheyMatch")->click();
-    shoot(w, "link-verified.png");
-    d.trust.seen(kBob, QString(bob).replace(0, 4, QStringLiteral("0000")));
-    w->resize(w->size()); // the bar takes its room in the next layout
-    shoot(w, "link-changed-key.png");
 }
 
 int main(int argc, char **argv)

@@ -73,7 +73,10 @@ VerifyDialog::VerifyDialog(TrustStore &trust, const QString &address, const QStr
     const bool comparable = !code.isEmpty() && entry.changedTo.isEmpty();
     m_match->setEnabled(comparable);
     m_differ->setEnabled(comparable);
-    m_match->setDefault(false);
+    // Enter must never vouch for anyone: in a dialog the focused button would take Return
+    // (the first one has the focus on opening), so only Cancel may.
+    m_match->setAutoDefault(false);
+    m_differ->setAutoDefault(false);
     m_cancel->setDefault(true);
     layout->addWidget(buttons);
     connect(m_match, &QPushButton::clicked, this, &VerifyDialog::match);
