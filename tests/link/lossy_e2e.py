@@ -71,6 +71,8 @@ class Loss(unittest.TestCase):
         self.assertTrue(nspair.wait_until(lambda: self.went_online(self.bob, "ann") and
                                           self.went_online(self.ann, "bob"), WAIT))
         control(self.ann.fifo, "chat " + nspair.B)
+        self.assertTrue(nspair.wait_until(lambda: self.transcript(self.ann), WAIT, 0.3),
+                        "ann's private window did not open")
         # The first line, before the loss, shows which way the chat goes.
         self.type(self.ann, "hello")
         self.assertTrue(nspair.wait_until(lambda: "ann> hello" in self.transcript(self.bob),
@@ -159,8 +161,8 @@ class Loss(unittest.TestCase):
             time.sleep(0.3)
             look()
         took = time.monotonic() - began
-        nspair.wait_until(lambda: len(self.received(self.bob)) >= LINES + 1, 10, 0.3)
-        got = self.received(self.bob)[1:]
+        nspair.wait_until(lambda: self.received(self.bob)[-1:] == [want[-1]], 10, 0.3)
+        got = [t for t in self.received(self.bob) if t.startswith("line ")]
         tail = [row for row in self.transcript(self.bob).splitlines() if row.startswith("ann> ")]
         arrived = len(set(got) & set(want))
         print("lossy_e2e: link, %d %% loss at A: %d lines sent, %d arrived (%d shown in all), "
@@ -185,7 +187,7 @@ class Loss(unittest.TestCase):
         while not last or last[-1] != len(self.received(self.bob)):
             last.append(len(self.received(self.bob)))
             time.sleep(1)
-        got = self.received(self.bob)[1:]
+        got = [t for t in self.received(self.bob) if t.startswith("line ")]
         self.assertNotIn(MARK, self.transcript(self.ann))
         print("lossy_e2e: plain, %d %% loss at A: %d lines sent, %d arrived, in %.1f s"
               % (LOSS, LINES, len(set(got) & set(texts(LINES))), took))
