@@ -138,7 +138,8 @@ public:
     void setUp(bool up) { m_up = up; }
     void breakKept()
     {
-        for (QTcpSocket *in : m_server.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
+        for (QTcpSocket *in :
+             m_server.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
             in->setProperty("doomed", true);
     }
     // When each connection came, in ms since the relay started.
@@ -325,7 +326,8 @@ void TestSecureLink::earlyFailureWaitsOutTheAttempt()
     constexpr int kRetries = 3;
     Copy a(m_clock, QStringLiteral("127.0.0.1"));
     Copy b(m_clock, QStringLiteral("127.0.0.3"));
-    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address), b.server.port());
+    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address),
+                b.server.port());
     a.makeLink(m_clock, b.server.port(), kTimeout, kRetries);
     QSignalSpy undelivered(a.link.get(), &SecureLink::undelivered);
     QElapsedTimer took;
@@ -342,7 +344,8 @@ void TestSecureLink::earlyFailureWaitsOutTheAttempt()
     const QList<qint64> at = relay.connectedAt();
     QCOMPARE(at.size(), kRetries + 2);
     for (int i = 1; i < at.size(); ++i)
-        QVERIFY2(at.at(i) - at.at(i - 1) >= kTimeout / 2, qPrintable(QString::number(at.at(i) - at.at(i - 1))));
+        QVERIFY2(at.at(i) - at.at(i - 1) >= kTimeout / 2,
+                 qPrintable(QString::number(at.at(i) - at.at(i - 1))));
     QVERIFY(took.elapsed() >= kRetries * kTimeout / 2);
     // Nothing is tried once the lines are given up.
     QTest::qWait(3 * kTimeout);
@@ -353,7 +356,8 @@ void TestSecureLink::contactBackWithinTheRetries()
 {
     Copy a(m_clock, QStringLiteral("127.0.0.1"));
     Copy b(m_clock, QStringLiteral("127.0.0.3"));
-    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address), b.server.port());
+    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address),
+                b.server.port());
     a.makeLink(m_clock, b.server.port(), 200, 20);
     b.makeLink(m_clock, a.server.port());
     const QString via = QStringLiteral("127.0.0.5");
@@ -381,7 +385,8 @@ void TestSecureLink::closedKeptConnectionIsTriedAgainAtOnce()
 {
     Copy a(m_clock, QStringLiteral("127.0.0.1"));
     Copy b(m_clock, QStringLiteral("127.0.0.3"));
-    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address), b.server.port());
+    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address),
+                b.server.port());
     relay.setUp(true);
     // So long that a line which waited for it could not pass below.
     a.makeLink(m_clock, b.server.port(), 120000, 1);

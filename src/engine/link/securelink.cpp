@@ -307,7 +307,7 @@ struct SecureLink::Private : transfer::LineHandler
         std::unique_ptr<LinkWorker> worker;
         quint64 lastNumber = 0;
         std::deque<Line> waiting; // the first inFlight of them are on their way
-        int inFlight = 0; // also while they wait to be tried again
+        int inFlight = 0;         // also while they wait to be tried again
         quint64 generation = 0;
         bool fresh = true;
         bool connected = false;
