@@ -41,11 +41,12 @@ struct Copy
         QVERIFY2(server.start(o, &error), qPrintable(error));
     }
 
-    void makeLink(Clock &clock, quint16 peerPort, int ackTimeoutMs = 3000)
+    void makeLink(Clock &clock, quint16 peerPort, int ackTimeoutMs = 3000, int retries = 5)
     {
         SecureLink::Options o;
         o.port = peerPort;
         o.ackTimeoutMs = ackTimeoutMs;
+        o.retries = retries;
         o.sourceAddress = address;
         link = std::make_unique<SecureLink>(clock, identity, server, o);
     }
@@ -98,6 +99,61 @@ private:
     int m_connections = 0;
 };
 
+// A contact that comes and goes: while down it drops each connection as it comes; while
+// up it passes bytes to the server. breakKept() makes the connections open now fail at
+// their next request, as a kept connection that the other side closed while idle does.
+class Relay : public QObject
+{
+    Q_OBJECT
+public:
+    Relay(const QHostAddress &listen, const QHostAddress &to, quint16 port) : m_to(to), m_port(port)
+    {
+        QVERIFY(m_server.listen(listen, port));
+        m_since.start();
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *in = m_server.nextPendingConnection()) {
+                m_connectedAt << m_since.elapsed();
+                if (!m_up) {
+                    in->abort();
+                    in->deleteLater();
+                    continue;
+                }
+                auto *out = new QTcpSocket(in);
+                connect(in, &QTcpSocket::readyRead, out, [in, out] {
+                    if (in->property("doomed").toBool()) {
+                        in->abort();
+                        out->abort();
+                        return;
+                    }
+                    out->write(in->readAll());
+                });
+                connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+                connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
+                connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
+                connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+                out->connectToHost(m_to, m_port);
+            }
+        });
+    }
+    void setUp(bool up) { m_up = up; }
+    void breakKept()
+    {
+        for (QTcpSocket *in :
+             m_server.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
+            in->setProperty("doomed", true);
+    }
+    // When each connection came, in ms since the relay started.
+    const QList<qint64> &connectedAt() const { return m_connectedAt; }
+
+private:
+    QTcpServer m_server;
+    QHostAddress m_to;
+    quint16 m_port;
+    bool m_up = false;
+    QElapsedTimer m_since;
+    QList<qint64> m_connectedAt;
+};
+
 QList<QByteArray> texts(const QSignalSpy &spy)
 {
     QList<QByteArray> out;
@@ -119,6 +175,9 @@ private Q_SLOTS:
     void noClientCertificateRefused();
     void lostAcknowledgementDeliversOnce();
     void unreachableIsUndelivered();
+    void earlyFailureWaitsOutTheAttempt();
+    void contactBackWithinTheRetries();
+    void closedKeptConnectionIsTriedAgainAtOnce();
     void floodIsBounded();
     void refusedLines();
     void releasedClosesOnceAnswered();
@@ -260,6 +319,89 @@ void TestSecureLink::unreachableIsUndelivered()
     QVERIFY(!undelivered.at(0).at(2).toString().isEmpty());
     QCOMPARE(acked.size(), 0);
     QVERIFY(!a.link->isConnected(QStringLiteral("127.0.0.6")));
+}
+
+void TestSecureLink::earlyFailureWaitsOutTheAttempt()
+{
+    constexpr int kTimeout = 200;
+    constexpr int kRetries = 3;
+    Copy a(m_clock, QStringLiteral("127.0.0.1"));
+    Copy b(m_clock, QStringLiteral("127.0.0.3"));
+    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address),
+                b.server.port());
+    a.makeLink(m_clock, b.server.port(), kTimeout, kRetries);
+    QSignalSpy undelivered(a.link.get(), &SecureLink::undelivered);
+    QElapsedTimer took;
+    took.start();
+    QCOMPARE(a.link->send(QStringLiteral("127.0.0.5"), "-hello"), quint64(1));
+    QCOMPARE(a.link->send(QStringLiteral("127.0.0.5"), "-anyone"), quint64(2));
+    QTRY_COMPARE_WITH_TIMEOUT(undelivered.size(), 2, 20000);
+    QCOMPARE(undelivered.at(0).at(1).toULongLong(), quint64(1));
+    QCOMPARE(undelivered.at(1).at(1).toULongLong(), quint64(2));
+    QVERIFY(undelivered.at(0).at(2).toString().startsWith(QStringLiteral("No connection")));
+    // Each try came when the one before had its time, not at once; a timer may fire a
+    // little early, so half of it is the bound. The second line joined the first retry,
+    // so its last try came one later.
+    const QList<qint64> at = relay.connectedAt();
+    QCOMPARE(at.size(), kRetries + 2);
+    for (int i = 1; i < at.size(); ++i)
+        QVERIFY2(at.at(i) - at.at(i - 1) >= kTimeout / 2,
+                 qPrintable(QString::number(at.at(i) - at.at(i - 1))));
+    QVERIFY(took.elapsed() >= kRetries * kTimeout / 2);
+    // Nothing is tried once the lines are given up.
+    QTest::qWait(3 * kTimeout);
+    QCOMPARE(relay.connectedAt().size(), kRetries + 2);
+}
+
+void TestSecureLink::contactBackWithinTheRetries()
+{
+    Copy a(m_clock, QStringLiteral("127.0.0.1"));
+    Copy b(m_clock, QStringLiteral("127.0.0.3"));
+    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address),
+                b.server.port());
+    a.makeLink(m_clock, b.server.port(), 200, 20);
+    b.makeLink(m_clock, a.server.port());
+    const QString via = QStringLiteral("127.0.0.5");
+    a.link->expect(via, b.identity.fingerprint());
+    QSignalSpy received(b.link.get(), &SecureLink::received);
+    QSignalSpy acked(a.link.get(), &SecureLink::delivered);
+    QSignalSpy undelivered(a.link.get(), &SecureLink::undelivered);
+
+    QVERIFY(a.link->send(via, "-1") > 0);
+    QVERIFY(a.link->send(via, "-2") > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(relay.connectedAt().size() >= 2, 20000);
+    // Lines typed while the first ones wait go behind them.
+    QVERIFY(a.link->send(via, "-3") > 0);
+    QVERIFY(a.link->send(via, "-4") > 0);
+    relay.setUp(true);
+    QTRY_COMPARE_WITH_TIMEOUT(acked.size(), 4, 20000);
+    QTest::qWait(300);
+    QCOMPARE(texts(received), (QList<QByteArray>{"-1", "-2", "-3", "-4"}));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(acked.at(i).at(1).toULongLong(), quint64(i + 1));
+    QCOMPARE(undelivered.size(), 0);
+}
+
+void TestSecureLink::closedKeptConnectionIsTriedAgainAtOnce()
+{
+    Copy a(m_clock, QStringLiteral("127.0.0.1"));
+    Copy b(m_clock, QStringLiteral("127.0.0.3"));
+    Relay relay(QHostAddress(QStringLiteral("127.0.0.5")), QHostAddress(b.address),
+                b.server.port());
+    relay.setUp(true);
+    // So long that a line which waited for it could not pass below.
+    a.makeLink(m_clock, b.server.port(), 120000, 1);
+    b.makeLink(m_clock, a.server.port());
+    const QString via = QStringLiteral("127.0.0.5");
+    QSignalSpy received(b.link.get(), &SecureLink::received);
+    QSignalSpy acked(a.link.get(), &SecureLink::delivered);
+    QVERIFY(a.link->send(via, "-first") > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(acked.size(), 1, 20000);
+    relay.breakKept();
+    QVERIFY(a.link->send(via, "-after a pause") > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(acked.size(), 2, 20000);
+    QCOMPARE(texts(received), (QList<QByteArray>{"-first", "-after a pause"}));
+    QCOMPARE(relay.connectedAt().size(), 2);
 }
 
 void TestSecureLink::floodIsBounded()

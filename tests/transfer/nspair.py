@@ -64,6 +64,30 @@ class Pair:
         sh("ip", "-n", self.b, "addr", "add", PROBE_B + "/24", "dev", "veth0")
         return self
 
+    def nft(self, ns, name, rules):
+        """Loads an nftables table of that name with those chains into ns."""
+        import tempfile
+        with tempfile.NamedTemporaryFile("w", suffix=".nft", delete=False) as f:
+            f.write("table inet %s {\n%s}\n" % (name, rules))
+        try:
+            sh("ip", "netns", "exec", ns, "nft", "-f", f.name)
+        finally:
+            os.remove(f.name)
+
+    def drop_packets(self, ns, percent):
+        """Loses that share of the packets in and out of ns."""
+        self.nft(ns, "lossy",
+                 " chain in { type filter hook input priority 0; numgen random mod 100 < %d drop; }\n"
+                 " chain out { type filter hook output priority 0; numgen random mod 100 < %d drop; }\n"
+                 % (percent, percent))
+
+    def close_port(self, ns, port):
+        """Nothing reaches or leaves port in ns, by TCP or UDP."""
+        self.nft(ns, "closed",
+                 " chain in { type filter hook input priority 0; th dport %d drop; th sport %d drop; }\n"
+                 " chain out { type filter hook output priority 0; th dport %d drop; th sport %d drop; }\n"
+                 % (port, port, port, port))
+
     def run(self, ns, argv):
         """argv to run a program inside ns (ip netns exec keeps the pid)."""
         return ["ip", "netns", "exec", ns] + list(argv)

@@ -13,11 +13,13 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -87,6 +89,8 @@ struct CallResult
     quint64 ack = 0;
     QString seen;       // fingerprint shown in a handshake during this call, "" for none
     bool mismatch = false;
+    bool reused = false; // went over a connection kept from an earlier call
+    qint64 tookMs = 0;
 };
 
 } // namespace
@@ -216,8 +220,15 @@ private:
         curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, call.body.constData());
         curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(call.body.size()));
         curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, call.fresh ? 1L : 0L);
+        const auto started = std::chrono::steady_clock::now();
         result.code = curl_easy_perform(m_easy);
+        result.tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - started)
+                            .count();
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &result.status);
+        long connects = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_NUM_CONNECTS, &connects);
+        result.reused = !call.fresh && connects == 0;
         result.seen = QString::fromLatin1(m_seen);
         result.mismatch = m_mismatch;
         if (result.code == CURLE_OK && result.status == 200) {
@@ -287,6 +298,7 @@ struct SecureLink::Private : transfer::LineHandler
     {
         quint64 number;
         QByteArray text;
+        int tries = 0; // attempts that failed
     };
 
     // What goes to one address; only on the link's thread.
@@ -295,13 +307,14 @@ struct SecureLink::Private : transfer::LineHandler
         std::unique_ptr<LinkWorker> worker;
         quint64 lastNumber = 0;
         std::deque<Line> waiting; // the first inFlight of them are on their way
-        int inFlight = 0;
-        int attempt = 0;
+        int inFlight = 0;         // also while they wait to be tried again
         quint64 generation = 0;
         bool fresh = true;
         bool connected = false;
         bool released = false; // close once nothing waits
         QString reported; // fingerprint last given to peerSeen
+        // Runs only while a failed attempt waits for its time to be up.
+        std::unique_ptr<QTimer> retryTimer;
     };
 
     // What a sender is known by on the receiving side: the session its numbers count in.
@@ -476,14 +489,40 @@ struct SecureLink::Private : transfer::LineHandler
         out.worker->submit(std::move(call));
     }
 
+    // Again from the front, on a new connection: the lines that waited behind join in.
     void resend(const QString &address, Outgoing &out)
     {
-        QByteArray body;
-        for (int i = 0; i < out.inFlight; ++i) {
-            appendLength(body, quint32(out.waiting[size_t(i)].text.size()));
-            body.append(out.waiting[size_t(i)].text);
+        out.inFlight = 0;
+        out.fresh = true;
+        pump(address);
+    }
+
+    void retryLater(const QString &address, Outgoing &out, qint64 ms)
+    {
+        if (!out.retryTimer) {
+            out.retryTimer = std::make_unique<QTimer>();
+            out.retryTimer->setSingleShot(true);
+            QObject::connect(out.retryTimer.get(), &QTimer::timeout, q, [this, address] {
+                const auto it = outgoing.find(address);
+                if (it != outgoing.end())
+                    resend(address, it->second);
+            });
         }
-        send(address, out, body, out.inFlight);
+        out.retryTimer->start(int(qBound(qint64(0), ms, qint64(options.ackTimeoutMs))));
+    }
+
+    static QString failure(const CallResult &result)
+    {
+        if (result.status == 403)
+            return SecureLink::tr("The contact refused the secure link.");
+        if (result.status == 429)
+            return SecureLink::tr("The contact refuses more lines for now.");
+        if (result.status != 0)
+            return SecureLink::tr("The contact answered with the error %1.").arg(result.status);
+        if (result.code == CURLE_OPERATION_TIMEDOUT)
+            return SecureLink::tr("The contact did not acknowledge in time.");
+        return SecureLink::tr("No connection to the contact: %1")
+            .arg(QString::fromUtf8(curl_easy_strerror(result.code)));
     }
 
     void callFinished(const QString &address, const CallResult &result);
@@ -623,7 +662,8 @@ void SecureLink::Private::callFinished(const QString &address, const CallResult 
     if (it == outgoing.end())
         return;
     Private::Outgoing &out = it->second;
-    if (result.generation != out.generation || out.inFlight == 0)
+    if (result.generation != out.generation || out.inFlight == 0 ||
+        (out.retryTimer && out.retryTimer->isActive()))
         return;
     const int count = out.inFlight;
     out.inFlight = 0;
@@ -646,7 +686,6 @@ void SecureLink::Private::callFinished(const QString &address, const CallResult 
     const quint64 last = out.waiting[size_t(count - 1)].number;
     if (result.code == CURLE_OK && result.status == 200 && result.ack == last) {
         out.connected = true;
-        out.attempt = 0;
         QList<quint64> numbers;
         for (int i = 0; i < count; ++i) {
             numbers.append(out.waiting.front().number);
@@ -661,26 +700,25 @@ void SecureLink::Private::callFinished(const QString &address, const CallResult 
     // Refusals that another try cannot change.
     const bool refused = result.status == 401 || result.status == 403 || result.status == 413 ||
                          result.status == 400 || result.status == 404;
-    if (!refused && out.attempt < options.retries) {
-        ++out.attempt;
-        out.fresh = true;
-        out.inFlight = count;
+    // A kept connection may have been closed at the other end while idle: that is no
+    // sign of the contact, so a new one is tried at once and the try is not counted.
+    if (result.reused && result.status == 0 && result.code != CURLE_OPERATION_TIMEDOUT) {
         resend(address, out);
         return;
     }
-    out.attempt = 0;
-    out.fresh = true;
-    QString why;
-    if (result.status == 403)
-        why = SecureLink::tr("The contact refused the secure link.");
-    else if (result.status == 429)
-        why = SecureLink::tr("The contact refuses more lines for now.");
-    else if (result.status != 0)
-        why = SecureLink::tr("The contact answered with the error %1.").arg(result.status);
-    else if (result.code == CURLE_OPERATION_TIMEDOUT)
-        why = SecureLink::tr("The contact did not acknowledge in time.");
-    else
-        why = SecureLink::tr("No connection to the contact: %1").arg(QString::fromUtf8(curl_easy_strerror(result.code)));
-    giveUp(address, out, count, why);
-    pump(address);
+    for (int i = 0; i < count; ++i)
+        ++out.waiting[size_t(i)].tries;
+    // Those tried often enough lead the queue: they went first each time.
+    int spent = 0;
+    while (spent < count && (refused || out.waiting[size_t(spent)].tries > options.retries))
+        ++spent;
+    giveUp(address, out, spent, failure(result));
+    if (spent == count) {
+        resend(address, out);
+        return;
+    }
+    // A quick failure (refused, reset) waits out the attempt's time: a contact that is
+    // briefly away gets its whole time, and a dead one is not hammered.
+    out.inFlight = count - spent;
+    retryLater(address, out, options.ackTimeoutMs - result.tookMs);
 }

@@ -26,8 +26,12 @@ class SecureLink : public QObject
 public:
     struct Options
     {
-        int ackTimeoutMs = 10000;  // a line not acknowledged by then is sent once more
-        int retries = 1;           // then it is reported undelivered
+        // Each attempt waits this long for its acknowledgement; one that fails sooner is
+        // tried again only when its time is up, on a new connection.
+        int ackTimeoutMs = 10000;
+        // Then the lines are reported undelivered: six attempts over a minute outlast a
+        // contact that is away for a moment, or a network that loses a third of its packets.
+        int retries = 5;
         int maxQueued = 1000;      // lines waiting per address; more are refused at once
         int maxLineBytes = 16 * 1024;
         quint16 port = 53317;      // where other copies listen (tests: their server's port)
