@@ -529,13 +529,17 @@ public:
         const qint64 ns = m_clock.nsecsElapsed() - m_start;
         m_timeout.stop();
         m_lostInRow = 0;
-        if (m_current >= m_warmup)
+        if (m_current >= m_warmup) {
             m_samples.push_back(double(ns) / 1000.0);
+            m_numbers.push_back(m_current);
+        }
         QMetaObject::invokeMethod(
             &m_timeout, [this] { next(); }, Qt::QueuedConnection);
     }
 
     int lost() const { return m_lost; }
+    // The round of each sample.
+    const std::vector<int> &numbers() const { return m_numbers; }
 
 private:
     void next()
@@ -556,33 +560,46 @@ private:
     QElapsedTimer m_clock;
     QEventLoop m_loop;
     std::vector<double> m_samples;
+    std::vector<int> m_numbers;
     qint64 m_start = 0;
     int m_current = -1;
     int m_lost = 0;
     int m_lostInRow = 0;
 };
 
-// The conversation of endpoint a with its contact, ping-ponged.
-std::vector<double> messageRounds(Endpoint &a, bool withView, int warmup, int rounds,
-                                  const char *name)
+// The conversations of the endpoints with their contacts, ping-ponged in turn (round n in
+// the conversation n % count), so that each sees the same load on the machine.
+std::vector<std::vector<double>> messageRounds(const std::vector<Endpoint *> &endpoints,
+                                               bool withView, int warmup, int rounds)
 {
-    PrivateSession *session = a.chats.open(a.other);
-    if (!session) {
-        std::fprintf(stderr, "no session for %s\n", qPrintable(a.other));
-        return {};
+    const size_t count = endpoints.size();
+    std::vector<PrivateSession *> sessions;
+    std::vector<std::unique_ptr<PrivateWindow>> views;
+    for (Endpoint *a : endpoints) {
+        PrivateSession *session = a->chats.open(a->other);
+        if (!session) {
+            std::fprintf(stderr, "no session for %s\n", qPrintable(a->other));
+            return {};
+        }
+        sessions.push_back(session);
+        views.push_back(withView ? viewOf(*a, session) : nullptr);
     }
-    std::unique_ptr<PrivateWindow> view;
-    if (withView)
-        view = viewOf(a, session);
-    Rounds r(warmup, rounds, [&](int n) { session->send(QStringLiteral("ping %1").arg(n)); });
-    LineWatch watch(
-        session->transcript(), transcriptView(view),
-        [](const QString &t) { return t.startsWith(kPong); },
-        [&r](const QString &t) { r.arrived(numberAfter(t, kPong)); });
-    std::vector<double> samples = r.run();
+    Rounds r(warmup * int(count), rounds * int(count), [&](int n) {
+        sessions[size_t(n) % count]->send(QStringLiteral("ping %1").arg(n));
+    });
+    std::vector<std::unique_ptr<LineWatch>> watches;
+    for (size_t i = 0; i < count; ++i)
+        watches.push_back(std::make_unique<LineWatch>(
+            sessions[i]->transcript(), transcriptView(views[i]),
+            [](const QString &t) { return t.startsWith(kPong); },
+            [&r](const QString &t) { r.arrived(numberAfter(t, kPong)); }));
+    const std::vector<double> samples = r.run();
     if (r.lost())
-        std::printf("%s: %d rounds lost\n", name, r.lost());
-    return samples;
+        std::printf("messages: %d rounds lost\n", r.lost());
+    std::vector<std::vector<double>> out(count);
+    for (size_t i = 0; i < samples.size(); ++i)
+        out[size_t(r.numbers()[i]) % count].push_back(samples[i]);
+    return out;
 }
 
 struct Sustained
@@ -739,12 +756,16 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
             std::printf("bare: %d rounds lost\n", r.lost());
     }
 
-    const std::vector<double> messageRtt = messageRounds(a, withView, warmup, rounds, "messages");
-    std::vector<double> linkRtt;
+    std::vector<Endpoint *> pairs{&a};
+    if (la)
+        pairs.push_back(la.get());
+    std::vector<std::vector<double>> rtts = messageRounds(pairs, withView, warmup, rounds);
+    rtts.resize(2);
+    const std::vector<double> &messageRtt = rtts[0];
+    const std::vector<double> &linkRtt = rtts[1];
     Sustained sustained;
     QList<QByteArray> burst;
     if (la) {
-        linkRtt = messageRounds(*la, withView, warmup, rounds, "link messages");
         sustained = sustain(*la, rate, seconds);
         child.write("report " + QByteArray::number(sustained.sent) + '\n');
         if (!waitUntil([&] { return !childSaid("burst ").isEmpty(); }, 20000))
