@@ -245,7 +245,8 @@ protected:
                 p.painted += region;
             if (!m_checkQueued) {
                 m_checkQueued = true;
-                QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { check(); }, Qt::QueuedConnection);
             }
         }
         return QObject::eventFilter(watched, event);
@@ -285,8 +286,7 @@ private:
             const Pending &p = m_pending[i - 1];
             if (!p.block.isValid())
                 continue;
-            const QRect line =
-                m_doc->documentLayout()->blockBoundingRect(p.block).toAlignedRect();
+            const QRect line = m_doc->documentLayout()->blockBoundingRect(p.block).toAlignedRect();
             if (!line.isEmpty() && (QRegion(line) - p.painted).isEmpty()) {
                 done = i;
                 break;
@@ -414,10 +414,9 @@ int runChild(QApplication &app, const QStringList &args, int port, int barePort,
     if (!linkFolder.isEmpty()) {
         lb = std::make_unique<Endpoint>(kLinkB, QStringLiteral("B"), kLinkA, QStringLiteral("A"),
                                         port);
-        const QString why =
-            lb->startLink(linkFolder, QStringLiteral("A"),
-                          textOption(args, QStringLiteral("--link-peer")),
-                          intOption(args, QStringLiteral("--link-port"), 0));
+        const QString why = lb->startLink(linkFolder, QStringLiteral("A"),
+                                          textOption(args, QStringLiteral("--link-peer")),
+                                          intOption(args, QStringLiteral("--link-port"), 0));
         if (!why.isEmpty() || !lb->peer.startNetwork()) {
             std::fprintf(stderr, "child: the link does not start: %s\n", qPrintable(why));
             return 1;
@@ -460,8 +459,7 @@ int runChild(QApplication &app, const QStringList &args, int port, int barePort,
         const Stats s = statsOf(linked->burstUs);
         std::printf("burst %zu %d %d %d %d %d %.1f %.1f %.1f %.1f\n", s.n, linked->outOfOrder,
                     lb->linkReceived, lb->burstReceived, lb->transport.privateSent,
-                    lb->udpPrivateReceived,
-                    s.median, s.p90, s.p99, s.max);
+                    lb->udpPrivateReceived, s.median, s.p90, s.p99, s.max);
         std::fflush(stdout);
     };
     QObject::connect(&reportWait, &QTimer::timeout, &app, report);
@@ -584,9 +582,8 @@ std::vector<std::vector<double>> messageRounds(const std::vector<Endpoint *> &en
         sessions.push_back(session);
         views.push_back(withView ? viewOf(*a, session) : nullptr);
     }
-    Rounds r(warmup * int(count), rounds * int(count), [&](int n) {
-        sessions[size_t(n) % count]->send(QStringLiteral("ping %1").arg(n));
-    });
+    Rounds r(warmup * int(count), rounds * int(count),
+             [&](int n) { sessions[size_t(n) % count]->send(QStringLiteral("ping %1").arg(n)); });
     std::vector<std::unique_ptr<LineWatch>> watches;
     for (size_t i = 0; i < count; ++i)
         watches.push_back(std::make_unique<LineWatch>(
@@ -786,7 +783,8 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
     std::printf("latency over loopback, %zu rounds after %d warm-up, two processes%s\n", m.n,
                 warmup, withView ? ", transcripts shown" : "");
     std::printf("                               round trip (us)              one way (us)\n");
-    std::printf("                            median      p90      p99     median      p90      p99\n");
+    std::printf(
+        "                            median      p90      p99     median      p90      p99\n");
     printRow("bare QUdpSocket", b);
     printRow("message over UDP", m);
     if (la)
@@ -842,8 +840,7 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
                      la->linkReceived, pings, childLinkReceived, pings + sustained.sent);
         return 1;
     }
-    ok = ok && shown == sustained.sent && sustained.delivered == sustained.sent &&
-         outOfOrder == 0;
+    ok = ok && shown == sustained.sent && sustained.delivered == sustained.sent && outOfOrder == 0;
     return ok ? 0 : 2;
 }
 } // namespace
