@@ -9,20 +9,17 @@ both show their windows on one Xvfb display with openbox and a tray. They chat, 
 codes, get a forged line from a third socket at ann's address, and finally ann comes back
 with a new certificate. Everything started and made is removed again, also when a step fails.
 """
-import argparse
 import os
 import re
-import shutil
 import socket
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "transfer"))
 import nspair  # noqa: E402
-from transfer_screenshots import TITLE, Desk, Failed, wait  # noqa: E402
+from transfer_screenshots import TITLE, Desk, Failed, run_shots, wait  # noqa: E402
 
 PORT, UDP = 53317, 5549
 WIDTH, HEIGHT = 1440, 640
@@ -234,26 +231,7 @@ class Shots:
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--out", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the work folder")
-    args = ap.parse_args()
-    if os.geteuid() != 0:
-        sys.exit("link-screenshots: needs root for the network namespaces")
-    work = tempfile.mkdtemp(prefix="zovi-link-shots-")
-    os.chmod(work, 0o755)
-    shots = Shots(os.path.abspath(args.program), os.path.abspath(args.out), work)
-    try:
-        shots.run()
-    except (Failed, RuntimeError) as e:
-        for c in shots.copies:
-            print("--- %s's log:\n%s" % (c.nick, "\n".join(c.lines()[-30:])))
-        sys.exit("link-screenshots: %s" % e)
-    finally:
-        shots.close()
-        if not args.keep:
-            shutil.rmtree(work, ignore_errors=True)
+    run_shots("link-screenshots", Shots, __doc__.split("\n\n")[0])
 
 
 if __name__ == "__main__":

@@ -274,27 +274,33 @@ class Shots:
         self.desk.close()
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def run_shots(name, make_shots, description):
+    """The command line both picture scripts share: builds make_shots(program, out, work),
+    runs it and always takes the copies and the display down again."""
+    ap = argparse.ArgumentParser(description=description)
     ap.add_argument("--program", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--keep", action="store_true", help="keep the work folder")
     args = ap.parse_args()
     if os.geteuid() != 0:
-        sys.exit("transfer-screenshots: needs root for the network namespaces")
-    work = tempfile.mkdtemp(prefix="zovi-transfer-shots-")
+        sys.exit("%s: needs root for the network namespaces" % name)
+    work = tempfile.mkdtemp(prefix="zovi-%s-" % name)
     os.chmod(work, 0o755)
-    shots = Shots(os.path.abspath(args.program), os.path.abspath(args.out), work)
+    shots = make_shots(os.path.abspath(args.program), os.path.abspath(args.out), work)
     try:
         shots.run()
     except (Failed, RuntimeError) as e:
         for c in shots.copies:
             print("--- %s's log:\n%s" % (c.nick, "\n".join(c.lines()[-30:])))
-        sys.exit("transfer-screenshots: %s" % e)
+        sys.exit("%s: %s" % (name, e))
     finally:
         shots.close()
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    run_shots("transfer-screenshots", Shots, __doc__.split("\n\n")[0])
 
 
 if __name__ == "__main__":
