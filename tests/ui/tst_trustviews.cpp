@@ -162,11 +162,11 @@ void TestTrustViews::enterDoesNotConfirm()
     w->show();
     control<QPushButton>(w, "VerifyButton")->click();
     QPointer<QDialog> dialog = control<QDialog>(w, "frmVerify");
-    dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dialog));
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus && dialog->isAncestorOf(focus));
-    QTest::keyClick(focus, Qt::Key_Return);
+    // The button that would vouch is the one to try, wherever the focus started (some
+    // platforms, Wayland among them, do not activate the dialog here).
+    auto *match = control<QPushButton>(dialog, "TheyMatch");
+    match->setFocus();
+    QTest::keyClick(match, Qt::Key_Return);
     QCOMPARE(d.trust.level(kBob), TrustStore::Level::Pinned);
     QVERIFY(!dialog || !dialog->isVisible());
 }
