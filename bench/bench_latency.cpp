@@ -74,6 +74,8 @@ const QString kLinkB = QStringLiteral("127.0.77.7");
 const QString kPing = QStringLiteral("A> ping ");
 const QString kPong = QStringLiteral("B> pong ");
 const QString kBurst = QStringLiteral("A> burst ");
+// The bare datagrams of the two floors: the plain view with its scroll bar, and without.
+const QString kFloorWords[2] = {QStringLiteral("view "), QStringLiteral("vnob ")};
 
 int intOption(const QStringList &args, const QString &name, int fallback)
 {
@@ -314,12 +316,15 @@ private:
 // its own, with the transcript's font, to which each line is appended as plain text with a
 // cursor at its end and which is kept at its end as QTextEdit::append keeps it. It holds
 // as many lines as the transcript does, so that both lay out documents of the same length.
+// Without its scroll bar it is a lower floor still: a plain one repaints its bar each line.
 class PlainView
 {
 public:
-    PlainView(const QTextBrowser *like, std::function<bool(const QString &)> wanted,
+    PlainView(const QTextBrowser *like, bool withBar, std::function<bool(const QString &)> wanted,
               std::function<void(const QString &)> shown)
     {
+        if (!withBar)
+            m_view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (like) {
             m_view.document()->setDefaultFont(like->document()->defaultFont());
             m_view.resize(like->size());
@@ -476,32 +481,40 @@ int runChild(QApplication &app, const QStringList &args, int port, int barePort,
         std::fprintf(stderr, "child: cannot bind %s:%d\n", qPrintable(kBareB), barePort);
         return 1;
     }
-    // "ping <n>" comes straight back; "view <n>" goes back once the same line as the
-    // transcript's stands painted in the plain view, which then shows the answer too.
-    std::unique_ptr<PlainView> floor;
+    // "ping <n>" comes straight back; "<floor word> <n>" goes back once the same line as
+    // the transcript's stands painted in that plain view, which then shows the answer too.
+    std::unique_ptr<PlainView> floors[2];
     QHostAddress floorTo;
     quint16 floorPort = 0;
     QObject::connect(&bare, &QUdpSocket::readyRead, &bare, [&] {
         while (bare.hasPendingDatagrams()) {
             const QNetworkDatagram d = bare.receiveDatagram();
-            const int n = numberAfter(QString::fromLatin1(d.data()), QStringLiteral("view "));
+            const QString text = QString::fromLatin1(d.data());
+            int kind = 0;
+            int n = -1;
+            for (; kind < 2 && n < 0; ++kind)
+                n = numberAfter(text, kFloorWords[kind]);
+            --kind;
             if (n < 0) {
                 bare.writeDatagram(d.data(), d.senderAddress(), d.senderPort());
                 continue;
             }
             floorTo = d.senderAddress();
             floorPort = quint16(d.senderPort());
+            std::unique_ptr<PlainView> &floor = floors[kind];
             if (!floor)
                 floor = std::make_unique<PlainView>(
-                    transcriptView(plain.view), [](const QString &t) { return t.startsWith(kPing); },
-                    [&](const QString &t) {
+                    transcriptView(plain.view), kind == 0,
+                    [](const QString &t) { return t.startsWith(kPing); },
+                    [&, kind](const QString &t) {
                         const int m = numberAfter(t, kPing);
                         QMetaObject::invokeMethod(
                             &bare,
-                            [&, m] {
-                                bare.writeDatagram("view " + QByteArray::number(m), floorTo,
-                                                   floorPort);
-                                floor->append(kPong + QString::number(m));
+                            [&, kind, m] {
+                                bare.writeDatagram(kFloorWords[kind].toLatin1() +
+                                                       QByteArray::number(m),
+                                                   floorTo, floorPort);
+                                floors[kind]->append(kPong + QString::number(m));
                             },
                             Qt::QueuedConnection);
                     });
@@ -649,11 +662,11 @@ std::vector<std::vector<double>> messageRounds(const std::vector<Endpoint *> &en
     }
     const size_t bareLane = sessions.size();
     const size_t floorLane = bareLane + 1;
-    const size_t count = floorLane + (withView ? 1 : 0);
+    const size_t count = floorLane + (withView ? 2 : 0);
     auto datagram = [&](const char *word, int n) {
         bare.writeDatagram(word + QByteArray::number(n), QHostAddress(kBareB), quint16(barePort));
     };
-    std::unique_ptr<PlainView> floor;
+    std::unique_ptr<PlainView> floors[2];
     Rounds r(warmup * int(count), rounds * int(count), [&](int n) {
         const size_t lane = size_t(n) % count;
         if (lane < bareLane) {
@@ -662,8 +675,9 @@ std::vector<std::vector<double>> messageRounds(const std::vector<Endpoint *> &en
             datagram("ping ", n);
         } else {
             // As the session does: the line leaves, then stands in the own transcript.
-            datagram("view ", n);
-            floor->append(kPing + QString::number(n));
+            const size_t kind = lane - floorLane;
+            datagram(qPrintable(kFloorWords[kind]), n);
+            floors[kind]->append(kPing + QString::number(n));
         }
     });
     std::vector<std::unique_ptr<LineWatch>> watches;
@@ -672,17 +686,21 @@ std::vector<std::vector<double>> messageRounds(const std::vector<Endpoint *> &en
             sessions[i]->transcript(), transcriptView(views[i]),
             [](const QString &t) { return t.startsWith(kPong); },
             [&r](const QString &t) { r.arrived(numberAfter(t, kPong)); }));
-    if (withView)
-        floor = std::make_unique<PlainView>(
-            transcriptView(views[0]), [](const QString &t) { return t.startsWith(kPong); },
+    for (int kind = 0; kind < 2 && withView; ++kind)
+        floors[kind] = std::make_unique<PlainView>(
+            transcriptView(views[0]), kind == 0,
+            [](const QString &t) { return t.startsWith(kPong); },
             [&r](const QString &t) { r.arrived(numberAfter(t, kPong)); });
     QObject::connect(&bare, &QUdpSocket::readyRead, &bare, [&] {
         while (bare.hasPendingDatagrams()) {
             const QString text = QString::fromLatin1(bare.receiveDatagram().data());
-            if (const int n = numberAfter(text, QStringLiteral("ping ")); n >= 0)
+            if (const int n = numberAfter(text, QStringLiteral("ping ")); n >= 0) {
                 r.arrived(n);
-            else if (const int m = numberAfter(text, QStringLiteral("view ")); m >= 0 && floor)
-                floor->append(kPong + QString::number(m));
+                continue;
+            }
+            for (int kind = 0; kind < 2; ++kind)
+                if (const int m = numberAfter(text, kFloorWords[kind]); m >= 0 && floors[kind])
+                    floors[kind]->append(kPong + QString::number(m));
         }
     });
     const std::vector<double> samples = r.run();
@@ -835,11 +853,12 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
         pairs.push_back(la.get());
     std::vector<std::vector<double>> lanes =
         messageRounds(pairs, withView, warmup, rounds, bare, barePort);
-    lanes.resize(pairs.size() + 2);
+    lanes.resize(pairs.size() + 3);
     const std::vector<double> &messageRtt = lanes[0];
     const std::vector<double> &linkRtt = la ? lanes[1] : lanes[pairs.size() + 1];
     const std::vector<double> &bareRtt = lanes[pairs.size()];
     const std::vector<double> &floorRtt = lanes[pairs.size() + 1];
+    const std::vector<double> &barlessRtt = lanes[pairs.size() + 2];
     Sustained sustained;
     QList<QByteArray> burst;
     if (la) {
@@ -861,6 +880,7 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
     const Stats b = statsOf(bareRtt);
     const Stats l = statsOf(linkRtt);
     const Stats f = statsOf(floorRtt);
+    const Stats fb = statsOf(barlessRtt);
     std::printf("latency over loopback, %zu rounds after %d warm-up, two processes, in turn%s\n",
                 m.n, warmup, withView ? ", transcripts shown" : "");
     std::printf("                               round trip (us)              one way (us)\n");
@@ -869,6 +889,8 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
     printRow("bare QUdpSocket", b);
     if (withView)
         printRow("bare + plain QTextBrowser", f);
+    if (withView)
+        printRow("the same, no scroll bar", fb);
     printRow("message over UDP", m);
     if (la)
         printRow("message over the link", l);
@@ -879,7 +901,11 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
         std::printf("  the plain view's own share %.1f us one way; UDP message / (bare + plain "
                     "view) %.2f  (target <= 1.5)\n",
                     (f.median - b.median) / 2, m.median / f.median);
-    bool ok = m.n == size_t(rounds) && b.n == size_t(rounds) && (!withView || f.n == size_t(rounds));
+    if (withView && fb.median > 0)
+        std::printf("  without its scroll bar %.1f us; UDP message / (bare + that view) %.2f\n",
+                    (fb.median - b.median) / 2, m.median / fb.median);
+    bool ok = m.n == size_t(rounds) && b.n == size_t(rounds) &&
+              (!withView || (f.n == size_t(rounds) && fb.n == size_t(rounds)));
     if (!la)
         return ok ? 0 : 2;
 
