@@ -339,8 +339,10 @@ public:
     {
         QTextCursor end(m_view.document());
         end.movePosition(QTextCursor::End);
+        end.beginEditBlock(); // one layout pass for the line, as the transcript has
         end.insertText(line);
         end.insertBlock();
+        end.endEditBlock();
         transcript::keepTail(m_view.document());
         QScrollBar *bar = m_view.verticalScrollBar();
         bar->setValue(bar->maximum());
