@@ -7,7 +7,9 @@
 //                 [--link [--link-port T] [--rate L] [--seconds S]]
 //   (--view shows each conversation in the program's private window; a line then stands in
 //   a transcript once the viewport's paints since it was added have covered all of it, and
-//   the flush after them is done)
+//   the flush after them is done; beside it, in the same rounds, the floor: a plain
+//   QTextBrowser as large as the transcript in each process, to which the same lines are
+//   appended, measured the same way)
 //
 // --link adds a second pair of peers that run what the program runs for the secure link
 // (certificate, transfer server, link; each knows the other's certificate), the same
@@ -72,6 +74,8 @@ const QString kLinkB = QStringLiteral("127.0.77.7");
 const QString kPing = QStringLiteral("A> ping ");
 const QString kPong = QStringLiteral("B> pong ");
 const QString kBurst = QStringLiteral("A> burst ");
+// The bare datagrams of the two floors: the plain view with its scroll bar, and without.
+const QString kFloorWords[2] = {QStringLiteral("view "), QStringLiteral("vnob ")};
 
 int intOption(const QStringList &args, const QString &name, int fallback)
 {
@@ -308,6 +312,47 @@ private:
     bool m_checkQueued = false;
 };
 
+// The floor of a shown line: a plain QTextBrowser of the transcript's size in a window of
+// its own, with the transcript's font, to which each line is appended as plain text with a
+// cursor at its end and which is kept at its end as QTextEdit::append keeps it. It holds
+// as many lines as the transcript does, so that both lay out documents of the same length.
+// Without its scroll bar it is a lower floor still: a plain one repaints its bar each line.
+class PlainView
+{
+public:
+    PlainView(const QTextBrowser *like, bool withBar, std::function<bool(const QString &)> wanted,
+              std::function<void(const QString &)> shown)
+    {
+        if (!withBar)
+            m_view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (like) {
+            m_view.document()->setDefaultFont(like->document()->defaultFont());
+            m_view.resize(like->size());
+        }
+        m_view.setAttribute(Qt::WA_ShowWithoutActivating);
+        m_view.show();
+        m_watch = std::make_unique<LineWatch>(m_view.document(), &m_view, std::move(wanted),
+                                              std::move(shown));
+    }
+
+    void append(const QString &line)
+    {
+        QTextCursor end(m_view.document());
+        end.movePosition(QTextCursor::End);
+        end.beginEditBlock(); // one layout pass for the line, as the transcript has
+        end.insertText(line);
+        end.insertBlock();
+        end.endEditBlock();
+        transcript::keepTail(m_view.document());
+        QScrollBar *bar = m_view.verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+
+private:
+    QTextBrowser m_view;
+    std::unique_ptr<LineWatch> m_watch;
+};
+
 struct Stats
 {
     double median = 0;
@@ -438,10 +483,44 @@ int runChild(QApplication &app, const QStringList &args, int port, int barePort,
         std::fprintf(stderr, "child: cannot bind %s:%d\n", qPrintable(kBareB), barePort);
         return 1;
     }
-    QObject::connect(&bare, &QUdpSocket::readyRead, &bare, [&bare] {
+    // "ping <n>" comes straight back; "<floor word> <n>" goes back once the same line as
+    // the transcript's stands painted in that plain view, which then shows the answer too.
+    std::unique_ptr<PlainView> floors[2];
+    QHostAddress floorTo;
+    quint16 floorPort = 0;
+    QObject::connect(&bare, &QUdpSocket::readyRead, &bare, [&] {
         while (bare.hasPendingDatagrams()) {
             const QNetworkDatagram d = bare.receiveDatagram();
-            bare.writeDatagram(d.data(), d.senderAddress(), d.senderPort());
+            const QString text = QString::fromLatin1(d.data());
+            int kind = 0;
+            int n = -1;
+            for (; kind < 2 && n < 0; ++kind)
+                n = numberAfter(text, kFloorWords[kind]);
+            --kind;
+            if (n < 0) {
+                bare.writeDatagram(d.data(), d.senderAddress(), d.senderPort());
+                continue;
+            }
+            floorTo = d.senderAddress();
+            floorPort = quint16(d.senderPort());
+            std::unique_ptr<PlainView> &floor = floors[kind];
+            if (!floor)
+                floor = std::make_unique<PlainView>(
+                    transcriptView(plain.view), kind == 0,
+                    [](const QString &t) { return t.startsWith(kPing); },
+                    [&, kind](const QString &t) {
+                        const int m = numberAfter(t, kPing);
+                        QMetaObject::invokeMethod(
+                            &bare,
+                            [&, kind, m] {
+                                bare.writeDatagram(kFloorWords[kind].toLatin1() +
+                                                       QByteArray::number(m),
+                                                   floorTo, floorPort);
+                                floors[kind]->append(kPong + QString::number(m));
+                            },
+                            Qt::QueuedConnection);
+                    });
+            floor->append(kPing + QString::number(n));
         }
     });
 
@@ -565,12 +644,13 @@ private:
     int m_lostInRow = 0;
 };
 
-// The conversations of the endpoints with their contacts, ping-ponged in turn (round n in
-// the conversation n % count), so that each sees the same load on the machine.
+// The conversations of the endpoints with their contacts, the bare sockets and (with the
+// views) the plain view, ping-ponged in turn: round n goes to lane n % count, so that each
+// sees the same load on the machine. Returns the samples of each lane in that order.
 std::vector<std::vector<double>> messageRounds(const std::vector<Endpoint *> &endpoints,
-                                               bool withView, int warmup, int rounds)
+                                               bool withView, int warmup, int rounds,
+                                               QUdpSocket &bare, int barePort)
 {
-    const size_t count = endpoints.size();
     std::vector<PrivateSession *> sessions;
     std::vector<std::unique_ptr<PrivateWindow>> views;
     for (Endpoint *a : endpoints) {
@@ -582,17 +662,53 @@ std::vector<std::vector<double>> messageRounds(const std::vector<Endpoint *> &en
         sessions.push_back(session);
         views.push_back(withView ? viewOf(*a, session) : nullptr);
     }
-    Rounds r(warmup * int(count), rounds * int(count),
-             [&](int n) { sessions[size_t(n) % count]->send(QStringLiteral("ping %1").arg(n)); });
+    const size_t bareLane = sessions.size();
+    const size_t floorLane = bareLane + 1;
+    const size_t count = floorLane + (withView ? 2 : 0);
+    auto datagram = [&](const char *word, int n) {
+        bare.writeDatagram(word + QByteArray::number(n), QHostAddress(kBareB), quint16(barePort));
+    };
+    std::unique_ptr<PlainView> floors[2];
+    Rounds r(warmup * int(count), rounds * int(count), [&](int n) {
+        const size_t lane = size_t(n) % count;
+        if (lane < bareLane) {
+            sessions[lane]->send(QStringLiteral("ping %1").arg(n));
+        } else if (lane == bareLane) {
+            datagram("ping ", n);
+        } else {
+            // As the session does: the line leaves, then stands in the own transcript.
+            const size_t kind = lane - floorLane;
+            datagram(qPrintable(kFloorWords[kind]), n);
+            floors[kind]->append(kPing + QString::number(n));
+        }
+    });
     std::vector<std::unique_ptr<LineWatch>> watches;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < sessions.size(); ++i)
         watches.push_back(std::make_unique<LineWatch>(
             sessions[i]->transcript(), transcriptView(views[i]),
             [](const QString &t) { return t.startsWith(kPong); },
             [&r](const QString &t) { r.arrived(numberAfter(t, kPong)); }));
+    for (int kind = 0; kind < 2 && withView; ++kind)
+        floors[kind] = std::make_unique<PlainView>(
+            transcriptView(views[0]), kind == 0,
+            [](const QString &t) { return t.startsWith(kPong); },
+            [&r](const QString &t) { r.arrived(numberAfter(t, kPong)); });
+    QObject::connect(&bare, &QUdpSocket::readyRead, &bare, [&] {
+        while (bare.hasPendingDatagrams()) {
+            const QString text = QString::fromLatin1(bare.receiveDatagram().data());
+            if (const int n = numberAfter(text, QStringLiteral("ping ")); n >= 0) {
+                r.arrived(n);
+                continue;
+            }
+            for (int kind = 0; kind < 2; ++kind)
+                if (const int m = numberAfter(text, kFloorWords[kind]); m >= 0 && floors[kind])
+                    floors[kind]->append(kPong + QString::number(m));
+        }
+    });
     const std::vector<double> samples = r.run();
+    QObject::disconnect(&bare, nullptr, nullptr, nullptr);
     if (r.lost())
-        std::printf("messages: %d rounds lost\n", r.lost());
+        std::printf("%d rounds lost\n", r.lost());
     std::vector<std::vector<double>> out(count);
     for (size_t i = 0; i < samples.size(); ++i)
         out[size_t(r.numbers()[i]) % count].push_back(samples[i]);
@@ -734,32 +850,17 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
         return fail(child, "");
     }
 
-    // Bare sockets first, then the messages, each with its own warm-up.
-    std::vector<double> bareRtt;
-    {
-        Rounds r(warmup, rounds, [&](int n) {
-            bare.writeDatagram("ping " + QByteArray::number(n), QHostAddress(kBareB),
-                               quint16(barePort));
-        });
-        QObject::connect(&bare, &QUdpSocket::readyRead, &bare, [&] {
-            while (bare.hasPendingDatagrams()) {
-                const QNetworkDatagram d = bare.receiveDatagram();
-                r.arrived(numberAfter(QString::fromLatin1(d.data()), QStringLiteral("ping ")));
-            }
-        });
-        bareRtt = r.run();
-        QObject::disconnect(&bare, nullptr, nullptr, nullptr);
-        if (r.lost())
-            std::printf("bare: %d rounds lost\n", r.lost());
-    }
-
     std::vector<Endpoint *> pairs{&a};
     if (la)
         pairs.push_back(la.get());
-    std::vector<std::vector<double>> rtts = messageRounds(pairs, withView, warmup, rounds);
-    rtts.resize(2);
-    const std::vector<double> &messageRtt = rtts[0];
-    const std::vector<double> &linkRtt = rtts[1];
+    std::vector<std::vector<double>> lanes =
+        messageRounds(pairs, withView, warmup, rounds, bare, barePort);
+    lanes.resize(pairs.size() + 3);
+    const std::vector<double> &messageRtt = lanes[0];
+    const std::vector<double> &linkRtt = la ? lanes[1] : lanes[pairs.size() + 1];
+    const std::vector<double> &bareRtt = lanes[pairs.size()];
+    const std::vector<double> &floorRtt = lanes[pairs.size() + 1];
+    const std::vector<double> &barlessRtt = lanes[pairs.size() + 2];
     Sustained sustained;
     QList<QByteArray> burst;
     if (la) {
@@ -780,19 +881,33 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
     const Stats m = statsOf(messageRtt);
     const Stats b = statsOf(bareRtt);
     const Stats l = statsOf(linkRtt);
-    std::printf("latency over loopback, %zu rounds after %d warm-up, two processes%s\n", m.n,
-                warmup, withView ? ", transcripts shown" : "");
+    const Stats f = statsOf(floorRtt);
+    const Stats fb = statsOf(barlessRtt);
+    std::printf("latency over loopback, %zu rounds after %d warm-up, two processes, in turn%s\n",
+                m.n, warmup, withView ? ", transcripts shown" : "");
     std::printf("                               round trip (us)              one way (us)\n");
     std::printf(
         "                            median      p90      p99     median      p90      p99\n");
     printRow("bare QUdpSocket", b);
+    if (withView)
+        printRow("bare + plain QTextBrowser", f);
+    if (withView)
+        printRow("the same, no scroll bar", fb);
     printRow("message over UDP", m);
     if (la)
         printRow("message over the link", l);
     if (b.median > 0)
         std::printf("  one-way medians, UDP message / bare       %.2f  (target <= 4)\n",
                     m.median / b.median);
-    bool ok = m.n == size_t(rounds) && b.n == size_t(rounds);
+    if (withView && f.median > 0)
+        std::printf("  the plain view's own share %.1f us one way; UDP message / (bare + plain "
+                    "view) %.2f  (target <= 1.5)\n",
+                    (f.median - b.median) / 2, m.median / f.median);
+    if (withView && fb.median > 0)
+        std::printf("  without its scroll bar %.1f us; UDP message / (bare + that view) %.2f\n",
+                    (fb.median - b.median) / 2, m.median / fb.median);
+    bool ok = m.n == size_t(rounds) && b.n == size_t(rounds) &&
+              (!withView || (f.n == size_t(rounds) && fb.n == size_t(rounds)));
     if (!la)
         return ok ? 0 : 2;
 
