@@ -144,8 +144,8 @@ def main():
         sys.stdout.flush()
         if a.trace:
             for name, argv in cases[2:]:
-                _, _, err = run_once(watch, display, argv, {"ZOVI_STARTUP_TRACE": "1"})
-                print("\ntrace of %s:" % name)
+                ms, _, err = run_once(watch, display, argv, {"ZOVI_STARTUP_TRACE": "1"})
+                print("\ntrace of %s (mapped at %.2f ms):" % (name, ms))
                 print("\n".join(l for l in err.splitlines() if l.startswith("startup:")))
     finally:
         xvfb.terminate()
