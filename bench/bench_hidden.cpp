@@ -6,7 +6,7 @@
 //
 // Runs its own Xvfb unless --display is given (then --xpid names the server's process).
 //
-//   bench_hidden [--windows N] [--lines L] [--display :D --xpid PID]
+//   bench_hidden [--windows N] [--lines L] [--cycles C] [--display :D --xpid PID]
 #include "chat/privatechats.h"
 #include "chat/privatesession.h"
 #include "chat/privatewindow.h"
@@ -24,6 +24,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,7 @@ int main(int argc, char **argv)
 {
     int windows = 20;
     int lines = 50;
+    int cycles = 3;
     std::string display;
     pid_t server = -1;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -116,6 +118,8 @@ int main(int argc, char **argv)
             windows = std::atoi(argv[++i]);
         else if (a == "--lines")
             lines = std::atoi(argv[++i]);
+        else if (a == "--cycles")
+            cycles = std::max(1, std::atoi(argv[++i]));
         else if (a == "--display")
             display = argv[++i];
         else if (a == "--xpid")
@@ -179,31 +183,37 @@ int main(int argc, char **argv)
         for (PrivateWindow *w : ws)
             w->close();
         const Memory hidden = measure(server);
-        openAll();
-        for (PrivateWindow *w : ws)
-            if (!QTest::qWaitForWindowExposed(w))
-                rc = 1;
-        const Memory again = measure(server);
-        for (PrivateWindow *w : ws)
-            w->close();
-        const Memory hiddenAgain = measure(server);
+        // Shown and hidden again, a few times: nothing may pile up on either side.
+        Memory again, hiddenAgain;
+        for (int round = 0; round < cycles; ++round) {
+            openAll();
+            for (PrivateWindow *w : ws)
+                if (!QTest::qWaitForWindowExposed(w))
+                    rc = 1;
+            again = measure(server);
+            for (PrivateWindow *w : ws)
+                w->close();
+            hiddenAgain = measure(server);
+        }
 
         std::printf("%d private windows of %d lines on %s, per window against none:\n", windows,
                     lines, display.c_str());
         std::printf("%-18s %14s %12s %12s %15s %17s\n", "", "program (KB)", "its shared",
-                    "heap in use", "X server (KB)", "both, once (KB)");
+                    "heap in use", "X server (KB)", "both (KB)");
         auto row = [&](const char *name, const Memory &m) {
             const double p = (m.rssKb - none.rssKb) / windows;
             const double x = (m.serverKb - none.serverKb) / windows;
             const double shared = (m.shmemKb - none.shmemKb) / windows;
-            std::printf("%-18s %14.0f %12.0f %12.0f %15.0f %17.0f\n", name, p, shared,
-                        (m.heapKb - none.heapKb) / windows, x, p + x - shared);
+            std::printf("%-18s %14.0f %12.0f %12.0f %15.0f %12.0f\n", name, p, shared,
+                        (m.heapKb - none.heapKb) / windows, x, p + x);
         };
         row("shown", open);
         row("closed (hidden)", hidden);
+        std::printf("after %d more rounds of opening and closing them:\n", cycles);
         row("shown again", again);
         row("hidden again", hiddenAgain);
-        std::printf("(shared: backing stores that the X server maps too)\n");
+        std::printf("(its shared: backing stores, which the X server maps too; both: the "
+                    "program and the X server)\n");
         std::printf("hidden, what was let go of each shown window's cost: program %.0f KB, X "
                     "server %.0f KB\n",
                     (open.rssKb - hiddenAgain.rssKb) / windows,
