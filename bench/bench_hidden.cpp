@@ -18,14 +18,19 @@
 #include "standard/standardfeatures.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
 #include <malloc.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <sys/uio.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,12 +48,74 @@ public:
     void send(const QString &, const QByteArray &) override {}
 };
 
+// What the X server holds for this client, by the X-Resource extension (as xrestop asks
+// it): pixmap bytes and resources of every kind.
+struct ServerShare
+{
+    double pixmapKb = -1;
+    int resources = -1;
+};
+
+ServerShare askServer()
+{
+    ServerShare r;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return r;
+    const char name[] = "X-Resource";
+    xcb_query_extension_reply_t *ext = xcb_query_extension_reply(
+        c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+    if (!ext || !ext->present) {
+        free(ext);
+        return r;
+    }
+    const uint8_t major = ext->major_opcode;
+    free(ext);
+    const uint32_t client = xcb_get_setup(c)->resource_id_base;
+    // A raw request: the header and the client's id; xcb wants two spare vectors first.
+    auto ask = [&](uint8_t minor) -> uint8_t * {
+        struct
+        {
+            uint8_t major, minor;
+            uint16_t length; // in 4-byte units
+            uint32_t client;
+        } request{major, minor, 2, client};
+        iovec parts[3] = {};
+        parts[2].iov_base = &request;
+        parts[2].iov_len = sizeof request;
+        xcb_protocol_request_t how{1, nullptr, 0, 1};
+        const unsigned seq = xcb_send_request(c, XCB_REQUEST_RAW, parts + 2, &how);
+        return static_cast<uint8_t *>(xcb_wait_for_reply(c, seq, nullptr));
+    };
+    if (uint8_t *reply = ask(3)) { // QueryClientPixmapBytes
+        uint32_t bytes = 0, overflow = 0;
+        memcpy(&bytes, reply + 8, 4);
+        memcpy(&overflow, reply + 12, 4);
+        r.pixmapKb = (double(overflow) * 4294967296.0 + bytes) / 1024.0;
+        free(reply);
+    }
+    if (uint8_t *reply = ask(2)) { // QueryClientResources
+        uint32_t types = 0;
+        memcpy(&types, reply + 8, 4);
+        r.resources = 0;
+        for (uint32_t i = 0; i < types && i < 4096; ++i) {
+            uint32_t count = 0;
+            memcpy(&count, reply + 32 + 8 * i + 4, 4);
+            r.resources += int(count);
+        }
+        free(reply);
+    }
+    return r;
+}
+
 struct Memory
 {
     double rssKb = 0;
     double shmemKb = 0;
     double heapKb = 0; // in use, whatever the allocator has not handed back
     double serverKb = 0;
+    ServerShare share;
 };
 
 double statusKb(pid_t pid, const char *field)
@@ -72,7 +139,7 @@ Memory measure(pid_t server)
         QTest::qWait(40);
     }
     return {statusKb(getpid(), "VmRSS"), statusKb(getpid(), "RssShmem"),
-            double(mallinfo2().uordblks) / 1024.0, statusKb(server, "VmRSS")};
+            double(mallinfo2().uordblks) / 1024.0, statusKb(server, "VmRSS"), askServer()};
 }
 
 pid_t startXvfb(std::string &display)
@@ -198,14 +265,16 @@ int main(int argc, char **argv)
 
         std::printf("%d private windows of %d lines on %s, per window against none:\n", windows,
                     lines, display.c_str());
-        std::printf("%-18s %14s %12s %12s %15s %17s\n", "", "program (KB)", "its shared",
-                    "heap in use", "X server (KB)", "both (KB)");
+        std::printf("%-18s %14s %12s %12s %15s %10s %15s %12s\n", "", "program (KB)", "its shared",
+                    "heap in use", "X server (KB)", "both (KB)", "X pixmaps (KB)", "X resources");
         auto row = [&](const char *name, const Memory &m) {
             const double p = (m.rssKb - none.rssKb) / windows;
             const double x = (m.serverKb - none.serverKb) / windows;
             const double shared = (m.shmemKb - none.shmemKb) / windows;
-            std::printf("%-18s %14.0f %12.0f %12.0f %15.0f %12.0f\n", name, p, shared,
-                        (m.heapKb - none.heapKb) / windows, x, p + x);
+            std::printf("%-18s %14.0f %12.0f %12.0f %15.0f %10.0f %15.1f %12.1f\n", name, p, shared,
+                        (m.heapKb - none.heapKb) / windows, x, p + x,
+                        (m.share.pixmapKb - none.share.pixmapKb) / windows,
+                        double(m.share.resources - none.share.resources) / windows);
         };
         row("shown", open);
         row("closed (hidden)", hidden);
@@ -213,7 +282,8 @@ int main(int argc, char **argv)
         row("shown again", again);
         row("hidden again", hiddenAgain);
         std::printf("(its shared: backing stores, which the X server maps too; both: the "
-                    "program and the X server)\n");
+                    "program and the X server; X pixmaps and resources: what the server holds "
+                    "for this client, by X-Resource)\n");
         std::printf("hidden, what was let go of each shown window's cost: program %.0f KB, X "
                     "server %.0f KB\n",
                     (open.rssKb - hiddenAgain.rssKb) / windows,
