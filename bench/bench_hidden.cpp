@@ -18,9 +18,9 @@
 #include "standard/standardfeatures.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <malloc.h>
@@ -29,12 +29,12 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
-#include <sys/uio.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -64,8 +64,8 @@ ServerShare askServer()
     if (!c)
         return r;
     const char name[] = "X-Resource";
-    xcb_query_extension_reply_t *ext = xcb_query_extension_reply(
-        c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+    xcb_query_extension_reply_t *ext =
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
     if (!ext || !ext->present) {
         free(ext);
         return r;
@@ -147,7 +147,9 @@ pid_t startXvfb(std::string &display)
     for (int n = 150; n < 200; ++n) {
         const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (stat(sock.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0)
             continue;
         display = ":" + std::to_string(n);

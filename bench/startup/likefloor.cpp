@@ -62,8 +62,8 @@ int main(int argc, char *argv[])
     tree->setHeaderLabels({QStringLiteral("Nickname"), QStringLiteral("Address")});
     tree->setRootIsDecorated(false);
     for (int i = 0; i < 20; ++i) {
-        auto *row = new QTreeWidgetItem(
-            tree, {QStringLiteral("contact %1").arg(i + 1), QStringLiteral("10.0.0.%1").arg(i + 2)});
+        auto *row = new QTreeWidgetItem(tree, {QStringLiteral("contact %1").arg(i + 1),
+                                               QStringLiteral("10.0.0.%1").arg(i + 2)});
         row->setIcon(0, icons[i % 4]);
     }
     layout->addWidget(tree, 3);

@@ -283,13 +283,20 @@ void TestStartup::featureWindowsAreMadeOnFirstUse_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("window");
-    QTest::newRow("options") << "mnuToolsOptions" << "frmOptions";
-    QTest::newRow("history") << "mnuHistory" << "frmHistory";
-    QTest::newRow("nearby devices") << "mnuNearby" << "frmNearby";
-    QTest::newRow("invitations") << "mnushowinvitations" << "frmConfInvitations";
-    QTest::newRow("tip of the day") << "mnuTOTD" << "frmTipOfTheDay";
-    QTest::newRow("about") << "mnuHelpAbout" << "frmAbout";
-    QTest::newRow("network scan") << "mnuNetworkscan" << "frmNetworkscan";
+    QTest::newRow("options") << "mnuToolsOptions"
+                             << "frmOptions";
+    QTest::newRow("history") << "mnuHistory"
+                             << "frmHistory";
+    QTest::newRow("nearby devices") << "mnuNearby"
+                                    << "frmNearby";
+    QTest::newRow("invitations") << "mnushowinvitations"
+                                 << "frmConfInvitations";
+    QTest::newRow("tip of the day") << "mnuTOTD"
+                                    << "frmTipOfTheDay";
+    QTest::newRow("about") << "mnuHelpAbout"
+                           << "frmAbout";
+    QTest::newRow("network scan") << "mnuNetworkscan"
+                                  << "frmNetworkscan";
 }
 
 void TestStartup::featureWindowsAreMadeOnFirstUse()
@@ -305,10 +312,10 @@ void TestStartup::featureWindowsAreMadeOnFirstUse()
     QVERIFY(main);
     QSignalSpy started(main.get(), &MainWindow::startedUp);
     QTRY_COMPARE(started.count(), 1);
-    const QStringList feature = {"frmOptions",     "frmHistory", "frmNearby",
+    const QStringList feature = {"frmOptions",         "frmHistory",     "frmNearby",
                                  "frmConfInvitations", "frmTipOfTheDay", "frmAbout",
-                                 "frmNetworkscan", "frmVerify",  "frmTransfer",
-                                 "frmNotify",      "frmPrivate", "frmConference"};
+                                 "frmNetworkscan",     "frmVerify",      "frmTransfer",
+                                 "frmNotify",          "frmPrivate",     "frmConference"};
     for (const QString &name : feature)
         QVERIFY2(!widgetNamed(name), qPrintable(name + " made at start"));
 
