@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Start-up time and memory of the program beside an empty Qt main window.
+"""Start-up time and memory of the program beside two Qt programs that it builds itself.
 
-Starts, in turn, a floor program that it builds itself (an empty QMainWindow), the
-program with a fresh home folder (its first window is the nickname prompt) and the
-program with a nickname on the command line (its first window is the main window),
-each once to warm up and then --runs times, interleaved. Each figure is the median of:
+Starts, in turn, two floor programs (an empty QMainWindow, and a main window of the same
+kind as the program's: five menus, a combo box in the menu bar's corner, a tree of 20 rows
+with icons, a text pane and a status bar), the program with a fresh home folder (its first
+window is the nickname prompt, compared with the empty window) and the program with a
+nickname on the command line (its first window is the main window, compared with the
+like-for-like one), each once to warm up and then --runs times, interleaved. Each figure is the median of:
 the time from just before the process starts to the first top-level window that the X
 server maps (MapNotify), and the resident memory 1.5 s later. Runs its own Xvfb; as
 root it runs everything in a network namespace of its own with only loopback up, so
@@ -28,17 +30,20 @@ ROOT = os.path.dirname(HERE)
 
 
 def build_tools(out):
-    """The floor program and the map watcher, built with the flags of a release build."""
+    """The floor programs and the map watcher, built with the flags of a release build."""
     os.makedirs(out, exist_ok=True)
-    floor = os.path.join(out, "floor")
     watch = os.path.join(out, "mapwatch")
     qt = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Widgets"],
                         capture_output=True, text=True, check=True).stdout.split()
-    subprocess.run(["g++", "-O2", "-g", "-fPIC", "-std=c++17",
-                    os.path.join(HERE, "startup", "floor.cpp"), "-o", floor] + qt, check=True)
+    floors = []
+    for name in ("floor", "likefloor"):
+        floors.append(os.path.join(out, name))
+        subprocess.run(["g++", "-O2", "-g", "-fPIC", "-std=c++17",
+                        os.path.join(HERE, "startup", name + ".cpp"), "-o", floors[-1]] + qt,
+                       check=True)
     subprocess.run(["cc", "-O2", os.path.join(HERE, "startup", "mapwatch.c"), "-o", watch,
                     "-lxcb"], check=True)
-    return floor, watch
+    return floors, watch
 
 
 def start_xvfb():
@@ -95,16 +100,21 @@ def main():
         cmd = "ip link set lo up && exec " + " ".join("'%s'" % x for x in inner)
         sys.exit(subprocess.call(["unshare", "--net", "--", "sh", "-c", cmd]))
 
-    floor, watch = build_tools(os.path.join(tempfile.gettempdir(), "zovi-bench-startup"))
+    (floor, likefloor), watch = build_tools(os.path.join(tempfile.gettempdir(), "zovi-bench-startup"))
     xvfb, display = start_xvfb()
     try:
-        cases = [("an empty Qt 6 QMainWindow (the floor)", [floor])]
+        empty = "an empty Qt 6 QMainWindow (floor 1)"
+        alike = "a Qt 6 main window of the same kind (floor 2)"
+        cases = [(empty, [floor]), (alike, [likefloor])]
+        against = {}
         for i, p in enumerate(a.program):
             tag = "" if len(a.program) == 1 else " #%d" % (i + 1)
             if tag:
                 print("#%d is %s" % (i + 1, p))
             cases += [("ZOVI-Chat, nickname prompt" + tag, [p]),
                       ("ZOVI-Chat with a nickname, main window" + tag, [p, "alice"])]
+            against[cases[-2][0]] = empty
+            against[cases[-1][0]] = alike
         for _, argv in cases:  # warm-up: page cache, font cache
             run_once(watch, display, argv)
         results = {name: ([], []) for name, _ in cases}
@@ -118,21 +128,24 @@ def main():
               % (display, where, a.runs))
         print("| program | first window mapped | resident memory 1.5 s later |")
         print("|---|---|---|")
-        base_ms = statistics.median(results[cases[0][0]][0])
-        base_mb = statistics.median(results[cases[0][0]][1])
+        def median(name, i):
+            return statistics.median(results[name][i])
         for name, _ in cases:
-            ms = statistics.median(results[name][0])
-            mb = statistics.median(results[name][1])
-            if name == cases[0][0]:
+            ms, mb = median(name, 0), median(name, 1)
+            if name not in against:
                 print("| %s | %.1f ms | %.1f MB |" % (name, ms, mb))
-            else:
-                print("| %s | %.1f ms (%.2fx) | %.1f MB (floor %+.1f MB) |"
-                      % (name, ms, ms / base_ms, mb, mb - base_mb))
+                continue
+            floor_no = 1 if against[name] == empty else 2
+            print("| %s | %.1f ms (%.2fx floor %d; runs %.2f-%.2fx) | %.1f MB (floor %d %+.1f MB) |"
+                  % (name, ms, ms / median(against[name], 0), floor_no,
+                     min(a / b for a, b in zip(results[name][0], results[against[name]][0])),
+                     max(a / b for a, b in zip(results[name][0], results[against[name]][0])),
+                     mb, floor_no, mb - median(against[name], 1)))
         sys.stdout.flush()
         if a.trace:
-            for name, argv in cases[1:]:
-                _, _, err = run_once(watch, display, argv, {"ZOVI_STARTUP_TRACE": "1"})
-                print("\ntrace of %s:" % name)
+            for name, argv in cases[2:]:
+                ms, _, err = run_once(watch, display, argv, {"ZOVI_STARTUP_TRACE": "1"})
+                print("\ntrace of %s (mapped at %.2f ms):" % (name, ms))
                 print("\n".join(l for l in err.splitlines() if l.startswith("startup:")))
     finally:
         xvfb.terminate()

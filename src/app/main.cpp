@@ -140,20 +140,23 @@ int main(int argc, char *argv[])
     peer.bindAddress = bind;
     const StandardFeatures features = zovi::addStandardFeatures(peer);
     zovi::startupStep("peer and features");
-    // Made at the first start, read at the others; a computer keeps its fingerprint.
+    // Made at the first start, read at the others; a computer keeps its fingerprint. Only
+    // the transfer server and the dialogs need it, so it waits until the first window is up.
     TransferIdentity transferIdentity(folder);
-    if (transferIdentity.loadOrCreate()) {
-        peer.transferFingerprint = transferIdentity.fingerprint();
-        if (!transferIdentity.notice().isEmpty())
-            peer.appendNotice(transferIdentity.notice() + QLatin1String("\r\n"), zovi::kGrey);
-    } else {
-        std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(transferIdentity.problem()));
-        peer.appendNotice(QLatin1String("--- ") + transferIdentity.problem() +
-                              QLatin1String(" ---\r\n"),
-                          zovi::kOfflineRed);
-    }
-    features.trust.setOwnFingerprint(transferIdentity.fingerprint());
-    zovi::startupStep("certificate for file transfers");
+    auto takeTransferIdentity = [&] {
+        if (transferIdentity.loadOrCreate()) {
+            peer.transferFingerprint = transferIdentity.fingerprint();
+            if (!transferIdentity.notice().isEmpty())
+                peer.appendNotice(transferIdentity.notice() + QLatin1String("\r\n"), zovi::kGrey);
+        } else {
+            std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(transferIdentity.problem()));
+            peer.appendNotice(QLatin1String("--- ") + transferIdentity.problem() +
+                                  QLatin1String(" ---\r\n"),
+                              zovi::kOfflineRed);
+        }
+        features.trust.setOwnFingerprint(transferIdentity.fingerprint());
+        zovi::startupStep("certificate for file transfers");
+    };
     SoundEffectPlayer sound;
     const QString alarm = alarmWavPath();
     features.buzz.setSoundPlayer(&sound, alarm);
@@ -227,6 +230,7 @@ int main(int argc, char *argv[])
     if (!mainWindow)
         return 0; // prompt closed without a nickname: nothing was announced
 
+    takeTransferIdentity();
     // Started once the nickname is known, which it announces; stopped before the goodbyes.
     FileTransfers::Network network;
     network.bindAddress = bind;

@@ -255,6 +255,7 @@ private Q_SLOTS:
     void firstMessageShowsWindow_data();
     void firstMessageShowsWindow();
     void hiddenWindowComesBackWithItsTranscript();
+    void hiddenWindowLetsGoOfItsNativeWindow();
     void scriptLineGoesAsIfTyped_data();
     void scriptLineGoesAsIfTyped();
     void destroyingCloseTakesANewSlot();
@@ -396,6 +397,40 @@ void TestPrivateWindow::hiddenWindowComesBackWithItsTranscript()
     QCOMPARE(c.bob.chats.windowCount(), 1);
     const QString text = outText(w);
     QVERIFY2(text.contains("ann> first\nann> second"), qPrintable(text));
+    QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(), QString("half typed"));
+}
+
+void TestPrivateWindow::hiddenWindowLetsGoOfItsNativeWindow()
+{
+    Chat c;
+    c.annOpens();
+    c.annSays("first");
+    PrivateWindow *w = c.bobWindows->window(1);
+    auto bobOpens = [&c] { return c.bobWindows->window(c.bob.chats.open("127.0.0.2")->slot()); };
+    QCOMPARE(bobOpens(), w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->setGeometry(QRect(QPoint(120, 90), w->size() + QSize(40, 30)));
+    const QRect before = w->geometry();
+    QTest::keyClicks(child<QPlainTextEdit>(w, "intext"), "half typed");
+
+    QVERIFY(!w->close()); // only hidden
+    QTRY_VERIFY(!w->windowHandle());
+    QVERIFY(!w->testAttribute(Qt::WA_WState_Created));
+    c.annSays("second"); // brings it back minimised, on a new native window
+    QVERIFY(windowstate::keptBack(w));
+    QVERIFY(w->windowHandle());
+
+    // Minimised is not hidden: the task bar keeps its entry.
+    QTest::qWait(20);
+    QVERIFY(w->windowHandle());
+    QVERIFY(!w->close());
+    QTRY_VERIFY(!w->windowHandle());
+
+    // Opened again by the user: the same place, size and contents.
+    QCOMPARE(bobOpens(), w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->geometry(), before);
+    QVERIFY2(outText(w).contains("ann> first\nann> second"), qPrintable(outText(w)));
     QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(), QString("half typed"));
 }
 

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void secondUnloadDoesNothing();
     void startWorkWaitsForTheFirstWindow_data();
     void startWorkWaitsForTheFirstWindow();
+    void featureWindowsAreMadeOnFirstUse_data();
+    void featureWindowsAreMadeOnFirstUse();
 
 private:
     const HostIdentity m_host{"ws-lab-07", "10.1.2.3"};
@@ -266,6 +268,67 @@ int main(int argc, char **argv)
 }
 
 #include "tst_startup.moc"
+
+namespace {
+QWidget *widgetNamed(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+} // namespace
+
+void TestStartup::featureWindowsAreMadeOnFirstUse_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("options") << "mnuToolsOptions"
+                             << "frmOptions";
+    QTest::newRow("history") << "mnuHistory"
+                             << "frmHistory";
+    QTest::newRow("nearby devices") << "mnuNearby"
+                                    << "frmNearby";
+    QTest::newRow("invitations") << "mnushowinvitations"
+                                 << "frmConfInvitations";
+    QTest::newRow("tip of the day") << "mnuTOTD"
+                                    << "frmTipOfTheDay";
+    QTest::newRow("about") << "mnuHelpAbout"
+                           << "frmAbout";
+    QTest::newRow("network scan") << "mnuNetworkscan"
+                                  << "frmNetworkscan";
+}
+
+void TestStartup::featureWindowsAreMadeOnFirstUse()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, window);
+    MemorySettingsStore store;
+    store.save("Options", "TipOTDay", "0");
+    Peer peer(store, m_clock);
+    const StandardFeatures features = zovi::addStandardFeatures(peer);
+    Startup startup(peer, features, m_host);
+    auto main = startup.run("bob");
+    QVERIFY(main);
+    QSignalSpy started(main.get(), &MainWindow::startedUp);
+    QTRY_COMPARE(started.count(), 1);
+    const QStringList feature = {"frmOptions",         "frmHistory",     "frmNearby",
+                                 "frmConfInvitations", "frmTipOfTheDay", "frmAbout",
+                                 "frmNetworkscan",     "frmVerify",      "frmTransfer",
+                                 "frmNotify",          "frmPrivate",     "frmConference"};
+    for (const QString &name : feature)
+        QVERIFY2(!widgetNamed(name), qPrintable(name + " made at start"));
+
+    auto *a = main->findChild<QAction *>(action);
+    QVERIFY(a);
+    a->trigger();
+    QTRY_VERIFY(widgetNamed(window) && widgetNamed(window)->isVisible());
+    QWidget *made = widgetNamed(window);
+    a->trigger(); // the second use shows the same window
+    QCOMPARE(widgetNamed(window), made);
+    made->close();
+    QVERIFY(main->unload());
+}
 
 void TestStartup::startWorkWaitsForTheFirstWindow_data()
 {

@@ -585,6 +585,22 @@ void PrivateWindow::hideEvent(QHideEvent *event)
 {
     m_activationAsked = false;
     QWidget::hideEvent(event);
+    // Minimised it stays in the task bar; only a window the program hid lets go.
+    if (!event->spontaneous() && !m_shuttingDown)
+        QTimer::singleShot(0, this, &PrivateWindow::releaseWhileHidden);
+}
+
+void PrivateWindow::releaseWhileHidden()
+{
+    // The native window and its backing store are most of what a window costs, on both
+    // sides of the display connection; the next show makes them again, where it was.
+    if (!isHidden() || m_shuttingDown || !testAttribute(Qt::WA_WState_Created))
+        return;
+    const QPoint frame = onscreen::framePosition(this);
+    destroy();
+    m_shownMinimized = false;
+    if (onscreen::positionsApply())
+        move(frame);
 }
 
 void PrivateWindow::changeEvent(QEvent *event)

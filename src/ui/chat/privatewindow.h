@@ -110,6 +110,7 @@ protected:
 private:
     void buildControls();
     void setShowQuietly(bool quiet);
+    void releaseWhileHidden();
     void applyStandardFont();
     void layoutControls();
     void placeLiveType();
