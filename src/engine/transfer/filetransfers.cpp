@@ -33,6 +33,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 namespace {
@@ -48,6 +49,9 @@ constexpr int kProgressEveryMs = 250;
 constexpr int kRegisterTimeoutMs = 5000;
 constexpr qint64 kContactAskIntervalMs = 60 * 1000;
 constexpr int kMaxAskedContacts = 5000;
+// One register tells both sides of each other. Of two copies that see each other come on
+// line, the one at the lower address asks; the other waits this long for that ask.
+constexpr qint64 kRegisterWaitMs = 5000;
 // Finished transfers kept for the views; the oldest go first.
 constexpr int kMaxKeptTransfers = 500;
 
@@ -209,6 +213,8 @@ struct FileTransfers::Private
     QString lastAlias;
     // Contacts asked by a register of their own, and when: one ask a minute each.
     QHash<QString, qint64> askedAt;
+    std::deque<std::pair<qint64, QString>> registerWaiting; // due (clock ms), contact
+    QTimer registerTimer;
     quint16 contactPort = DeviceInfo::kDefaultPort;
 
     TransferInfo *info(int id)
@@ -713,10 +719,39 @@ struct FileTransfers::Private
         if (askedAt.size() >= kMaxAskedContacts)
             askedAt.clear();
         askedAt.insert(ip, now);
+        bool ok = false;
+        bool theirsOk = false;
+        const quint32 own = QHostAddress(peer.ownIp).toIPv4Address(&ok);
+        const quint32 theirs = QHostAddress(ip).toIPv4Address(&theirsOk);
+        if (ok && theirsOk && own > theirs && registerWaiting.size() < size_t(kMaxAskedContacts)) {
+            registerWaiting.emplace_back(now + kRegisterWaitMs, ip);
+            if (!registerTimer.isActive())
+                registerTimer.start(int(kRegisterWaitMs));
+            return;
+        }
+        registerContact(ip);
+    }
+
+    void registerContact(const QString &ip)
+    {
         DeviceInfo target;
         target.port = contactPort;
         target.fingerprint.clear();
         postRegister(ip, target, true);
+    }
+
+    void registerWaitingTick()
+    {
+        const qint64 now = peer.clock().elapsedMs();
+        while (!registerWaiting.empty() && registerWaiting.front().first <= now) {
+            const QString ip = std::move(registerWaiting.front().second);
+            registerWaiting.pop_front();
+            // Its register told us of it meanwhile: asking back would only repeat it.
+            if (running && discovery && !discovery->canTakeFiles(ip))
+                registerContact(ip);
+        }
+        if (!registerWaiting.empty())
+            registerTimer.start(int(qMax<qint64>(1, registerWaiting.front().first - now)));
     }
 
     void applySettings()
@@ -732,6 +767,8 @@ FileTransfers::FileTransfers(Peer &peer, PrivateChats &chats, History &history, 
     : QObject(parent), d(std::make_unique<Private>(this, peer, chats, history))
 {
     d->progressTimer.setInterval(kProgressEveryMs);
+    d->registerTimer.setSingleShot(true);
+    connect(&d->registerTimer, &QTimer::timeout, this, [this] { d->registerWaitingTick(); });
     connect(&d->progressTimer, &QTimer::timeout, this, [this] { d->flushProgress(); });
     d->session.setContactCheck([this](const transfer::Offer &offer) {
         return d->peer.contacts().find(offer.address.toString()) != nullptr;
@@ -842,6 +879,16 @@ void FileTransfers::askContactsOf(Presence &presence)
             });
 }
 
+int FileTransfers::registersWaiting() const
+{
+    return int(d->registerWaiting.size());
+}
+
+void FileTransfers::registerWaitingTick()
+{
+    d->registerWaitingTick();
+}
+
 void FileTransfers::updateOwnInfo()
 {
     if (!d->running)
@@ -875,6 +922,8 @@ void FileTransfers::stop()
                 Qt::BlockingQueuedConnection);
     }
     d->session.cancel();
+    d->registerWaiting.clear();
+    d->registerTimer.stop();
     if (d->server)
         d->server->stop();
     d->server.reset();

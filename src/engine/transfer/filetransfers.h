@@ -124,7 +124,13 @@ public:
     // Contacts that come on line and were not heard announcing are asked by a register
     // of our own (at most once a minute each), so that they are found where multicast
     // does not reach.
+    // Of two copies that each see the other come on line, the one at the higher address
+    // waits a few seconds for the other's register, which tells both sides, and asks only
+    // if none came.
     void askContactsOf(Presence &presence);
+    int registersWaiting() const;
+    // Asks the waiting contacts that are due by the clock and were not heard from.
+    void registerWaitingTick();
     Discovery *discovery() const;
     // Whether the contact at ip announced itself as able to take files.
     bool canTakeFiles(const QString &ip) const;
