@@ -182,8 +182,8 @@ private Q_SLOTS:
     void refusesWhatCannotBeSent();
     void announcementIsAnsweredByRegister();
     void aContactOnLineIsAskedDirectly();
-    void ofTwoCopiesTheLowerAddressAsks_data();
-    void ofTwoCopiesTheLowerAddressAsks();
+    void contactsAreAskedOnlyIfNotHeard_data();
+    void contactsAreAskedOnlyIfNotHeard();
 };
 
 void TestFileTransfers::sendsAFolderWithOddNames()
@@ -512,33 +512,38 @@ void TestFileTransfers::aContactOnLineIsAskedDirectly()
     Pair p;
     p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
     QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
-    // No multicast here: bob is found only because he answered ann's scan.
-    p.ann->node.presence.presenceScan();
-    p.net.deliverAll();
+    // No multicast here: bob is found only because he answered ann's scan, and only
+    // after the wait for a register that might have told ann of him.
+    auto scanAndWait = [&] {
+        p.ann->node.presence.presenceScan();
+        p.net.deliverAll();
+        p.clock.advance(3001);
+        p.ann->transfers.registerWaitingTick();
+    };
+    scanAndWait();
     QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
     const DiscoveredDevice *d = p.ann->transfers.discovery()->findByAddress(kBob);
     QCOMPARE(d->info.fingerprint, p.bob->identity.fingerprint());
     QCOMPARE(d->info.port, int(p.bob->transfers.port()));
     // Asked once a minute at most: forgotten again, he is not asked at the next notice.
     p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
-    p.ann->node.presence.presenceScan();
-    p.net.deliverAll();
+    scanAndWait();
+    QCOMPARE(p.ann->transfers.registersWaiting(), 0);
     QTest::qWait(300);
     QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
     p.clock.advance(61 * 1000);
-    p.ann->node.presence.presenceScan();
-    p.net.deliverAll();
+    scanAndWait();
     QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
 }
 
-void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks_data()
+void TestFileTransfers::contactsAreAskedOnlyIfNotHeard_data()
 {
     QTest::addColumn<bool>("heardMeanwhile");
-    QTest::newRow("its register came: not asked back") << true;
-    QTest::newRow("nothing came: asked after the wait") << false;
+    QTest::newRow("their registers came: nobody asked") << true;
+    QTest::newRow("nothing came: the one above first") << false;
 }
 
-void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
+void TestFileTransfers::contactsAreAskedOnlyIfNotHeard()
 {
     QFETCH(bool, heardMeanwhile);
     // bob at .3 between a contact below (.2) and one above (.4); their ports only count
@@ -575,24 +580,27 @@ void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
 
     bob.node.presence.presenceScan();
     net.deliverAll();
-    // The one above is asked at once; the one below is to ask bob.
-    QVERIFY(QTest::qWaitFor([&] { return aboveAsked == 1; }, kWaitMs));
-    QCOMPARE(bob.transfers.registersWaiting(), 1);
-    if (heardMeanwhile)
-        bob.transfers.discovery()->addRegistered(
-            below, DeviceInfo::own("low", QString(64, QLatin1Char('a')), 53317, true));
-    bob.transfers.registerWaitingTick(); // not due yet
-    QCOMPARE(bob.transfers.registersWaiting(), 1);
-    clock.advance(5001);
-    bob.transfers.registerWaitingTick();
-    QCOMPARE(bob.transfers.registersWaiting(), 0);
+    QCOMPARE(bob.transfers.registersWaiting(), 2);
     if (heardMeanwhile) {
-        QTest::qWait(300);
-        QCOMPARE(belowAsked, 0);
-    } else {
-        QVERIFY(QTest::qWaitFor([&] { return belowAsked == 1; }, kWaitMs));
+        // As their registers, or the answers to bob's announcement, would tell him.
+        for (const QString &ip : {below, above})
+            bob.transfers.discovery()->addRegistered(
+                ip, DeviceInfo::own(ip, QString(64, ip.back()), 53317, true));
     }
-    QCOMPARE(aboveAsked, 1);
+    auto after = [&](qint64 ms) {
+        clock.advance(ms);
+        bob.transfers.registerWaitingTick();
+        QTest::qWait(300);
+    };
+    after(100);
+    QCOMPARE(belowAsked + aboveAsked, 0);
+    after(3000);
+    QCOMPARE(aboveAsked, heardMeanwhile ? 0 : 1);
+    QCOMPARE(belowAsked, 0);
+    after(3000);
+    QCOMPARE(belowAsked, heardMeanwhile ? 0 : 1);
+    QCOMPARE(aboveAsked, heardMeanwhile ? 0 : 1);
+    QCOMPARE(bob.transfers.registersWaiting(), 0);
 }
 
 QTEST_MAIN(TestFileTransfers)

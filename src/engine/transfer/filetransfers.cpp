@@ -33,7 +33,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 
 namespace {
@@ -49,9 +48,11 @@ constexpr int kProgressEveryMs = 250;
 constexpr int kRegisterTimeoutMs = 5000;
 constexpr qint64 kContactAskIntervalMs = 60 * 1000;
 constexpr int kMaxAskedContacts = 5000;
-// One register tells both sides of each other. Of two copies that see each other come on
-// line, the one at the lower address asks; the other waits this long for that ask.
-constexpr qint64 kRegisterWaitMs = 5000;
+// One register tells both sides of each other, and an announcement is answered by one. So
+// a contact that comes on line is asked only after a while, if nothing told us of it by
+// then; of two copies that see each other come on line, the one at the higher address
+// waits twice as long, for the other's ask.
+constexpr qint64 kRegisterWaitMs = 3000;
 // Finished transfers kept for the views; the oldest go first.
 constexpr int kMaxKeptTransfers = 500;
 
@@ -213,7 +214,7 @@ struct FileTransfers::Private
     QString lastAlias;
     // Contacts asked by a register of their own, and when: one ask a minute each.
     QHash<QString, qint64> askedAt;
-    std::deque<std::pair<qint64, QString>> registerWaiting; // due (clock ms), contact
+    std::multimap<qint64, QString> registerWaiting; // due (clock ms), contact
     QTimer registerTimer;
     quint16 contactPort = DeviceInfo::kDefaultPort;
 
@@ -719,17 +720,23 @@ struct FileTransfers::Private
         if (askedAt.size() >= kMaxAskedContacts)
             askedAt.clear();
         askedAt.insert(ip, now);
-        bool ok = false;
-        bool theirsOk = false;
-        const quint32 own = QHostAddress(peer.ownIp).toIPv4Address(&ok);
-        const quint32 theirs = QHostAddress(ip).toIPv4Address(&theirsOk);
-        if (ok && theirsOk && own > theirs && registerWaiting.size() < size_t(kMaxAskedContacts)) {
-            registerWaiting.emplace_back(now + kRegisterWaitMs, ip);
-            if (!registerTimer.isActive())
-                registerTimer.start(int(kRegisterWaitMs));
+        if (registerWaiting.size() >= size_t(kMaxAskedContacts)) {
+            registerContact(ip);
             return;
         }
-        registerContact(ip);
+        const quint32 own = QHostAddress(peer.ownIp).toIPv4Address();
+        const qint64 wait = own > QHostAddress(ip).toIPv4Address() ? 2 * kRegisterWaitMs
+                                                                   : kRegisterWaitMs;
+        registerWaiting.emplace(now + wait, ip);
+        planRegisters(now);
+    }
+
+    void planRegisters(qint64 now)
+    {
+        if (registerWaiting.empty())
+            registerTimer.stop();
+        else
+            registerTimer.start(int(qMax<qint64>(1, registerWaiting.begin()->first - now)));
     }
 
     void registerContact(const QString &ip)
@@ -743,15 +750,14 @@ struct FileTransfers::Private
     void registerWaitingTick()
     {
         const qint64 now = peer.clock().elapsedMs();
-        while (!registerWaiting.empty() && registerWaiting.front().first <= now) {
-            const QString ip = std::move(registerWaiting.front().second);
-            registerWaiting.pop_front();
+        while (!registerWaiting.empty() && registerWaiting.begin()->first <= now) {
+            const QString ip = std::move(registerWaiting.begin()->second);
+            registerWaiting.erase(registerWaiting.begin());
             // Its register told us of it meanwhile: asking back would only repeat it.
             if (running && discovery && !discovery->canTakeFiles(ip))
                 registerContact(ip);
         }
-        if (!registerWaiting.empty())
-            registerTimer.start(int(qMax<qint64>(1, registerWaiting.front().first - now)));
+        planRegisters(now);
     }
 
     void applySettings()

@@ -124,9 +124,9 @@ public:
     // Contacts that come on line and were not heard announcing are asked by a register
     // of our own (at most once a minute each), so that they are found where multicast
     // does not reach.
-    // Of two copies that each see the other come on line, the one at the higher address
-    // waits a few seconds for the other's register, which tells both sides, and asks only
-    // if none came.
+    // Each is asked a few seconds later, unless a register (its own, or the answer to an
+    // announcement) told us of it meanwhile; of two copies that see each other come on
+    // line, the one at the higher address waits longer, for the other's ask.
     void askContactsOf(Presence &presence);
     int registersWaiting() const;
     // Asks the waiting contacts that are due by the clock and were not heard from.
