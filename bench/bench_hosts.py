@@ -71,7 +71,7 @@ class Bed(lanbed.Lan):
         real = self.program
         wrapper = os.path.join(self.dir, "perf%d.sh" % i)
         with open(wrapper, "w") as f:
-            f.write("#!/bin/sh\nexec perf record -q -F 4000 -g -o %s -- %s \"$@\"\n" %
+            f.write("#!/bin/sh\nexec perf record -q -F 1000 --call-graph dwarf,16384 -o %s -- %s \"$@\"\n" %
                     (os.path.join(self.dir, "perf%d.data" % i), real))
         os.chmod(wrapper, 0o755)
         self.program = wrapper

@@ -492,8 +492,13 @@ void TestFileTransfers::announcementIsAnsweredByRegister()
     ann.announce = true;
     p.bob->transfers.discovery()->handleDatagram(ann.toJson(), QHostAddress(kAnn));
     QVERIFY(p.bob->transfers.canTakeFiles(kAnn));
-    // bob answers by POST /register to ann's server: ann learns of bob from its body. (On
-    // loopback bob's request leaves from 127.0.0.1, so bob is known by his certificate.)
+    // bob answers by POST /register to ann's server, within a few seconds, so that all who
+    // hear her do not answer at once: ann learns of bob from its body. (On loopback bob's
+    // request leaves from 127.0.0.1, so bob is known by his certificate.)
+    QCOMPARE(p.bob->transfers.registersWaiting(), 1);
+    p.clock.advance(3000);
+    p.bob->transfers.registerWaitingTick();
+    QCOMPARE(p.bob->transfers.registersWaiting(), 0);
     QVERIFY(QTest::qWaitFor(
         [&] {
             const DiscoveredDevice *d =

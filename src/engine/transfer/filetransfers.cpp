@@ -24,6 +24,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -53,6 +54,10 @@ constexpr int kMaxAskedContacts = 5000;
 // then; of two copies that see each other come on line, the one at the higher address
 // waits twice as long, for the other's ask.
 constexpr qint64 kRegisterWaitMs = 3000;
+// Every device that hears an announcement answers it by a register. Spread over this long,
+// the answers do not reach the new device in one burst, where they queue for its TLS
+// handshakes, time out and fall back to multicast answers that every device receives.
+constexpr int kAnswerSpreadMs = 3000;
 // Finished transfers kept for the views; the oldest go first.
 constexpr int kMaxKeptTransfers = 500;
 
@@ -215,6 +220,7 @@ struct FileTransfers::Private
     // Contacts asked by a register of their own, and when: one ask a minute each.
     QHash<QString, qint64> askedAt;
     std::multimap<qint64, QString> registerWaiting; // due (clock ms), contact
+    std::multimap<qint64, std::pair<QString, DeviceInfo>> answerWaiting; // due, announcer
     QTimer registerTimer;
     quint16 contactPort = DeviceInfo::kDefaultPort;
 
@@ -731,12 +737,29 @@ struct FileTransfers::Private
         planRegisters(now);
     }
 
+    void answerAnnouncement(const QString &address, const DeviceInfo &info)
+    {
+        if (answerWaiting.size() >= size_t(kMaxAskedContacts)) {
+            postRegister(address, info);
+            return;
+        }
+        const qint64 now = peer.clock().elapsedMs();
+        answerWaiting.emplace(now + QRandomGenerator::global()->bounded(kAnswerSpreadMs),
+                              std::make_pair(address, info));
+        planRegisters(now);
+    }
+
     void planRegisters(qint64 now)
     {
-        if (registerWaiting.empty())
+        qint64 next = -1;
+        if (!registerWaiting.empty())
+            next = registerWaiting.begin()->first;
+        if (!answerWaiting.empty() && (next < 0 || answerWaiting.begin()->first < next))
+            next = answerWaiting.begin()->first;
+        if (next < 0)
             registerTimer.stop();
         else
-            registerTimer.start(int(qMax<qint64>(1, registerWaiting.begin()->first - now)));
+            registerTimer.start(int(qMax<qint64>(1, next - now)));
     }
 
     void registerContact(const QString &ip)
@@ -750,6 +773,12 @@ struct FileTransfers::Private
     void registerWaitingTick()
     {
         const qint64 now = peer.clock().elapsedMs();
+        while (!answerWaiting.empty() && answerWaiting.begin()->first <= now) {
+            const auto [address, info] = std::move(answerWaiting.begin()->second);
+            answerWaiting.erase(answerWaiting.begin());
+            if (running && discovery)
+                postRegister(address, info);
+        }
         while (!registerWaiting.empty() && registerWaiting.begin()->first <= now) {
             const QString ip = std::move(registerWaiting.begin()->second);
             registerWaiting.erase(registerWaiting.begin());
@@ -859,7 +888,9 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
     d->discovery = std::make_unique<Discovery>(d->peer.clock(), d->ownInfo(), config);
     connect(
         d->discovery.get(), &Discovery::registerRequested, this,
-        [this](const QString &address, const DeviceInfo &info) { d->postRegister(address, info); });
+        [this](const QString &address, const DeviceInfo &info) {
+            d->answerAnnouncement(address, info);
+        });
     connect(d->discovery.get(), &Discovery::devicesChanged, this, &FileTransfers::devicesChanged);
     if (network.discovery) {
         if (!d->discovery->start())
@@ -887,7 +918,7 @@ void FileTransfers::askContactsOf(Presence &presence)
 
 int FileTransfers::registersWaiting() const
 {
-    return int(d->registerWaiting.size());
+    return int(d->registerWaiting.size() + d->answerWaiting.size());
 }
 
 void FileTransfers::registerWaitingTick()
@@ -929,6 +960,7 @@ void FileTransfers::stop()
     }
     d->session.cancel();
     d->registerWaiting.clear();
+    d->answerWaiting.clear();
     d->registerTimer.stop();
     if (d->server)
         d->server->stop();

@@ -128,8 +128,9 @@ public:
     // announcement) told us of it meanwhile; of two copies that see each other come on
     // line, the one at the higher address waits longer, for the other's ask.
     void askContactsOf(Presence &presence);
+    // Those, and the answers to announcements, which go within a few seconds, spread.
     int registersWaiting() const;
-    // Asks the waiting contacts that are due by the clock and were not heard from.
+    // Sends the registers that are due by the clock, skipping contacts heard from meanwhile.
     void registerWaitingTick();
     Discovery *discovery() const;
     // Whether the contact at ip announced itself as able to take files.
