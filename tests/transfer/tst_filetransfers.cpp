@@ -4,6 +4,7 @@
 #include "memorynetwork.h"
 #include "transfer/filetransfers.h"
 #include "transfer/identity.h"
+#include "transfer/transferserver.h"
 #include "filetree.h"
 
 #include <QDirIterator>
@@ -182,8 +183,9 @@ private Q_SLOTS:
     void refusesWhatCannotBeSent();
     void announcementIsAnsweredByRegister();
     void aContactOnLineIsAskedDirectly();
-    void contactsAreAskedOnlyIfNotHeard_data();
-    void contactsAreAskedOnlyIfNotHeard();
+    void ofTwoCopiesTheLowerAddressAsks_data();
+    void ofTwoCopiesTheLowerAddressAsks();
+    void anAnnouncerRegisteredWithMeanwhileIsNotAnswered();
 };
 
 void TestFileTransfers::sendsAFolderWithOddNames()
@@ -517,38 +519,33 @@ void TestFileTransfers::aContactOnLineIsAskedDirectly()
     Pair p;
     p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
     QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
-    // No multicast here: bob is found only because he answered ann's scan, and only
-    // after the wait for a register that might have told ann of him.
-    auto scanAndWait = [&] {
-        p.ann->node.presence.presenceScan();
-        p.net.deliverAll();
-        p.clock.advance(3001);
-        p.ann->transfers.registerWaitingTick();
-    };
-    scanAndWait();
+    // No multicast here: bob is found only because he answered ann's scan.
+    p.ann->node.presence.presenceScan();
+    p.net.deliverAll();
     QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
     const DiscoveredDevice *d = p.ann->transfers.discovery()->findByAddress(kBob);
     QCOMPARE(d->info.fingerprint, p.bob->identity.fingerprint());
     QCOMPARE(d->info.port, int(p.bob->transfers.port()));
     // Asked once a minute at most: forgotten again, he is not asked at the next notice.
     p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
-    scanAndWait();
-    QCOMPARE(p.ann->transfers.registersWaiting(), 0);
+    p.ann->node.presence.presenceScan();
+    p.net.deliverAll();
     QTest::qWait(300);
     QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
     p.clock.advance(61 * 1000);
-    scanAndWait();
+    p.ann->node.presence.presenceScan();
+    p.net.deliverAll();
     QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
 }
 
-void TestFileTransfers::contactsAreAskedOnlyIfNotHeard_data()
+void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks_data()
 {
     QTest::addColumn<bool>("heardMeanwhile");
-    QTest::newRow("their registers came: nobody asked") << true;
-    QTest::newRow("nothing came: the one above first") << false;
+    QTest::newRow("its register came: not asked back") << true;
+    QTest::newRow("nothing came: asked after the wait") << false;
 }
 
-void TestFileTransfers::contactsAreAskedOnlyIfNotHeard()
+void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
 {
     QFETCH(bool, heardMeanwhile);
     // bob at .3 between a contact below (.2) and one above (.4); their ports only count
@@ -585,27 +582,45 @@ void TestFileTransfers::contactsAreAskedOnlyIfNotHeard()
 
     bob.node.presence.presenceScan();
     net.deliverAll();
-    QCOMPARE(bob.transfers.registersWaiting(), 2);
-    if (heardMeanwhile) {
-        // As their registers, or the answers to bob's announcement, would tell him.
-        for (const QString &ip : {below, above})
-            bob.transfers.discovery()->addRegistered(
-                ip, DeviceInfo::own(ip, QString(64, ip.back()), 53317, true));
-    }
-    auto after = [&](qint64 ms) {
-        clock.advance(ms);
-        bob.transfers.registerWaitingTick();
-        QTest::qWait(300);
-    };
-    after(100);
-    QCOMPARE(belowAsked + aboveAsked, 0);
-    after(3000);
-    QCOMPARE(aboveAsked, heardMeanwhile ? 0 : 1);
-    QCOMPARE(belowAsked, 0);
-    after(3000);
-    QCOMPARE(belowAsked, heardMeanwhile ? 0 : 1);
-    QCOMPARE(aboveAsked, heardMeanwhile ? 0 : 1);
+    // The one above is asked at once; the one below is to ask bob.
+    QVERIFY(QTest::qWaitFor([&] { return aboveAsked == 1; }, kWaitMs));
+    QCOMPARE(bob.transfers.registersWaiting(), 1);
+    if (heardMeanwhile) // as its register would tell him
+        bob.transfers.discovery()->addRegistered(
+            below, DeviceInfo::own("low", QString(64, QLatin1Char('a')), 53317, true));
+    bob.transfers.registerWaitingTick(); // not due yet
+    QCOMPARE(bob.transfers.registersWaiting(), 1);
+    clock.advance(3001);
+    bob.transfers.registerWaitingTick();
     QCOMPARE(bob.transfers.registersWaiting(), 0);
+    if (heardMeanwhile) {
+        QTest::qWait(300);
+        QCOMPARE(belowAsked, 0);
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return belowAsked == 1; }, kWaitMs));
+    }
+    QCOMPARE(aboveAsked, 1);
+}
+
+void TestFileTransfers::anAnnouncerRegisteredWithMeanwhileIsNotAnswered()
+{
+    Pair p;
+    QSignalSpy annHeard(p.ann->transfers.server(), &transfer::TransferServer::peerRegistered);
+    DeviceInfo ann =
+        DeviceInfo::own("ann", p.ann->identity.fingerprint(), p.ann->transfers.port(), true);
+    ann.announce = true;
+    p.bob->transfers.discovery()->handleDatagram(ann.toJson(), QHostAddress(kAnn));
+    QCOMPARE(p.bob->transfers.registersWaiting(), 1);
+    // Before bob's answer is due, ann's own ask registers with him: both know each other.
+    p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
+    p.ann->node.presence.presenceScan();
+    p.net.deliverAll();
+    QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
+    p.clock.advance(3000);
+    p.bob->transfers.registerWaitingTick();
+    QCOMPARE(p.bob->transfers.registersWaiting(), 0);
+    QTest::qWait(300);
+    QCOMPARE(annHeard.count(), 0);
 }
 
 QTEST_MAIN(TestFileTransfers)

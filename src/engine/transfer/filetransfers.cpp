@@ -49,10 +49,9 @@ constexpr int kProgressEveryMs = 250;
 constexpr int kRegisterTimeoutMs = 5000;
 constexpr qint64 kContactAskIntervalMs = 60 * 1000;
 constexpr int kMaxAskedContacts = 5000;
-// One register tells both sides of each other, and an announcement is answered by one. So
-// a contact that comes on line is asked only after a while, if nothing told us of it by
-// then; of two copies that see each other come on line, the one at the higher address
-// waits twice as long, for the other's ask.
+// One register tells both sides of each other. Of two copies that see each other come on
+// line, the one at the lower address asks at once; the other waits this long for that ask
+// and asks only if nothing told it of the contact meanwhile.
 constexpr qint64 kRegisterWaitMs = 3000;
 // Every device that hears an announcement answers it by a register. Spread over this long,
 // the answers do not reach the new device in one burst, where they queue for its TLS
@@ -221,6 +220,8 @@ struct FileTransfers::Private
     QHash<QString, qint64> askedAt;
     std::multimap<qint64, QString> registerWaiting; // due (clock ms), contact
     std::multimap<qint64, std::pair<QString, DeviceInfo>> answerWaiting; // due, announcer
+    // Addresses a register went between, either way: both sides know each other.
+    QSet<QString> exchanged;
     QTimer registerTimer;
     quint16 contactPort = DeviceInfo::kDefaultPort;
 
@@ -679,7 +680,7 @@ struct FileTransfers::Private
                          });
         QPointer<Discovery> disc(discovery.get());
         QObject::connect(
-            reply, &QNetworkReply::finished, q, [reply, disc, address, http, expected, direct] {
+            reply, &QNetworkReply::finished, q, [this, reply, disc, address, http, expected, direct] {
                 reply->deleteLater();
                 if (!disc)
                     return;
@@ -689,7 +690,9 @@ struct FileTransfers::Private
                 };
                 const int status =
                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                const QByteArray body = reply->read(DeviceInfo::kMaxJsonSize + 1);
+                const QByteArray body = reply->error() == QNetworkReply::NoError
+                                            ? reply->read(DeviceInfo::kMaxJsonSize + 1)
+                                            : QByteArray();
                 std::optional<DeviceInfo> answer;
                 if (reply->error() == QNetworkReply::NoError && status == 200 &&
                     body.size() <= DeviceInfo::kMaxJsonSize)
@@ -709,6 +712,7 @@ struct FileTransfers::Private
                     failed();
                     return;
                 }
+                noteExchanged(address);
                 disc->addRegistered(address, *answer);
             });
     }
@@ -726,15 +730,24 @@ struct FileTransfers::Private
         if (askedAt.size() >= kMaxAskedContacts)
             askedAt.clear();
         askedAt.insert(ip, now);
-        if (registerWaiting.size() >= size_t(kMaxAskedContacts)) {
+        bool ok = false;
+        bool theirsOk = false;
+        const quint32 own = QHostAddress(peer.ownIp).toIPv4Address(&ok);
+        const quint32 theirs = QHostAddress(ip).toIPv4Address(&theirsOk);
+        if (!ok || !theirsOk || own < theirs ||
+            registerWaiting.size() >= size_t(kMaxAskedContacts)) {
             registerContact(ip);
             return;
         }
-        const quint32 own = QHostAddress(peer.ownIp).toIPv4Address();
-        const qint64 wait = own > QHostAddress(ip).toIPv4Address() ? 2 * kRegisterWaitMs
-                                                                   : kRegisterWaitMs;
-        registerWaiting.emplace(now + wait, ip);
+        registerWaiting.emplace(now + kRegisterWaitMs, ip);
         planRegisters(now);
+    }
+
+    void noteExchanged(const QString &address)
+    {
+        if (exchanged.size() >= kMaxAskedContacts)
+            exchanged.clear();
+        exchanged.insert(address);
     }
 
     void answerAnnouncement(const QString &address, const DeviceInfo &info)
@@ -776,7 +789,8 @@ struct FileTransfers::Private
         while (!answerWaiting.empty() && answerWaiting.begin()->first <= now) {
             const auto [address, info] = std::move(answerWaiting.begin()->second);
             answerWaiting.erase(answerWaiting.begin());
-            if (running && discovery)
+            // A register between us meanwhile told the announcer of us already.
+            if (running && discovery && !exchanged.contains(address))
                 postRegister(address, info);
         }
         while (!registerWaiting.empty() && registerWaiting.begin()->first <= now) {
@@ -873,8 +887,10 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
                 [this](const QJsonObject &body, const QHostAddress &from) {
                     if (!d->discovery)
                         return;
-                    if (auto info = DeviceInfo::fromJsonObject(body, DeviceInfo::Shape::Register))
+                    if (auto info = DeviceInfo::fromJsonObject(body, DeviceInfo::Shape::Register)) {
+                        d->noteExchanged(from.toString());
                         d->discovery->addRegistered(from.toString(), *info);
+                    }
                 });
     }
     d->running = true;
@@ -961,6 +977,7 @@ void FileTransfers::stop()
     d->session.cancel();
     d->registerWaiting.clear();
     d->answerWaiting.clear();
+    d->exchanged.clear();
     d->registerTimer.stop();
     if (d->server)
         d->server->stop();

@@ -124,11 +124,12 @@ public:
     // Contacts that come on line and were not heard announcing are asked by a register
     // of our own (at most once a minute each), so that they are found where multicast
     // does not reach.
-    // Each is asked a few seconds later, unless a register (its own, or the answer to an
-    // announcement) told us of it meanwhile; of two copies that see each other come on
-    // line, the one at the higher address waits longer, for the other's ask.
+    // Of two copies that each see the other come on line, the one at the lower address
+    // asks at once; the other waits a few seconds for that register, which tells both
+    // sides, and asks only if nothing told it of the contact meanwhile.
     void askContactsOf(Presence &presence);
-    // Those, and the answers to announcements, which go within a few seconds, spread.
+    // Those, and the answers to announcements, which go within a few seconds, spread, and
+    // only to announcers that no register between us told of us meanwhile.
     int registersWaiting() const;
     // Sends the registers that are due by the clock, skipping contacts heard from meanwhile.
     void registerWaitingTick();
