@@ -4,7 +4,6 @@
 #include "memorynetwork.h"
 #include "transfer/filetransfers.h"
 #include "transfer/identity.h"
-#include "transfer/transferserver.h"
 #include "filetree.h"
 
 #include <QDirIterator>
@@ -185,6 +184,7 @@ private Q_SLOTS:
     void aContactOnLineIsAskedDirectly();
     void ofTwoCopiesTheLowerAddressAsks_data();
     void ofTwoCopiesTheLowerAddressAsks();
+    void anAnnouncerRegisteredWithMeanwhileIsNotAnswered_data();
     void anAnnouncerRegisteredWithMeanwhileIsNotAnswered();
 };
 
@@ -602,14 +602,27 @@ void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
     QCOMPARE(aboveAsked, 1);
 }
 
+void TestFileTransfers::anAnnouncerRegisteredWithMeanwhileIsNotAnswered_data()
+{
+    QTest::addColumn<bool>("sameDevice");
+    QTest::newRow("the same device: not answered") << true;
+    QTest::newRow("another device at that address: answered") << false;
+}
+
 void TestFileTransfers::anAnnouncerRegisteredWithMeanwhileIsNotAnswered()
 {
+    QFETCH(bool, sameDevice);
     Pair p;
-    QSignalSpy annHeard(p.ann->transfers.server(), &transfer::TransferServer::peerRegistered);
-    DeviceInfo ann =
-        DeviceInfo::own("ann", p.ann->identity.fingerprint(), p.ann->transfers.port(), true);
-    ann.announce = true;
-    p.bob->transfers.discovery()->handleDatagram(ann.toJson(), QHostAddress(kAnn));
+    // The announcer's port only counts who connects, as an answer would.
+    QTcpServer announcerPort;
+    QVERIFY(announcerPort.listen(QHostAddress(kAnn)));
+    int answered = 0;
+    connect(&announcerPort, &QTcpServer::newConnection, this, [&] { ++answered; });
+    DeviceInfo announcer = DeviceInfo::own(
+        "ann", sameDevice ? p.ann->identity.fingerprint() : QString(64, QLatin1Char('b')),
+        announcerPort.serverPort(), true);
+    announcer.announce = true;
+    p.bob->transfers.discovery()->handleDatagram(announcer.toJson(), QHostAddress(kAnn));
     QCOMPARE(p.bob->transfers.registersWaiting(), 1);
     // Before bob's answer is due, ann's own ask registers with him: both know each other.
     p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
@@ -619,8 +632,12 @@ void TestFileTransfers::anAnnouncerRegisteredWithMeanwhileIsNotAnswered()
     p.clock.advance(3000);
     p.bob->transfers.registerWaitingTick();
     QCOMPARE(p.bob->transfers.registersWaiting(), 0);
-    QTest::qWait(300);
-    QCOMPARE(annHeard.count(), 0);
+    if (sameDevice) {
+        QTest::qWait(300);
+        QCOMPARE(answered, 0);
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return answered == 1; }, kWaitMs));
+    }
 }
 
 QTEST_MAIN(TestFileTransfers)

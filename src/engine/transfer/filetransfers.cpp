@@ -220,7 +220,8 @@ struct FileTransfers::Private
     QHash<QString, qint64> askedAt;
     std::multimap<qint64, QString> registerWaiting; // due (clock ms), contact
     std::multimap<qint64, std::pair<QString, DeviceInfo>> answerWaiting; // due, announcer
-    // Addresses a register went between, either way: both sides know each other.
+    // Fingerprints of the devices a register went between, either way: both sides know
+    // each other. Several devices may share an address, never a fingerprint.
     QSet<QString> exchanged;
     QTimer registerTimer;
     quint16 contactPort = DeviceInfo::kDefaultPort;
@@ -712,7 +713,7 @@ struct FileTransfers::Private
                     failed();
                     return;
                 }
-                noteExchanged(address);
+                noteExchanged(answer->fingerprint);
                 disc->addRegistered(address, *answer);
             });
     }
@@ -743,11 +744,13 @@ struct FileTransfers::Private
         planRegisters(now);
     }
 
-    void noteExchanged(const QString &address)
+    void noteExchanged(const QString &theirs)
     {
+        if (theirs.isEmpty())
+            return;
         if (exchanged.size() >= kMaxAskedContacts)
             exchanged.clear();
-        exchanged.insert(address);
+        exchanged.insert(theirs.toLower());
     }
 
     void answerAnnouncement(const QString &address, const DeviceInfo &info)
@@ -790,7 +793,8 @@ struct FileTransfers::Private
             const auto [address, info] = std::move(answerWaiting.begin()->second);
             answerWaiting.erase(answerWaiting.begin());
             // A register between us meanwhile told the announcer of us already.
-            if (running && discovery && !exchanged.contains(address))
+            if (running && discovery &&
+                (info.fingerprint.isEmpty() || !exchanged.contains(info.fingerprint.toLower())))
                 postRegister(address, info);
         }
         while (!registerWaiting.empty() && registerWaiting.begin()->first <= now) {
@@ -888,7 +892,7 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
                     if (!d->discovery)
                         return;
                     if (auto info = DeviceInfo::fromJsonObject(body, DeviceInfo::Shape::Register)) {
-                        d->noteExchanged(from.toString());
+                        d->noteExchanged(info->fingerprint);
                         d->discovery->addRegistered(from.toString(), *info);
                     }
                 });
