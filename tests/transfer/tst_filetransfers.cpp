@@ -4,6 +4,7 @@
 #include "memorynetwork.h"
 #include "transfer/filetransfers.h"
 #include "transfer/identity.h"
+#include "transfer/transferserver.h"
 #include "filetree.h"
 
 #include <QDirIterator>
@@ -184,8 +185,6 @@ private Q_SLOTS:
     void aContactOnLineIsAskedDirectly();
     void ofTwoCopiesTheLowerAddressAsks_data();
     void ofTwoCopiesTheLowerAddressAsks();
-    void anAnnouncerRegisteredWithMeanwhileIsNotAnswered_data();
-    void anAnnouncerRegisteredWithMeanwhileIsNotAnswered();
 };
 
 void TestFileTransfers::sendsAFolderWithOddNames()
@@ -494,13 +493,8 @@ void TestFileTransfers::announcementIsAnsweredByRegister()
     ann.announce = true;
     p.bob->transfers.discovery()->handleDatagram(ann.toJson(), QHostAddress(kAnn));
     QVERIFY(p.bob->transfers.canTakeFiles(kAnn));
-    // bob answers by POST /register to ann's server, within a few seconds, so that all who
-    // hear her do not answer at once: ann learns of bob from its body. (On loopback bob's
-    // request leaves from 127.0.0.1, so bob is known by his certificate.)
-    QCOMPARE(p.bob->transfers.registersWaiting(), 1);
-    p.clock.advance(3000);
-    p.bob->transfers.registerWaitingTick();
-    QCOMPARE(p.bob->transfers.registersWaiting(), 0);
+    // bob answers by POST /register to ann's server: ann learns of bob from its body. (On
+    // loopback bob's request leaves from 127.0.0.1, so bob is known by his certificate.)
     QVERIFY(QTest::qWaitFor(
         [&] {
             const DiscoveredDevice *d =
@@ -540,13 +534,17 @@ void TestFileTransfers::aContactOnLineIsAskedDirectly()
 
 void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks_data()
 {
+    QTest::addColumn<bool>("announced");
     QTest::addColumn<bool>("heardMeanwhile");
-    QTest::newRow("its register came: not asked back") << true;
-    QTest::newRow("nothing came: asked after the wait") << false;
+    QTest::newRow("on line, its register came: not asked back") << false << true;
+    QTest::newRow("on line, nothing came: asked after the wait") << false << false;
+    QTest::newRow("announced, its register came: not asked back") << true << true;
+    QTest::newRow("announced, nothing came: asked after the wait") << true << false;
 }
 
 void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
 {
+    QFETCH(bool, announced);
     QFETCH(bool, heardMeanwhile);
     // bob at .3 between a contact below (.2) and one above (.4); their ports only count
     // who connects, as a register would.
@@ -577,17 +575,27 @@ void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
     network.bindAddress = kBob;
     network.port = 0;
     network.discovery = false;
-    network.contactPort = belowServer.serverPort();
+    network.contactPort = announced ? 9 : belowServer.serverPort(); // announced: its own port
     QVERIFY(bob.transfers.start(bob.identity, network));
 
-    bob.node.presence.presenceScan();
-    net.deliverAll();
+    auto info = [&](const QString &ip) {
+        DeviceInfo d = DeviceInfo::own(ip, QString(64, ip.back()), belowServer.serverPort(), true);
+        d.announce = true;
+        return d;
+    };
+    if (announced) {
+        for (const QString &ip : {below, above})
+            bob.transfers.discovery()->handleDatagram(info(ip).toJson(), QHostAddress(ip));
+    } else {
+        bob.node.presence.presenceScan();
+        net.deliverAll();
+    }
     // The one above is asked at once; the one below is to ask bob.
     QVERIFY(QTest::qWaitFor([&] { return aboveAsked == 1; }, kWaitMs));
     QCOMPARE(bob.transfers.registersWaiting(), 1);
-    if (heardMeanwhile) // as its register would tell him
-        bob.transfers.discovery()->addRegistered(
-            below, DeviceInfo::own("low", QString(64, QLatin1Char('a')), 53317, true));
+    if (heardMeanwhile) // its register reaches bob's server
+        Q_EMIT bob.transfers.server()->peerRegistered(
+            info(below).toJsonObject(DeviceInfo::Shape::Register), QHostAddress(below));
     bob.transfers.registerWaitingTick(); // not due yet
     QCOMPARE(bob.transfers.registersWaiting(), 1);
     clock.advance(3001);
@@ -600,44 +608,6 @@ void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
         QVERIFY(QTest::qWaitFor([&] { return belowAsked == 1; }, kWaitMs));
     }
     QCOMPARE(aboveAsked, 1);
-}
-
-void TestFileTransfers::anAnnouncerRegisteredWithMeanwhileIsNotAnswered_data()
-{
-    QTest::addColumn<bool>("sameDevice");
-    QTest::newRow("the same device: not answered") << true;
-    QTest::newRow("another device at that address: answered") << false;
-}
-
-void TestFileTransfers::anAnnouncerRegisteredWithMeanwhileIsNotAnswered()
-{
-    QFETCH(bool, sameDevice);
-    Pair p;
-    // The announcer's port only counts who connects, as an answer would.
-    QTcpServer announcerPort;
-    QVERIFY(announcerPort.listen(QHostAddress(kAnn)));
-    int answered = 0;
-    connect(&announcerPort, &QTcpServer::newConnection, this, [&] { ++answered; });
-    DeviceInfo announcer = DeviceInfo::own(
-        "ann", sameDevice ? p.ann->identity.fingerprint() : QString(64, QLatin1Char('b')),
-        announcerPort.serverPort(), true);
-    announcer.announce = true;
-    p.bob->transfers.discovery()->handleDatagram(announcer.toJson(), QHostAddress(kAnn));
-    QCOMPARE(p.bob->transfers.registersWaiting(), 1);
-    // Before bob's answer is due, ann's own ask registers with him: both know each other.
-    p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
-    p.ann->node.presence.presenceScan();
-    p.net.deliverAll();
-    QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
-    p.clock.advance(3000);
-    p.bob->transfers.registerWaitingTick();
-    QCOMPARE(p.bob->transfers.registersWaiting(), 0);
-    if (sameDevice) {
-        QTest::qWait(300);
-        QCOMPARE(answered, 0);
-    } else {
-        QVERIFY(QTest::qWaitFor([&] { return answered == 1; }, kWaitMs));
-    }
 }
 
 QTEST_MAIN(TestFileTransfers)

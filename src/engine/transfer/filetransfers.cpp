@@ -24,7 +24,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -49,14 +48,10 @@ constexpr int kProgressEveryMs = 250;
 constexpr int kRegisterTimeoutMs = 5000;
 constexpr qint64 kContactAskIntervalMs = 60 * 1000;
 constexpr int kMaxAskedContacts = 5000;
-// One register tells both sides of each other. Of two copies that see each other come on
-// line, the one at the lower address asks at once; the other waits this long for that ask
-// and asks only if nothing told it of the contact meanwhile.
+// One register tells both sides of each other. Of two copies that meet (one sees the
+// other come on line, or hears it announce itself), the one at the lower address asks at
+// once; the other waits this long for that register and asks only if none came.
 constexpr qint64 kRegisterWaitMs = 3000;
-// Every device that hears an announcement answers it by a register. Spread over this long,
-// the answers do not reach the new device in one burst, where they queue for its TLS
-// handshakes, time out and fall back to multicast answers that every device receives.
-constexpr int kAnswerSpreadMs = 3000;
 // Finished transfers kept for the views; the oldest go first.
 constexpr int kMaxKeptTransfers = 500;
 
@@ -218,8 +213,13 @@ struct FileTransfers::Private
     QString lastAlias;
     // Contacts asked by a register of their own, and when: one ask a minute each.
     QHash<QString, qint64> askedAt;
-    std::multimap<qint64, QString> registerWaiting; // due (clock ms), contact
-    std::multimap<qint64, std::pair<QString, DeviceInfo>> answerWaiting; // due, announcer
+    struct Waiting
+    {
+        QString address;
+        QString fingerprint; // of its announcement; empty: whoever answers there
+        int port = 0;
+    };
+    std::multimap<qint64, Waiting> registerWaiting; // due (clock ms)
     // Fingerprints of the devices a register went between, either way: both sides know
     // each other. Several devices may share an address, never a fingerprint.
     QSet<QString> exchanged;
@@ -718,11 +718,15 @@ struct FileTransfers::Private
             });
     }
 
-    // A contact that came on line and was never heard announcing: multicast may not reach
-    // across its network, so it is asked on the protocol's port.
-    void askContact(const QString &ip)
+    // A contact that came on line or announced itself: asked on the protocol's port
+    // (multicast may not reach across its network), unless a register between us told
+    // both sides of each other.
+    void askContact(const QString &ip) { askContact(Waiting{ip, QString(), 0}); }
+
+    void askContact(const Waiting &w)
     {
-        if (!running || !discovery || discovery->canTakeFiles(ip) || !peer.isContactAddress(ip))
+        const QString &ip = w.address;
+        if (!running || !discovery || exchangedWith(w) || !peer.isContactAddress(ip))
             return;
         const qint64 now = peer.clock().elapsedMs();
         const auto it = askedAt.constFind(ip);
@@ -737,11 +741,19 @@ struct FileTransfers::Private
         const quint32 theirs = QHostAddress(ip).toIPv4Address(&theirsOk);
         if (!ok || !theirsOk || own < theirs ||
             registerWaiting.size() >= size_t(kMaxAskedContacts)) {
-            registerContact(ip);
+            registerContact(w);
             return;
         }
-        registerWaiting.emplace(now + kRegisterWaitMs, ip);
+        registerWaiting.emplace(now + kRegisterWaitMs, w);
         planRegisters(now);
+    }
+
+    bool exchangedWith(const Waiting &w) const
+    {
+        if (!w.fingerprint.isEmpty())
+            return exchanged.contains(w.fingerprint.toLower());
+        const DiscoveredDevice *d = discovery ? discovery->findByAddress(w.address) : nullptr;
+        return d && exchanged.contains(d->info.fingerprint.toLower());
     }
 
     void noteExchanged(const QString &theirs)
@@ -755,54 +767,42 @@ struct FileTransfers::Private
 
     void answerAnnouncement(const QString &address, const DeviceInfo &info)
     {
-        if (answerWaiting.size() >= size_t(kMaxAskedContacts)) {
-            postRegister(address, info);
+        // A contact that starts announces itself, and its copy sees ours come on line:
+        // one register between the two is enough. It knows nothing of us now.
+        if (peer.contacts().find(address) && peer.isContactAddress(address) &&
+            !info.fingerprint.isEmpty()) {
+            exchanged.remove(info.fingerprint.toLower());
+            askedAt.remove(address);
+            askContact(Waiting{address, info.fingerprint, info.port});
             return;
         }
-        const qint64 now = peer.clock().elapsedMs();
-        answerWaiting.emplace(now + QRandomGenerator::global()->bounded(kAnswerSpreadMs),
-                              std::make_pair(address, info));
-        planRegisters(now);
+        postRegister(address, info);
     }
 
     void planRegisters(qint64 now)
     {
-        qint64 next = -1;
-        if (!registerWaiting.empty())
-            next = registerWaiting.begin()->first;
-        if (!answerWaiting.empty() && (next < 0 || answerWaiting.begin()->first < next))
-            next = answerWaiting.begin()->first;
-        if (next < 0)
+        if (registerWaiting.empty())
             registerTimer.stop();
         else
-            registerTimer.start(int(qMax<qint64>(1, next - now)));
+            registerTimer.start(int(qMax<qint64>(1, registerWaiting.begin()->first - now)));
     }
 
-    void registerContact(const QString &ip)
+    void registerContact(const Waiting &w)
     {
         DeviceInfo target;
-        target.port = contactPort;
+        target.port = w.port > 0 ? w.port : contactPort;
         target.fingerprint.clear();
-        postRegister(ip, target, true);
+        postRegister(w.address, target, true);
     }
 
     void registerWaitingTick()
     {
         const qint64 now = peer.clock().elapsedMs();
-        while (!answerWaiting.empty() && answerWaiting.begin()->first <= now) {
-            const auto [address, info] = std::move(answerWaiting.begin()->second);
-            answerWaiting.erase(answerWaiting.begin());
-            // A register between us meanwhile told the announcer of us already.
-            if (running && discovery &&
-                (info.fingerprint.isEmpty() || !exchanged.contains(info.fingerprint.toLower())))
-                postRegister(address, info);
-        }
         while (!registerWaiting.empty() && registerWaiting.begin()->first <= now) {
-            const QString ip = std::move(registerWaiting.begin()->second);
+            const Waiting w = std::move(registerWaiting.begin()->second);
             registerWaiting.erase(registerWaiting.begin());
-            // Its register told us of it meanwhile: asking back would only repeat it.
-            if (running && discovery && !discovery->canTakeFiles(ip))
-                registerContact(ip);
+            if (running && discovery && !exchangedWith(w))
+                registerContact(w);
         }
         planRegisters(now);
     }
@@ -938,7 +938,7 @@ void FileTransfers::askContactsOf(Presence &presence)
 
 int FileTransfers::registersWaiting() const
 {
-    return int(d->registerWaiting.size() + d->answerWaiting.size());
+    return int(d->registerWaiting.size());
 }
 
 void FileTransfers::registerWaitingTick()
@@ -980,7 +980,6 @@ void FileTransfers::stop()
     }
     d->session.cancel();
     d->registerWaiting.clear();
-    d->answerWaiting.clear();
     d->exchanged.clear();
     d->registerTimer.stop();
     if (d->server)

@@ -124,14 +124,13 @@ public:
     // Contacts that come on line and were not heard announcing are asked by a register
     // of our own (at most once a minute each), so that they are found where multicast
     // does not reach.
-    // Of two copies that each see the other come on line, the one at the lower address
-    // asks at once; the other waits a few seconds for that register, which tells both
-    // sides, and asks only if nothing told it of the contact meanwhile.
+    // A contact that announces itself is asked the same way rather than answered. Of two
+    // copies that meet, the one at the lower address asks at once; the other waits a few
+    // seconds for that register, which tells both sides, and asks only if none came.
     void askContactsOf(Presence &presence);
-    // Those, and the answers to announcements, which go within a few seconds, spread, and
-    // only to announcers that no register between us told of us meanwhile.
     int registersWaiting() const;
-    // Sends the registers that are due by the clock, skipping contacts heard from meanwhile.
+    // Sends the registers that are due by the clock, skipping contacts a register between
+    // us told of us meanwhile.
     void registerWaitingTick();
     Discovery *discovery() const;
     // Whether the contact at ip announced itself as able to take files.
