@@ -4,6 +4,7 @@
 #include "memorynetwork.h"
 #include "transfer/filetransfers.h"
 #include "transfer/identity.h"
+#include "transfer/transferserver.h"
 #include "filetree.h"
 
 #include <QDirIterator>
@@ -182,6 +183,8 @@ private Q_SLOTS:
     void refusesWhatCannotBeSent();
     void announcementIsAnsweredByRegister();
     void aContactOnLineIsAskedDirectly();
+    void ofTwoCopiesTheLowerAddressAsks_data();
+    void ofTwoCopiesTheLowerAddressAsks();
 };
 
 void TestFileTransfers::sendsAFolderWithOddNames()
@@ -527,6 +530,84 @@ void TestFileTransfers::aContactOnLineIsAskedDirectly()
     p.ann->node.presence.presenceScan();
     p.net.deliverAll();
     QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
+}
+
+void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("heardMeanwhile");
+    QTest::newRow("on line, its register came: not asked back") << false << true;
+    QTest::newRow("on line, nothing came: asked after the wait") << false << false;
+    QTest::newRow("announced, its register came: not asked back") << true << true;
+    QTest::newRow("announced, nothing came: asked after the wait") << true << false;
+}
+
+void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
+{
+    QFETCH(bool, announced);
+    QFETCH(bool, heardMeanwhile);
+    // bob at .3 between a contact below (.2) and one above (.4); their ports only count
+    // who connects, as a register would.
+    const QString below = QStringLiteral("127.0.0.2");
+    const QString above = QStringLiteral("127.0.0.4");
+    QTcpServer belowServer, aboveServer;
+    QVERIFY(belowServer.listen(QHostAddress(below)));
+    QVERIFY(aboveServer.listen(QHostAddress(above), belowServer.serverPort()));
+    int belowAsked = 0, aboveAsked = 0;
+    connect(&belowServer, &QTcpServer::newConnection, this, [&] { ++belowAsked; });
+    connect(&aboveServer, &QTcpServer::newConnection, this, [&] { ++aboveAsked; });
+
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    Side bob(net, kBob, "bob", dir.path());
+    NetPeer low(net, below, "low");
+    NetPeer high(net, above, "high");
+    bob.node.storeContact(below, "ws-low", "low");
+    bob.node.storeContact(above, "ws-high", "high");
+    for (NetPeer *n : {&low, &high})
+        n->storeContact(kBob, "ws-bob", "bob");
+    bob.node.load(false);
+    low.load(false);
+    high.load(false);
+    QVERIFY(bob.identity.loadOrCreate());
+    FileTransfers::Network network;
+    network.bindAddress = kBob;
+    network.port = 0;
+    network.discovery = false;
+    network.contactPort = announced ? 9 : belowServer.serverPort(); // announced: its own port
+    QVERIFY(bob.transfers.start(bob.identity, network));
+
+    auto info = [&](const QString &ip) {
+        DeviceInfo d = DeviceInfo::own(ip, QString(64, ip.back()), belowServer.serverPort(), true);
+        d.announce = true;
+        return d;
+    };
+    if (announced) {
+        for (const QString &ip : {below, above})
+            bob.transfers.discovery()->handleDatagram(info(ip).toJson(), QHostAddress(ip));
+    } else {
+        bob.node.presence.presenceScan();
+        net.deliverAll();
+    }
+    // The one above is asked at once; the one below is to ask bob.
+    QVERIFY(QTest::qWaitFor([&] { return aboveAsked == 1; }, kWaitMs));
+    QCOMPARE(bob.transfers.registersWaiting(), 1);
+    if (heardMeanwhile) // its register reaches bob's server
+        Q_EMIT bob.transfers.server()->peerRegistered(
+            info(below).toJsonObject(DeviceInfo::Shape::Register), QHostAddress(below));
+    bob.transfers.registerWaitingTick(); // not due yet
+    QCOMPARE(bob.transfers.registersWaiting(), 1);
+    clock.advance(3001);
+    bob.transfers.registerWaitingTick();
+    QCOMPARE(bob.transfers.registersWaiting(), 0);
+    if (heardMeanwhile) {
+        QTest::qWait(300);
+        QCOMPARE(belowAsked, 0);
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return belowAsked == 1; }, kWaitMs));
+    }
+    QCOMPARE(aboveAsked, 1);
 }
 
 QTEST_MAIN(TestFileTransfers)

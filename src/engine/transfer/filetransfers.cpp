@@ -48,6 +48,10 @@ constexpr int kProgressEveryMs = 250;
 constexpr int kRegisterTimeoutMs = 5000;
 constexpr qint64 kContactAskIntervalMs = 60 * 1000;
 constexpr int kMaxAskedContacts = 5000;
+// One register tells both sides of each other. Of two copies that meet (one sees the
+// other come on line, or hears it announce itself), the one at the lower address asks at
+// once; the other waits this long for that register and asks only if none came.
+constexpr qint64 kRegisterWaitMs = 3000;
 // Finished transfers kept for the views; the oldest go first.
 constexpr int kMaxKeptTransfers = 500;
 
@@ -209,6 +213,17 @@ struct FileTransfers::Private
     QString lastAlias;
     // Contacts asked by a register of their own, and when: one ask a minute each.
     QHash<QString, qint64> askedAt;
+    struct Waiting
+    {
+        QString address;
+        QString fingerprint; // of its announcement; empty: whoever answers there
+        int port = 0;
+    };
+    std::multimap<qint64, Waiting> registerWaiting; // due (clock ms)
+    // Fingerprints of the devices a register went between, either way: both sides know
+    // each other. Several devices may share an address, never a fingerprint.
+    QSet<QString> exchanged;
+    QTimer registerTimer;
     quint16 contactPort = DeviceInfo::kDefaultPort;
 
     TransferInfo *info(int id)
@@ -666,7 +681,7 @@ struct FileTransfers::Private
                          });
         QPointer<Discovery> disc(discovery.get());
         QObject::connect(
-            reply, &QNetworkReply::finished, q, [reply, disc, address, http, expected, direct] {
+            reply, &QNetworkReply::finished, q, [this, reply, disc, address, http, expected, direct] {
                 reply->deleteLater();
                 if (!disc)
                     return;
@@ -676,7 +691,9 @@ struct FileTransfers::Private
                 };
                 const int status =
                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                const QByteArray body = reply->read(DeviceInfo::kMaxJsonSize + 1);
+                const QByteArray body = reply->error() == QNetworkReply::NoError
+                                            ? reply->read(DeviceInfo::kMaxJsonSize + 1)
+                                            : QByteArray();
                 std::optional<DeviceInfo> answer;
                 if (reply->error() == QNetworkReply::NoError && status == 200 &&
                     body.size() <= DeviceInfo::kMaxJsonSize)
@@ -696,15 +713,20 @@ struct FileTransfers::Private
                     failed();
                     return;
                 }
+                noteExchanged(answer->fingerprint);
                 disc->addRegistered(address, *answer);
             });
     }
 
-    // A contact that came on line and was never heard announcing: multicast may not reach
-    // across its network, so it is asked on the protocol's port.
-    void askContact(const QString &ip)
+    // A contact that came on line or announced itself: asked on the protocol's port
+    // (multicast may not reach across its network), unless a register between us told
+    // both sides of each other.
+    void askContact(const QString &ip) { askContact(Waiting{ip, QString(), 0}); }
+
+    void askContact(const Waiting &w)
     {
-        if (!running || !discovery || discovery->canTakeFiles(ip) || !peer.isContactAddress(ip))
+        const QString &ip = w.address;
+        if (!running || !discovery || exchangedWith(w) || !peer.isContactAddress(ip))
             return;
         const qint64 now = peer.clock().elapsedMs();
         const auto it = askedAt.constFind(ip);
@@ -713,10 +735,76 @@ struct FileTransfers::Private
         if (askedAt.size() >= kMaxAskedContacts)
             askedAt.clear();
         askedAt.insert(ip, now);
+        bool ok = false;
+        bool theirsOk = false;
+        const quint32 own = QHostAddress(peer.ownIp).toIPv4Address(&ok);
+        const quint32 theirs = QHostAddress(ip).toIPv4Address(&theirsOk);
+        if (!ok || !theirsOk || own < theirs ||
+            registerWaiting.size() >= size_t(kMaxAskedContacts)) {
+            registerContact(w);
+            return;
+        }
+        registerWaiting.emplace(now + kRegisterWaitMs, w);
+        planRegisters(now);
+    }
+
+    bool exchangedWith(const Waiting &w) const
+    {
+        if (!w.fingerprint.isEmpty())
+            return exchanged.contains(w.fingerprint.toLower());
+        const DiscoveredDevice *d = discovery ? discovery->findByAddress(w.address) : nullptr;
+        return d && exchanged.contains(d->info.fingerprint.toLower());
+    }
+
+    void noteExchanged(const QString &theirs)
+    {
+        if (theirs.isEmpty())
+            return;
+        if (exchanged.size() >= kMaxAskedContacts)
+            exchanged.clear();
+        exchanged.insert(theirs.toLower());
+    }
+
+    void answerAnnouncement(const QString &address, const DeviceInfo &info)
+    {
+        // A contact that starts announces itself, and its copy sees ours come on line:
+        // one register between the two is enough. It knows nothing of us now.
+        if (peer.contacts().find(address) && peer.isContactAddress(address) &&
+            !info.fingerprint.isEmpty()) {
+            exchanged.remove(info.fingerprint.toLower());
+            askedAt.remove(address);
+            askContact(Waiting{address, info.fingerprint, info.port});
+            return;
+        }
+        postRegister(address, info);
+    }
+
+    void planRegisters(qint64 now)
+    {
+        if (registerWaiting.empty())
+            registerTimer.stop();
+        else
+            registerTimer.start(int(qMax<qint64>(1, registerWaiting.begin()->first - now)));
+    }
+
+    void registerContact(const Waiting &w)
+    {
         DeviceInfo target;
-        target.port = contactPort;
+        target.port = w.port > 0 ? w.port : contactPort;
         target.fingerprint.clear();
-        postRegister(ip, target, true);
+        postRegister(w.address, target, true);
+    }
+
+    void registerWaitingTick()
+    {
+        const qint64 now = peer.clock().elapsedMs();
+        while (!registerWaiting.empty() && registerWaiting.begin()->first <= now) {
+            const Waiting w = std::move(registerWaiting.begin()->second);
+            registerWaiting.erase(registerWaiting.begin());
+            if (running && discovery && !exchangedWith(w))
+                registerContact(w);
+        }
+        planRegisters(now);
     }
 
     void applySettings()
@@ -732,6 +820,8 @@ FileTransfers::FileTransfers(Peer &peer, PrivateChats &chats, History &history, 
     : QObject(parent), d(std::make_unique<Private>(this, peer, chats, history))
 {
     d->progressTimer.setInterval(kProgressEveryMs);
+    d->registerTimer.setSingleShot(true);
+    connect(&d->registerTimer, &QTimer::timeout, this, [this] { d->registerWaitingTick(); });
     connect(&d->progressTimer, &QTimer::timeout, this, [this] { d->flushProgress(); });
     d->session.setContactCheck([this](const transfer::Offer &offer) {
         return d->peer.contacts().find(offer.address.toString()) != nullptr;
@@ -801,8 +891,10 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
                 [this](const QJsonObject &body, const QHostAddress &from) {
                     if (!d->discovery)
                         return;
-                    if (auto info = DeviceInfo::fromJsonObject(body, DeviceInfo::Shape::Register))
+                    if (auto info = DeviceInfo::fromJsonObject(body, DeviceInfo::Shape::Register)) {
+                        d->noteExchanged(info->fingerprint);
                         d->discovery->addRegistered(from.toString(), *info);
+                    }
                 });
     }
     d->running = true;
@@ -816,7 +908,9 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
     d->discovery = std::make_unique<Discovery>(d->peer.clock(), d->ownInfo(), config);
     connect(
         d->discovery.get(), &Discovery::registerRequested, this,
-        [this](const QString &address, const DeviceInfo &info) { d->postRegister(address, info); });
+        [this](const QString &address, const DeviceInfo &info) {
+            d->answerAnnouncement(address, info);
+        });
     connect(d->discovery.get(), &Discovery::devicesChanged, this, &FileTransfers::devicesChanged);
     if (network.discovery) {
         if (!d->discovery->start())
@@ -840,6 +934,16 @@ void FileTransfers::askContactsOf(Presence &presence)
                 if (d->peer.contacts().find(contact.ip))
                     d->askContact(contact.ip);
             });
+}
+
+int FileTransfers::registersWaiting() const
+{
+    return int(d->registerWaiting.size());
+}
+
+void FileTransfers::registerWaitingTick()
+{
+    d->registerWaitingTick();
 }
 
 void FileTransfers::updateOwnInfo()
@@ -875,6 +979,9 @@ void FileTransfers::stop()
                 Qt::BlockingQueuedConnection);
     }
     d->session.cancel();
+    d->registerWaiting.clear();
+    d->exchanged.clear();
+    d->registerTimer.stop();
     if (d->server)
         d->server->stop();
     d->server.reset();

@@ -121,10 +121,16 @@ public:
     void apply(const TransferSettings &settings);
 
     // --- devices
-    // Contacts that come on line and were not heard announcing are asked by a register
-    // of our own (at most once a minute each), so that they are found where multicast
-    // does not reach.
+    // Contacts that come on line or announce themselves are asked by a register of our
+    // own (at most once a minute each, and not once a register went between us), so that
+    // they are found where multicast does not reach. Of two copies that meet, the one at
+    // the lower address asks at once; the other waits a few seconds for that register,
+    // which tells both sides, and asks only if none came.
     void askContactsOf(Presence &presence);
+    int registersWaiting() const;
+    // Sends the registers that are due by the clock, skipping contacts a register between
+    // us told of us meanwhile.
+    void registerWaitingTick();
     Discovery *discovery() const;
     // Whether the contact at ip announced itself as able to take files.
     bool canTakeFiles(const QString &ip) const;
