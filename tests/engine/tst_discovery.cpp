@@ -77,8 +77,8 @@ bool setLoopbackAlias(const char *label, const char *address, bool on)
     if (on) {
         auto *in = reinterpret_cast<sockaddr_in *>(&ifr.ifr_addr);
         in->sin_family = AF_INET;
-        ok = ::inet_pton(AF_INET, address, &in->sin_addr) == 1 &&
-             ::ioctl(s, SIOCSIFADDR, &ifr) == 0;
+        ok =
+            ::inet_pton(AF_INET, address, &in->sin_addr) == 1 && ::ioctl(s, SIOCSIFADDR, &ifr) == 0;
     } else {
         ok = ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
         ifr.ifr_flags &= ~IFF_UP;
@@ -491,8 +491,8 @@ void TestDiscovery::interfaceChangesAreHeardWithoutPolling()
     int heard = 0; // Anna's announcements
     connect(&ear, &QUdpSocket::readyRead, &ear, [&ear, &heard] {
         while (ear.hasPendingDatagrams()) {
-            const auto info = DeviceInfo::fromJson(ear.receiveDatagram().data(),
-                                                   DeviceInfo::Shape::Announcement);
+            const auto info =
+                DeviceInfo::fromJson(ear.receiveDatagram().data(), DeviceInfo::Shape::Announcement);
             if (info && info->fingerprint == hexFingerprint(0xa) && info->announce)
                 ++heard;
         }
