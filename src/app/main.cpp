@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QNetworkProxy>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -48,6 +49,9 @@ int failUsage(const QString &message)
 int main(int argc, char *argv[])
 {
     zovi::startupStep("main");
+    // Every peer is on the LAN, where no proxy stands between us; asking the desktop for
+    // one would cost a thread and a wait at every socket.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     // Help, version, usage errors and a script's send need no display, so they come before
     // QApplication.
     QStringList rawArgs;

@@ -317,6 +317,7 @@ void TestAvatars::webcamPolls()
     Pair p;
     p.bobPicks("WEBCAM", QString(7500, QChar(7)));
     PrivateSession *s = p.ann.chats.open(kBob);
+    s->setWindowShown(true);
     QTimer *cam = p.ann.avatars.shown(s->slot())->webCamTimer;
     QCOMPARE(cam->objectName(), QString("WebCamTimer"));
     QCOMPARE(cam->interval(), 1100);
@@ -342,6 +343,21 @@ void TestAvatars::webcamPolls()
     p.ann.avatars.refreshWebCam(s->slot());
     p.net.deliverAll();
     QCOMPARE(redraws.size(), 3);
+
+    // Off screen nothing is asked, also when an answer comes meanwhile; back on screen
+    // the picture is asked for at once.
+    s->setWindowShown(false);
+    QVERIFY(!cam->isActive());
+    p.clock.advance(1000);
+    p.ann.avatars.askAgain(s->slot(), true);
+    p.net.deliverAll();
+    QCOMPARE(p.ann.avatars.shown(s->slot())->head, QString("WEBCAM04"));
+    QVERIFY(!cam->isActive());
+    p.net.clearLog();
+    s->setWindowShown(true);
+    QVERIFY(cam->isActive());
+    QCOMPARE(p.sentBy(p.ann), QStringList{"?AVATARHEAD"});
+    p.net.deliverAll();
 
     // An ordinary head stops the polling.
     p.bobPicks("plain", QString(7500, QChar(7)));

@@ -344,6 +344,8 @@ void TestConference::invitationTimerAndAnswers()
     QSignalSpy shown(&inv, &Invitations::showWanted);
     QSignalSpy hidden(&inv, &Invitations::hideWanted);
     r.g1.store.save("Settings", "AutorefuseConf", "1");
+    inv.load(); // the window made with nothing in it: nothing to count
+    QVERIFY(!inv.statusTimer()->isActive());
     r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
     QCOMPARE(shown.size(), 1);
     QVERIFY(inv.autorefuse());
@@ -364,23 +366,27 @@ void TestConference::invitationTimerAndAnswers()
     QCOMPARE(inv.entries().front().status, QString("Autorefused"));
     QCOMPARE(inv.entries().front().icon, QString("red"));
     QCOMPARE(r.sent(kG1), QStringList{"!CONF INVITE #1 DENY"});
+    QVERIFY(!inv.statusTimer()->isActive()); // a closed row does not count on
 
     // A repeated invitation replaces the closed one, open again.
     r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
     QCOMPARE(inv.entries().size(), size_t(1));
     QVERIFY(inv.entries().front().open());
     QCOMPARE(inv.entries().front().status, QString("0 minute(s)"));
+    QVERIFY(inv.statusTimer()->isActive());
 
     // Refuse All over a mix: one refusal per open entry, every entry kept.
     r.g1.peer.handleDatagram(kHost, "?CONF INVITE #2");
     r.g1.peer.handleDatagram(kHost, "?CONF INVITE #3");
     r.g1.peer.handleDatagram(kHost, "!CONF CLOSE #3");
+    QVERIFY(inv.statusTimer()->isActive());
     r.net.clearLog();
     inv.refuseAll();
     QCOMPARE(r.sent(kG1), (QStringList{"!CONF INVITE #1 DENY", "!CONF INVITE #2 DENY"}));
     QCOMPARE(inv.entries().size(), size_t(3));
     QCOMPARE(inv.entries().at(2).status, QString("Closed"));
     QCOMPARE(hidden.size(), 0);
+    QVERIFY(!inv.statusTimer()->isActive()); // three rows listed, none open
     // Agree does nothing on a closed entry; Refuse still tells its host and removes it.
     r.net.clearLog();
     inv.agree(0);
@@ -394,10 +400,18 @@ void TestConference::invitationTimerAndAnswers()
     // Off: the minutes go on counting, for longer than a 16-bit count of seconds holds.
     inv.setAutorefuse(false);
     r.g1.peer.handleDatagram(kHost, "?CONF INVITE #1");
+    r.g1.peer.handleDatagram(kHost, "?CONF INVITE #2");
+    // The host closing one of two leaves the other counting, also once that row is gone.
+    r.g1.peer.handleDatagram(kHost, "!CONF CLOSE #2");
+    QVERIFY(inv.statusTimer()->isActive());
+    inv.refuse(1);
+    QVERIFY(inv.statusTimer()->isActive());
     r.clock.advance(40000 * 1000LL);
     inv.updateStatuses();
     QCOMPARE(inv.entries().front().status, QString("666 minute(s)"));
     QVERIFY(inv.entries().front().open());
+    inv.refuse(0);
+    QVERIFY(!inv.statusTimer()->isActive());
 
     // The minutes box.
     for (const auto &[in, out] : {std::pair<const char *, const char *>{"0", "1"},

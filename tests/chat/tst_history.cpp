@@ -721,12 +721,14 @@ void TestHistory::oldLinesArePrunedAndDeletionsWork()
     p.say(p.ann, kBob, "recent");
     p.settle();
     HistoryStore *st = p.ann.history.store();
+    QVERIFY(!p.ann.history.pruneTimer()->isActive()); // kept for ever: nothing to look for
     HistorySettings s = p.ann.history.settings();
     s.keepDays = 30;
     p.ann.history.apply(s);
     QVERIFY(st->finishDeletions());
     QCOMPARE(texts(st->search("long recent")), QStringList{});
     QCOMPARE(st->lineCount(), 1);
+    QVERIFY(p.ann.history.pruneTimer()->isActive());
 
     // A contact's private lines go; the conference and other contacts stay.
     HistoryLine other = line("from carl", "127.0.0.9");
@@ -756,6 +758,9 @@ void TestHistory::oldLinesArePrunedAndDeletionsWork()
     p.say(p.ann, kBob, "after");
     p.settle();
     QCOMPARE(p.ann.history.store()->lineCount(), 1);
+    s.keepDays = 0;
+    p.ann.history.apply(s);
+    QVERIFY(!p.ann.history.pruneTimer()->isActive());
 }
 
 namespace {

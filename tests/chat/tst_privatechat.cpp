@@ -307,13 +307,20 @@ void TestPrivateChat::liveTypePacing()
     PrivateSession *s = p.ann.chats.open("127.0.0.3");
     QVERIFY(s->liveTypeOn); // the "LiveType" option defaults to 1
     QCOMPARE(s->liveTypeTimer->interval(), 750);
+    QVERIFY(!s->liveTypeTimer->isActive()); // nothing typed: nothing ticks
     p.net.clearLog();
     s->entryChanged("a");
+    QVERIFY(s->liveTypeTimer->isActive());
+    const int ticking = s->liveTypeTimer->timerId();
     s->entryChanged("ab");
     s->entryChanged("abc");
+    // Further keys do not push the preview back: fast typing still shows every 750 ms.
+    QCOMPARE(s->liveTypeTimer->timerId(), ticking);
     s->sendLiveType();
+    QVERIFY(s->liveTypeTimer->isActive()); // the typing may go on
     s->sendLiveType(); // nothing changed since
     QCOMPARE(p.sentBy(p.ann), QStringList{"!LIVETYPE abc"});
+    QVERIFY(!s->liveTypeTimer->isActive());
 
     s->entryChanged("  " + QString(240, 'z') + "\r\nend  ");
     s->sendLiveType();
@@ -322,12 +329,14 @@ void TestPrivateChat::liveTypePacing()
 
     s->entryChanged("abc");
     s->send("abc"); // sending clears the pending text
+    QVERIFY(!s->liveTypeTimer->isActive());
     p.net.clearLog();
     s->sendLiveType();
     QVERIFY(p.sentBy(p.ann).filter("!LIVETYPE").isEmpty());
 
     s->liveTypeOn = false;
     s->entryChanged("xyz");
+    QVERIFY(!s->liveTypeTimer->isActive());
     s->sendLiveType();
     QVERIFY(p.sentBy(p.ann).filter("!LIVETYPE").isEmpty());
 }

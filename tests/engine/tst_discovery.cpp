@@ -4,12 +4,16 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -59,6 +63,30 @@ QString enterOwnNetwork()
 }
 
 QString g_networkProblem;
+
+// Gives the loopback of the test's own network a second address under label (as an
+// interface coming up would give one), or takes it away again.
+bool setLoopbackAlias(const char *label, const char *address, bool on)
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, label, IFNAMSIZ - 1);
+    bool ok;
+    if (on) {
+        auto *in = reinterpret_cast<sockaddr_in *>(&ifr.ifr_addr);
+        in->sin_family = AF_INET;
+        ok =
+            ::inet_pton(AF_INET, address, &in->sin_addr) == 1 && ::ioctl(s, SIOCSIFADDR, &ifr) == 0;
+    } else {
+        ok = ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+        ifr.ifr_flags &= ~IFF_UP;
+        ok = ok && ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+    }
+    ::close(s);
+    return ok;
+}
 
 QString hexFingerprint(int n)
 {
@@ -111,6 +139,7 @@ private Q_SLOTS:
     void answersAreRateLimitedPerAddress();
     void twoCopiesFindEachOther();
     void registerHookThenMulticastFallback();
+    void interfaceChangesAreHeardWithoutPolling();
 };
 
 void TestDiscovery::deviceInfoRoundTrip()
@@ -438,6 +467,53 @@ void TestDiscovery::registerHookThenMulticastFallback()
     a.addRegistered(QStringLiteral("127.0.0.5"), reply);
     QCOMPARE(a.findByAddress(QStringLiteral("127.0.0.5"))->info.port, DeviceInfo::kDefaultPort);
     QCOMPARE(a.findByAddress(QStringLiteral("127.0.0.5"))->info.protocol, QStringLiteral("https"));
+}
+
+void TestDiscovery::interfaceChangesAreHeardWithoutPolling()
+{
+    if (!g_networkProblem.isEmpty())
+        QSKIP(qPrintable(g_networkProblem));
+    SystemClock clock;
+    Discovery::Config config = boundTo(QStringLiteral("127.0.0.2"));
+    config.interfaceCheckMs = 10000;
+    Discovery a{clock, device(QStringLiteral("Anna"), 0xa), config};
+    QVERIFY2(a.start(), qPrintable(a.problem()));
+    QVERIFY(a.watchesInterfaces());
+    auto *poll = a.findChild<QTimer *>(QStringLiteral("InterfaceTimer"));
+    QVERIFY(poll);
+    QVERIFY(!poll->isActive());
+
+    QUdpSocket ear;
+    QVERIFY(ear.bind(QHostAddress::AnyIPv4, a.config().port,
+                     QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    QVERIFY(ear.joinMulticastGroup(a.config().group,
+                                   QNetworkInterface::interfaceFromName(QStringLiteral("lo"))));
+    int heard = 0; // Anna's announcements
+    connect(&ear, &QUdpSocket::readyRead, &ear, [&ear, &heard] {
+        while (ear.hasPendingDatagrams()) {
+            const auto info =
+                DeviceInfo::fromJson(ear.receiveDatagram().data(), DeviceInfo::Shape::Announcement);
+            if (info && info->fingerprint == hexFingerprint(0xa) && info->announce)
+                ++heard;
+        }
+    });
+    QTest::qWait(100);
+    QCOMPARE(heard, 0);
+    // The interface gains an address, and loses it: announced again each time, long
+    // before any poll would look.
+    QVERIFY(setLoopbackAlias("lo:7", "10.77.0.1", true));
+    QTRY_COMPARE_WITH_TIMEOUT(heard, 1, 3000);
+    QVERIFY(setLoopbackAlias("lo:7", nullptr, false));
+    QTRY_COMPARE_WITH_TIMEOUT(heard, 2, 3000);
+    QVERIFY(!poll->isActive());
+
+    // Told not to follow the notes, it looks every interfaceCheckMs instead.
+    config.bindAddress = QStringLiteral("127.0.0.3");
+    config.watchInterfaces = false;
+    Discovery b{clock, device(QStringLiteral("Bert"), 0xb), config};
+    QVERIFY(b.start());
+    QVERIFY(!b.watchesInterfaces());
+    QVERIFY(b.findChild<QTimer *>(QStringLiteral("InterfaceTimer"))->isActive());
 }
 
 int main(int argc, char *argv[])

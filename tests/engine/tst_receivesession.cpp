@@ -464,13 +464,17 @@ void TestReceiveSession::unansweredOfferTimesOut()
 {
     Fixture fx;
     QSignalSpy ended(&fx.session, &ReceiveSession::sessionEnded);
+    QVERIFY(!fx.session.ticking()); // nothing offered: no clock to watch
     fx.prepare(requestFor({{"a", "a"}}));
+    QVERIFY(fx.session.ticking());
     fx.clock.advance(ReceiveSession::kOfferTimeoutMs - 1);
     fx.session.tick();
     QCOMPARE(fx.answers, 0);
+    QVERIFY(fx.session.ticking());
     fx.clock.advance(1);
     fx.session.tick();
     QCOMPARE(fx.status, 403);
+    QVERIFY(!fx.session.ticking());
     QCOMPARE(ended.count(), 1);
     QCOMPARE(ended.at(0).at(0).value<SessionEnd>().reason, SessionEnd::TimedOut);
     QCOMPARE(fx.session.accept(fx.folder()), ReceiveSession::AcceptResult::NoOffer);
@@ -480,10 +484,12 @@ void TestReceiveSession::unansweredOfferTimesOut()
     QCOMPARE(fx.session.accept(fx.folder()), ReceiveSession::AcceptResult::Accepted);
     auto start = fx.session.beginUpload(fx.sessionId(), "f0", fx.token("f0"), kSender);
     QVERIFY(start.file->write("bb", 2));
+    QVERIFY(fx.session.ticking());
     fx.clock.advance(ReceiveSession::kIdleTimeoutMs);
     fx.session.tick();
     QVERIFY(!fx.session.busy());
     QVERIFY(filesUnder(fx.folder()).isEmpty());
+    QVERIFY(!fx.session.ticking());
 }
 
 void TestReceiveSession::senderGoneAfterGrace_data()

@@ -336,9 +336,11 @@ void TestTransferServer::hangingUpWithdrawsTheOffer()
 {
     QSignalSpy offers(m_session.get(), &ReceiveSession::offerReceived);
     QSignalSpy ended(m_session.get(), &ReceiveSession::sessionEnded);
+    QVERIFY(!m_server->checksParked()); // nothing parked: nothing to look at
     auto sender = std::make_unique<Client>(m_server->port(), true);
     sender->send("POST", "/api/localsend/v2/prepare-upload", prepareBody({{"a", "a"}}));
     QVERIFY(offers.wait(10000));
+    QTRY_VERIFY(m_server->checksParked());
     // A sender that keeps waiting outlasts the checks of its parked connection.
     QVERIFY(!sender->answeredWithin(2500));
     QCOMPARE(ended.count(), 0);
@@ -348,12 +350,16 @@ void TestTransferServer::hangingUpWithdrawsTheOffer()
     const auto end = ended.at(0).at(0).value<SessionEnd>();
     QCOMPARE(end.reason, SessionEnd::CancelledByPeer);
     QCOMPARE(end.message, QStringLiteral("Test Phone withdrew the offer."));
+    QVERIFY(!m_server->checksParked());
 
+    // Parked again, and answered: the checks end with the wait.
     Client next(m_server->port(), true);
     next.send("POST", "/api/localsend/v2/prepare-upload", prepareBody({{"b", "b"}}));
     QVERIFY(offers.wait(10000));
+    QTRY_VERIFY(m_server->checksParked());
     m_session->decline();
     QCOMPARE(next.wait().status, 403);
+    QTRY_VERIFY(!m_server->checksParked());
 }
 
 void TestTransferServer::refusedRequests_data()

@@ -7,6 +7,7 @@
 #include "transfer/transferserver.h"
 #include "filetree.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
@@ -508,6 +509,20 @@ void TestFileTransfers::announcementIsAnsweredByRegister()
     QVERIFY(p.bob->transfers.nearbyDevices().empty());
 }
 
+namespace {
+// Whether a thread of this process bears the name the network manager gives its own.
+bool managerThreadRuns()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(t + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccessM"))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void TestFileTransfers::aContactOnLineIsAskedDirectly()
 {
     Pair p;
@@ -520,6 +535,8 @@ void TestFileTransfers::aContactOnLineIsAskedDirectly()
     const DiscoveredDevice *d = p.ann->transfers.discovery()->findByAddress(kBob);
     QCOMPARE(d->info.fingerprint, p.bob->identity.fingerprint());
     QCOMPARE(d->info.port, int(p.bob->transfers.port()));
+    // The answer in, nothing of the ask stays to wake the program later.
+    QTRY_VERIFY(!managerThreadRuns());
     // Asked once a minute at most: forgotten again, he is not asked at the next notice.
     p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
     p.ann->node.presence.presenceScan();

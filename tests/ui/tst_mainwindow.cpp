@@ -1219,7 +1219,7 @@ void TestMainWindow::listIsNamedForScreenReaders()
         heard << list->child(i)->text(QAccessible::Name);
     QCOMPARE(table->columnCount(), 4); // nickname, workstation, address, state message
     QVERIFY2(heard.contains("bob") && heard.contains("Nickname"), qPrintable(heard.join('|')));
-    for (const QString &internal : {"State", "PrivateWin", "AvatarNum", "A_BOB", "B_BOB"})
+    for (const char *internal : {"State", "PrivateWin", "AvatarNum", "A_BOB", "B_BOB"})
         QVERIFY2(!heard.contains(internal), qPrintable(heard.join('|')));
     QAccessibleInterface *log =
         QAccessible::queryAccessibleInterface(control<QPlainTextEdit>(&w, "outtext"));

@@ -105,12 +105,10 @@ struct Chat
         bobMoods->attach(*bobWindows);
     }
 
-    // Ann opens her window with bob; the session's own LiveType timer is stopped so that
-    // only the test's ticks send.
+    // Ann opens her window with bob.
     PrivateWindow *annOpens()
     {
         PrivateSession *s = ann.chats.open("127.0.0.3");
-        s->liveTypeTimer->stop();
         return annWindows->window(s->slot());
     }
     // Ann sends text; bob's side receives it.
@@ -284,6 +282,7 @@ private Q_SLOTS:
     void soundPlayerReusesOneEffect();
     void generatedAlarmIsAShortMonoWave();
     void avatarIsDrawnInTheWindow();
+    void webcamIsAskedForOnlyOnScreen();
     void moodScalesTakeClicksAndShowMarks();
     void screenshots();
 };
@@ -1180,6 +1179,36 @@ void TestPrivateWindow::avatarIsDrawnInTheWindow()
     QCOMPARE(control<QLineEdit>(again, "AvatarCh")->text(), QString());
 }
 
+void TestPrivateWindow::webcamIsAskedForOnlyOnScreen()
+{
+    Chat c;
+    c.bob.peer.settings.avatarHead = "WEBCAM";
+    c.bob.peer.settings.avatarBody = avatar::bodyFromImage(quarters());
+    PrivateWindow *w = c.annOpens();
+    c.net.deliverAll();
+    QTimer *cam = c.ann.avatars.shown(w->slot())->webCamTimer;
+    QVERIFY(cam->isActive());
+    auto asked = [&c] { return c.net.textsFrom("127.0.0.2").count("?AVATARHEAD"); };
+
+    // Closed (hidden), or back but minimised: nothing is asked.
+    w->close();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!cam->isActive());
+    w->showMinimized();
+    QVERIFY(w->isVisible());
+    QVERIFY(!cam->isActive());
+    // On screen again: asked at once, then every 1.1 s.
+    c.net.clearLog();
+    w->showNormal();
+    QCOMPARE(asked(), 1);
+    QVERIFY(cam->isActive());
+    w->setWindowState(Qt::WindowMinimized);
+    QVERIFY(!cam->isActive());
+    w->setWindowState(Qt::WindowNoState);
+    QCOMPARE(asked(), 2);
+    QVERIFY(cam->isActive());
+}
+
 void TestPrivateWindow::moodScalesTakeClicksAndShowMarks()
 {
     Chat c;
@@ -1228,7 +1257,6 @@ void TestPrivateWindow::screenshots()
     PrivateWindow *annWin = c.annOpens();
     c.annSays("Hi there :-)) how are you? ;-P");
     PrivateWindow *bobWin = c.bobWindows->window(1);
-    bobWin->session()->liveTypeTimer->stop();
     bobWin->move(620, 40);
     auto *bobEntry = child<QPlainTextEdit>(bobWin, "intext");
     QTest::keyClicks(bobEntry, "Fine :D see www.example.org and http://example.org/page");
@@ -1242,6 +1270,7 @@ void TestPrivateWindow::screenshots()
     annWin->session()->sendLiveType();
     c.net.deliverAll();
     QTest::keyClicks(bobEntry, "unsent draft :)");
+    bobWin->session()->liveTypeTimer->stop(); // the draft stays in bob's box only
     bobWin->toggleEmoticons();
     QTest::qWait(300);
     QVERIFY(annWin->grab().save(dir + "/private-ann.png"));
@@ -1267,7 +1296,6 @@ void TestPrivateWindow::screenshots()
     PrivateWindow *annDark = dark.annOpens();
     dark.annSays("Hi there :-)) how are you? ;-P");
     PrivateWindow *bobDark = dark.bobWindows->window(1);
-    bobDark->session()->liveTypeTimer->stop();
     QTest::keyClicks(child<QPlainTextEdit>(bobDark, "intext"), "Fine :D see www.example.org");
     bobDark->send();
     dark.net.deliverAll();

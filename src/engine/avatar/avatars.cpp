@@ -95,6 +95,8 @@ void Avatars::onSessionCreated(PrivateSession *s)
     state->webCamTimer->setInterval(1100);
     connect(state->webCamTimer, &QTimer::timeout, this, [this, p] { refreshWebCam(p); });
     m_shown[p] = std::move(state);
+    connect(s, &PrivateSession::windowShownChanged, this,
+            [this, p](bool shown) { windowShownChanged(p, shown); });
 
     // The new window asks at once, and shows what is cached meanwhile.
     askHead(s->remoteAddress());
@@ -206,11 +208,28 @@ void Avatars::setShownHead(int p, const QString &text)
     if (!s || s->head == text)
         return;
     s->head = text;
-    if (text.startsWith(kWebCam)) {
+    const PrivateSession *session = m_chats.session(p);
+    if (text.startsWith(kWebCam) && session && session->windowShown()) {
         if (!s->webCamTimer->isActive())
             s->webCamTimer->start();
     } else {
         s->webCamTimer->stop();
     }
     Q_EMIT pictureChanged(p);
+}
+
+void Avatars::windowShownChanged(int p, bool shown)
+{
+    ShownAvatar *s = shownOf(p);
+    if (!s)
+        return;
+    if (!shown) {
+        // A picture nobody sees is not fetched: a datagram pair and 7.5 KB every 1.1 s.
+        s->webCamTimer->stop();
+        return;
+    }
+    if (s->head.startsWith(kWebCam) && !s->webCamTimer->isActive()) {
+        refreshWebCam(p); // what is shown again is the picture of now
+        s->webCamTimer->start();
+    }
 }

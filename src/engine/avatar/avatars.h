@@ -48,7 +48,8 @@ public:
     void askHead(const QString &ip);
     // The avatar button of window p: asks again when the frame was hidden.
     void askAgain(int p, bool frameHidden);
-    // A webcam picture is asked for again every 1.1 s while window p shows it.
+    // A webcam picture is asked for again every 1.1 s while window p shows it and is on
+    // screen; shown again, it is asked for at once.
     void refreshWebCam(int p);
 
     // Longest body kept: anything longer is never drawn, and the cut keeps it so.
@@ -67,6 +68,7 @@ Q_SIGNALS:
 private:
     void onSessionCreated(PrivateSession *s);
     void onSessionDestroyed(int p);
+    void windowShownChanged(int p, bool shown);
     void answer(const SenderContext &ctx, const QString &word, const QString &own);
     void onHead(const Envelope &e, const SenderContext &ctx);
     void onBody(const Envelope &e, const SenderContext &ctx);

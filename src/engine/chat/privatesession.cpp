@@ -77,22 +77,29 @@ PrivateSession::PrivateSession(Peer &peer, int slot, const QString &ip, const QS
     liveTypeTimer->setObjectName(QStringLiteral("TimerLiveType"));
     liveTypeTimer->setInterval(750);
     connect(liveTypeTimer, &QTimer::timeout, this, &PrivateSession::sendLiveType);
-    liveTypeTimer->start();
 
     liveTypeOn = peer.settings.liveType == 1;
     m_doc->setDefaultFont(standardFont());
-    connect(&peer, &Peer::linkLineDelivered, this, [this](const QString &ip, quint64 n) {
-        if (ip == m_ip)
+    connect(&peer, &Peer::linkLineDelivered, this, [this](const QString &address, quint64 n) {
+        if (address == m_ip)
             lineDelivered(n);
     });
     connect(&peer, &Peer::linkLineUndelivered, this,
-            [this](const QString &ip, quint64 n, const QString &) {
-                if (ip == m_ip)
+            [this](const QString &address, quint64 n, const QString &) {
+                if (address == m_ip)
                     lineUndelivered(n);
             });
 }
 
 PrivateSession::~PrivateSession() = default;
+
+void PrivateSession::setWindowShown(bool shown)
+{
+    if (shown == m_windowShown)
+        return;
+    m_windowShown = shown;
+    Q_EMIT windowShownChanged(shown);
+}
 
 QFont PrivateSession::standardFont() const
 {
@@ -165,8 +172,12 @@ QString PrivateSession::entryChanged(const QString &text)
         typedAtLastNotice = int(m_entry.size());
         m_peer.sendTo(m_ip, wire::kTyping);
     }
-    if (liveTypeOn)
+    if (liveTypeOn) {
         liveTypePending = true;
+        // Not restarted by every key: while typing goes on, a preview every 750 ms.
+        if (!liveTypeTimer->isActive())
+            liveTypeTimer->start();
+    }
     return m_entry;
 }
 
@@ -178,6 +189,7 @@ bool PrivateSession::send(const QString &entry)
     m_entry.clear();
     typedAtLastNotice = 0;
     liveTypePending = false;
+    liveTypeTimer->stop();
     return true;
 }
 
@@ -218,8 +230,12 @@ bool PrivateSession::sendLine(const QString &entry)
 
 void PrivateSession::sendLiveType()
 {
-    if (!liveTypeOn || !liveTypePending)
+    // A tick with nothing new ends the ticking until the next edit: a conversation that
+    // nobody types in costs no wake-ups.
+    if (!liveTypeOn || !liveTypePending) {
+        liveTypeTimer->stop();
         return;
+    }
     QString t = m_entry;
     t.replace(kCrLf, QLatin1String(" "));
     t = t.right(zovi::kMaxLiveType);

@@ -73,7 +73,9 @@ public:
     // A line from a script, sent and shown as if typed; what the user is typing stays in
     // the box. False when text was empty.
     bool sendLine(const QString &text);
-    // Every 750 ms: the entry as it stands goes to the contact when it changed.
+    // Every 750 ms while an edit waits: the entry as it stands goes to the contact when it
+    // changed. The timer runs from the edit that makes a preview pending until a tick
+    // finds nothing new.
     void sendLiveType();
 
     // --- the secure link's reports on the own lines
@@ -119,6 +121,11 @@ public:
     QString liveTypeText() const { return m_future; }
     bool liveTypeShown() const { return m_futureVisible; }
 
+    // Whether the window of this conversation is on screen (shown, not minimised): what
+    // only a user who sees the window needs is done only then. The window sets it.
+    bool windowShown() const { return m_windowShown; }
+    void setWindowShown(bool shown);
+
     bool liveTypeOn = false;
     int typedAtLastNotice = 0;
     bool liveTypePending = false;
@@ -138,6 +145,7 @@ Q_SIGNALS:
     void lineShown(bool sent, const QString &nickname, const QString &text);
     // The transcript was emptied, before its header is written again.
     void transcriptCleared();
+    void windowShownChanged(bool shown);
 
 private:
     void setNotice(const QString &text);
@@ -164,4 +172,5 @@ private:
     QString m_future;
     bool m_futureVisible = false;
     bool m_toldUnsendable = false;
+    bool m_windowShown = false;
 };

@@ -37,7 +37,17 @@ void Invitations::load()
         s.get(zovi::kSecSettings, QStringLiteral("AutorefuseConf"), QStringLiteral("0")));
     setAutorefuseMins(
         s.get(zovi::kSecSettings, QStringLiteral("AutorefuseConfMins"), QStringLiteral("5")));
-    m_statusTimer->start();
+}
+
+void Invitations::updateTimer()
+{
+    // Only open rows count their minutes: with none, the window can sit all day for free.
+    const bool any = std::any_of(m_entries.begin(), m_entries.end(),
+                                 [](const Invitation &e) { return e.open(); });
+    if (!any)
+        m_statusTimer->stop();
+    else if (!m_statusTimer->isActive())
+        m_statusTimer->start();
 }
 
 void Invitations::store()
@@ -83,6 +93,7 @@ int Invitations::indexOf(const QString &key) const
 void Invitations::removeAt(int row)
 {
     m_entries.erase(m_entries.begin() + row);
+    updateTimer();
     Q_EMIT entryRemoved(row);
 }
 
@@ -117,6 +128,7 @@ void Invitations::arrive(const QString &hostIp, int n)
     inv.hostIp = hostIp;
     inv.icon = kGreen;
     m_entries.push_back(std::move(inv));
+    updateTimer();
     Q_EMIT entryInserted(int(m_entries.size()) - 1);
 }
 
@@ -128,6 +140,7 @@ void Invitations::closedByHost(const QString &hostIp, int n)
         return;
     m_entries[size_t(i)].status = tr("Closed");
     m_entries[size_t(i)].icon = kRed;
+    updateTimer();
     Q_EMIT entryChanged(i);
 }
 
@@ -180,6 +193,7 @@ void Invitations::refuseAll()
         inv.icon = kRed;
         inv.status = tr("Refused");
     }
+    updateTimer();
     Q_EMIT changed();
     hideIfEmpty();
 }
@@ -214,6 +228,7 @@ void Invitations::updateStatuses()
         }
         any = true;
     }
+    updateTimer(); // the last open row may have been refused just now
     if (any)
         Q_EMIT changed();
 }

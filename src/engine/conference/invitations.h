@@ -41,10 +41,11 @@ public:
 
     const std::vector<Invitation> &entries() const { return m_entries; }
     int indexOf(const QString &key) const;
-    // Made the first time it is needed: settings read, the status timer started.
+    // Made the first time it is needed: settings read.
     bool loaded() const { return m_loaded; }
     void load();
-    // Every five seconds: the waiting time of each open row, and the automatic refusal.
+    // Every five seconds while a row is open: the waiting time of each open row, and the
+    // automatic refusal.
     QTimer *statusTimer() const { return m_statusTimer; }
 
     // "?CONF INVITE #n" from a contact.
@@ -80,6 +81,7 @@ private:
     void deny(const Invitation &inv);
     void removeAt(int row);
     void hideIfEmpty();
+    void updateTimer();
     void store();
 
     Peer &m_peer;

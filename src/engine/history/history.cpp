@@ -107,7 +107,9 @@ bool History::openStore()
         return false; // onFailed has said why
     m_store = std::move(store);
     prune();
-    m_pruneTimer->start();
+    // Kept for ever, nothing is ever old enough to drop: no hourly look then.
+    if (m_settings.keepDays > 0)
+        m_pruneTimer->start();
     Q_EMIT changed();
     return true;
 }
@@ -219,6 +221,12 @@ void History::apply(const HistorySettings &s)
         store();
     if (prunes)
         prune();
+    if (m_store && m_settings.keepDays > 0) {
+        if (!m_pruneTimer->isActive())
+            m_pruneTimer->start();
+    } else {
+        m_pruneTimer->stop();
+    }
 }
 
 void History::prune()

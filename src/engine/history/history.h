@@ -55,6 +55,8 @@ public:
     const HistorySettings &settings() const { return m_settings; }
     // Stores the settings; turning history on opens the file, keepDays prunes.
     void apply(const HistorySettings &s);
+    // Hourly, while lines are kept for a number of days and the file is open.
+    QTimer *pruneTimer() const { return m_pruneTimer; }
 
     // Opens the file when it is not open yet. Null before start, while off with no file,
     // or after a failure.

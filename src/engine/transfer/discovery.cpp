@@ -4,12 +4,23 @@
 
 #include <QMetaMethod>
 #include <QNetworkDatagram>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 // Datagrams read in one go before the event loop gets its turn again.
 constexpr int kReadBatch = 256;
+// A link coming up sends its notes in a burst, the address a moment after the link: one
+// look once they have settled.
+constexpr int kSettleMs = 300;
 
 bool sameFingerprint(const QString &a, const QString &b)
 {
@@ -26,8 +37,13 @@ Discovery::Discovery(Clock &clock, const DeviceInfo &own, const Config &config, 
     : QObject(parent), m_clock(clock), m_own(own), m_config(config)
 {
     m_interfaceTimer = new QTimer(this);
+    m_interfaceTimer->setObjectName(QStringLiteral("InterfaceTimer"));
     m_interfaceTimer->setInterval(m_config.interfaceCheckMs);
     connect(m_interfaceTimer, &QTimer::timeout, this, &Discovery::checkInterfaces);
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(kSettleMs);
+    connect(m_settle, &QTimer::timeout, this, &Discovery::checkInterfaces);
 }
 
 Discovery::~Discovery()
@@ -40,6 +56,7 @@ bool Discovery::start()
     if (m_socket)
         return true;
     m_problem.clear();
+    const bool watched = m_config.watchInterfaces && openInterfaceWatch();
     auto *socket = new QUdpSocket(this);
     // Other programs of the protocol on this computer listen on the same port.
     if (!socket->bind(QHostAddress::AnyIPv4, m_config.port,
@@ -48,6 +65,7 @@ bool Discovery::start()
                         .arg(m_config.port)
                         .arg(socket->errorString());
         delete socket;
+        // Whoever holds the port tells nobody when it lets go: tried again now and then.
         if (m_config.interfaceCheckMs > 0)
             m_interfaceTimer->start();
         return false;
@@ -70,14 +88,18 @@ bool Discovery::start()
     connect(m_socket, &QUdpSocket::readyRead, this, &Discovery::readPending);
     join();
     announce();
-    if (m_config.interfaceCheckMs > 0)
+    if (!watched && m_config.interfaceCheckMs > 0)
         m_interfaceTimer->start();
+    else
+        m_interfaceTimer->stop();
     return true;
 }
 
 void Discovery::stop()
 {
     m_interfaceTimer->stop();
+    m_settle->stop();
+    closeInterfaceWatch();
     if (!m_socket)
         return;
     leave();
@@ -143,6 +165,54 @@ void Discovery::leave()
         m_socket->leaveMulticastGroup(m_config.group, iface); // gone interfaces fail: fine
     m_joined.clear();
     m_interfaces.clear();
+}
+
+bool Discovery::openInterfaceWatch()
+{
+    if (m_netlink >= 0)
+        return true;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0)
+        return false;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_netlink = fd;
+    m_netlinkNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_netlinkNotifier, &QSocketNotifier::activated, this, &Discovery::readInterfaceNotes);
+    return true;
+}
+
+void Discovery::closeInterfaceWatch()
+{
+    delete m_netlinkNotifier;
+    m_netlinkNotifier = nullptr;
+    if (m_netlink >= 0)
+        ::close(m_netlink);
+    m_netlink = -1;
+}
+
+void Discovery::readInterfaceNotes()
+{
+    // Only the kernel sends to these groups. What a note says is not read: the look
+    // compares the interfaces as they are now with those joined.
+    char buffer[8192];
+    for (int n = 0; n < kReadBatch; ++n) {
+        const ssize_t got = ::recv(m_netlink, buffer, sizeof buffer, 0);
+        if (got == 0)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        // ENOBUFS: notes were lost, which is a change too.
+        if (got < 0 && errno != ENOBUFS)
+            break;
+        if (!m_settle->isActive())
+            m_settle->start();
+    }
 }
 
 void Discovery::checkInterfaces()

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Clock;
+class QSocketNotifier;
 class QTimer;
 class QUdpSocket;
 
@@ -25,7 +26,8 @@ Q_DECLARE_METATYPE(DiscoveredDevice)
 
 // Finding the devices of the file-transfer protocol: we announce ourselves on its multicast
 // group at the start and whenever the interfaces change, answer the announcements of
-// others, and keep a bounded list of what we heard.
+// others, and keep a bounded list of what we heard. Idle, it wakes for nothing: interface
+// changes come as notes from the kernel.
 class Discovery : public QObject
 {
     Q_OBJECT
@@ -40,7 +42,12 @@ public:
         int maxDevices = 256;
         // At most one answer to an address in this time.
         int answerIntervalMs = 2000;
-        // How often the interfaces are looked at; 0 for never (tests call checkInterfaces).
+        // The kernel's notes say when the interfaces change; without them (or with this
+        // off) they are looked at every interfaceCheckMs.
+        bool watchInterfaces = true;
+        // How often the interfaces are looked at when nothing tells of their changes, and
+        // how often a port that could not be bound is tried again; 0 for never (tests call
+        // checkInterfaces).
         int interfaceCheckMs = 10000;
     };
 
@@ -83,6 +90,8 @@ public:
 
     // The names of the interfaces joined.
     QStringList joinedInterfaces() const { return m_joined; }
+    // Whether the kernel's notes of interface changes are followed (no polling then).
+    bool watchesInterfaces() const { return m_netlink >= 0; }
     const Config &config() const { return m_config; }
 
 Q_SIGNALS:
@@ -108,6 +117,9 @@ private:
     QStringList interfaceSignature(QList<QNetworkInterface> *chosen) const;
     void join();
     void leave();
+    bool openInterfaceWatch();
+    void closeInterfaceWatch();
+    void readInterfaceNotes();
 
     Clock &m_clock;
     DeviceInfo m_own;
@@ -115,6 +127,9 @@ private:
     QUdpSocket *m_socket = nullptr; // receives on the group's port
     QUdpSocket *m_sender = nullptr; // sends from the bind address
     QTimer *m_interfaceTimer = nullptr;
+    int m_netlink = -1;
+    QSocketNotifier *m_netlinkNotifier = nullptr;
+    QTimer *m_settle = nullptr; // one look after a burst of notes
     QStringList m_signature;
     QStringList m_joined;
     QList<QNetworkInterface> m_interfaces; // the ones joined, to send on

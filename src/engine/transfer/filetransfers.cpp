@@ -198,6 +198,7 @@ struct FileTransfers::Private
     std::unique_ptr<transfer::TransferServer> server;
     std::unique_ptr<Discovery> discovery;
     QNetworkAccessManager *nam = nullptr;
+    int registering = 0; // replies of nam still to come
     QThread *sendThread = nullptr;
     QTimer progressTimer;
     QSet<int> dirty;
@@ -665,6 +666,19 @@ struct FileTransfers::Private
                              QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(kRegisterTimeoutMs);
         QNetworkReply *reply = nam->post(request, ownInfo().toJson(DeviceInfo::Shape::Register));
+        ++registering;
+        QObject::connect(reply, &QNetworkReply::finished, q, [this] {
+            // Kept, the connections would be closed by a timer two minutes on, and the
+            // manager's thread would stay: both go once the last answer is in.
+            if (--registering == 0)
+                QMetaObject::invokeMethod(
+                    q,
+                    [this] {
+                        if (registering == 0)
+                            nam->clearConnectionCache();
+                    },
+                    Qt::QueuedConnection);
+        });
         const QString expected = info.fingerprint.toLower();
         if (!http) {
             // Self-signed by design: the certificate must be the one announced.

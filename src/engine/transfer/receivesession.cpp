@@ -234,7 +234,6 @@ ReceiveSession::ReceiveSession(Clock &clock, QObject *parent)
     qRegisterMetaType<transfer::SessionEnd>();
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &ReceiveSession::tick);
-    m_timer.start();
 }
 
 ReceiveSession::~ReceiveSession()
@@ -356,6 +355,9 @@ void ReceiveSession::prepare(const PrepareUploadRequest &request, const QHostAdd
         Q_EMIT sessionEnded(*previous);
         previous.reset();
     }
+    // From the offer to the end of its session; the first tick that finds none stops it.
+    if (!m_timer.isActive())
+        m_timer.start();
 
     const bool automatic = m_autoAccept == AutoAccept::Everyone
         || (m_autoAccept == AutoAccept::Contacts && m_isContact && m_isContact(offer));
@@ -787,6 +789,8 @@ void ReceiveSession::tick()
             removePartsLocked();
             end = endLocked(SessionEnd::Failed, tr("The sender stopped sending."));
         }
+        if (m_state == State::Idle)
+            m_timer.stop();
     }
     if (reply)
         reply(Forbidden, {});

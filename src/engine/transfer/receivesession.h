@@ -155,8 +155,10 @@ public:
     bool busy() const;
     QString currentSessionId() const;
 
-    // The timer's tick: unanswered offers and stalled transfers end here.
+    // The timer's tick: unanswered offers and stalled transfers end here. It ticks once a
+    // second from an offer until a tick finds no session.
     void tick();
+    bool ticking() const { return m_timer.isActive(); }
 
 Q_SIGNALS:
     void offerReceived(const transfer::Offer &offer);

@@ -319,19 +319,26 @@ struct TransferServer::Private
     void checkParked()
     {
         QVector<QHostAddress> gone;
+        bool waiting = false;
         {
             QMutexLocker lock(&mutex);
             for (const auto &p : pending) {
                 QMutexLocker answerLock(&p->mutex);
-                // A withdrawal must reach the session after the offer it withdraws.
-                if (!p->queued || p->ready || p->stopped || !peerHungUp(p->connection))
+                if (p->ready || p->stopped)
                     continue;
+                // A withdrawal must reach the session after the offer it withdraws.
+                if (!p->queued || !peerHungUp(p->connection)) {
+                    waiting = true;
+                    continue;
+                }
                 p->ready = true;
                 p->status = MHD_HTTP_SERVICE_UNAVAILABLE; // unread: it lets the library close it
                 MHD_resume_connection(p->connection);
                 gone.append(p->from);
             }
         }
+        if (!waiting)
+            parkedCheck.stop();
         QPointer<ReceiveSession> target(&session);
         for (const QHostAddress &from : qAsConst(gone)) {
             QMetaObject::invokeMethod(
@@ -411,8 +418,18 @@ struct TransferServer::Private
                                 });
             },
             Qt::QueuedConnection);
-        QMutexLocker lock(&pendingAnswer->mutex);
-        pendingAnswer->queued = true;
+        {
+            QMutexLocker lock(&pendingAnswer->mutex);
+            pendingAnswer->queued = true;
+        }
+        // The checks run on the server object's thread, and only while something is parked.
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                if (daemon && !parkedCheck.isActive())
+                    parkedCheck.start();
+            },
+            Qt::QueuedConnection);
         return MHD_YES;
     }
 };
@@ -477,7 +494,6 @@ bool TransferServer::start(const Options &options, QString *error)
         MHD_OPTION_NOTIFY_COMPLETED, &Private::completed, d.get(), MHD_OPTION_ARRAY, tls, MHD_OPTION_END);
     if (!d->daemon)
         return fail(QStringLiteral("could not listen on %1:%2").arg(options.address.toString()).arg(options.port));
-    d->parkedCheck.start();
     return true;
 }
 
@@ -505,6 +521,11 @@ void TransferServer::stop()
 bool TransferServer::isRunning() const
 {
     return d->daemon != nullptr;
+}
+
+bool TransferServer::checksParked() const
+{
+    return d->parkedCheck.isActive();
 }
 
 quint16 TransferServer::port() const

@@ -58,6 +58,9 @@ public:
     void stop(); // parked prepare-uploads are answered 503 first
     bool isRunning() const;
     quint16 port() const;
+    // Whether parked prepare-uploads are being checked for a sender that hung up: only
+    // while one is parked.
+    bool checksParked() const;
 
     // What /info and /register answer; may be changed while running.
     void setDeviceInfo(const QJsonObject &info);

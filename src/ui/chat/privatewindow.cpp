@@ -557,6 +557,7 @@ void PrivateWindow::closeForShutdown()
 void PrivateWindow::detachSession()
 {
     if (m_session) {
+        m_session->setWindowShown(false);
         disconnect(m_session, nullptr, this, nullptr);
         disconnect(m_session->transcript(), nullptr, this, nullptr);
     }
@@ -581,13 +582,28 @@ void PrivateWindow::closeEvent(QCloseEvent *event)
     m_chats.destroy(m_slot);
 }
 
+void PrivateWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reportShown();
+}
+
 void PrivateWindow::hideEvent(QHideEvent *event)
 {
     m_activationAsked = false;
     QWidget::hideEvent(event);
+    reportShown();
     // Minimised it stays in the task bar; only a window the program hid lets go.
     if (!event->spontaneous() && !m_shuttingDown)
         QTimer::singleShot(0, this, &PrivateWindow::releaseWhileHidden);
+}
+
+void PrivateWindow::reportShown()
+{
+    // A minimised window may still count as visible, and a restore may come as a state
+    // change without a show: both are asked.
+    if (m_session)
+        m_session->setWindowShown(isVisible() && !isMinimized());
 }
 
 void PrivateWindow::releaseWhileHidden()
@@ -618,6 +634,7 @@ void PrivateWindow::changeEvent(QEvent *event)
             m_activationAsked = false;
         else
             layoutControls();
+        reportShown();
         break;
     case QEvent::PaletteChange:
         if (m_session)

@@ -105,9 +105,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Tells the session whether the window is on screen.
+    void reportShown();
     void buildControls();
     void setShowQuietly(bool quiet);
     void releaseWhileHidden();
