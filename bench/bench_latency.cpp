@@ -897,8 +897,8 @@ int runParent(QApplication &app, const QStringList &args, int port, int barePort
     if (la)
         printRow("message over the link", l);
     if (b.median > 0)
-        std::printf("  one-way medians, UDP message / bare       %.2f  (target <= 4)\n",
-                    m.median / b.median);
+        std::printf("  one-way medians, UDP message / bare       %.2f%s\n", m.median / b.median,
+                    withView ? "" : "  (target <= 4)"); // painted lines have their own floor
     if (withView && f.median > 0)
         std::printf("  the plain view's own share %.1f us one way; UDP message / (bare + plain "
                     "view) %.2f  (target <= 1.5)\n",
