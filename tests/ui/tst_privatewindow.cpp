@@ -9,6 +9,7 @@
 #include "chat/privatewindows.h"
 #include "controls.h"
 #include "core/colors.h"
+#include "core/onscreen.h"
 #include "core/services.h"
 #include "core/sound.h"
 #include "core/timetext.h"
@@ -428,7 +429,10 @@ void TestPrivateWindow::hiddenWindowLetsGoOfItsNativeWindow()
     // Opened again by the user: the same place, size and contents.
     QCOMPARE(bobOpens(), w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QCOMPARE(w->geometry(), before);
+    if (onscreen::positionsApply())
+        QCOMPARE(w->geometry(), before);
+    else // the compositor places windows (Wayland)
+        QCOMPARE(w->size(), before.size());
     QVERIFY2(outText(w).contains("ann> first\nann> second"), qPrintable(outText(w)));
     QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(), QString("half typed"));
 }
