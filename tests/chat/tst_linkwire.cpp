@@ -111,6 +111,7 @@ private Q_SLOTS:
     void forgeries_data();
     void forgeries();
     void linkCarriesOnlyPrivateChat();
+    void aNameIsBelievedOnlyFromTheLink();
     void deliveryMarks();
     void sendAgainSendsOnce();
 };
@@ -325,7 +326,6 @@ void TestLinkWire::linkCarriesOnlyPrivateChat()
     p.linkBoth();
     p.bob.chats.open(kAnn);
     // A copy of ours never sends these over the link; whatever does is not believed there.
-    p.bob.peer.handleLinkLine(kAnn, QString(64, 'a'), "!ONLINE 127.0.0.2 ws hank");
     p.bob.peer.handleLinkLine(kAnn, QString(64, 'a'), "!USER 127.0.0.7 ws-x xavier");
     p.bob.peer.handleLinkLine(kAnn, QString(64, 'a'), "!TYPING");
     p.bob.peer.handleLinkLine(kAnn, QString(64, 'a'), "-proven");
@@ -333,6 +333,49 @@ void TestLinkWire::linkCarriesOnlyPrivateChat()
     QVERIFY(!p.bob.peer.contacts().find("127.0.0.7"));
     QCOMPARE(p.bob.chats.sessionOf(kAnn)->noticeText(), QString("ann is typing a message..."));
     QVERIFY(p.bobTranscript().endsWith("ann> proven\n"));
+}
+
+void TestLinkWire::aNameIsBelievedOnlyFromTheLink()
+{
+    Pair p;
+    p.linkBoth();
+    auto askedOverLink = [&p] {
+        return p.bobLink.linesTo(kAnn).filter(QRegularExpression("^\\?ONLINE 127\\.0\\.0\\.3 ")).size();
+    };
+    auto answerOverLink = [&p] {
+        // bob's ask reaches ann over the link; her answer goes back the same way.
+        for (const QString &line : p.bobLink.linesTo(kAnn))
+            p.ann.peer.handleLinkLine(kBob, QString(64, 'b'), line.toLatin1());
+        p.bobLink.sent.clear();
+        p.net.clearLog();
+        p.carryToBob();
+        p.net.deliverAll();
+        for (const auto &d : p.net.log())
+            QVERIFY2(!(d.to == kBob && d.data.startsWith("!ONLINE")), d.data.constData());
+    };
+
+    // A forged name from ann's address: refused, and ann is asked over the link.
+    p.bob.transport->receive(kAnn, "!ONLINE 127.0.0.2 ws-ann hank");
+    QCOMPARE(p.bob.peer.contacts().find(kAnn)->nickname, QString("ann"));
+    QCOMPARE(askedOverLink(), 1);
+    p.bob.transport->receive(kAnn, "!ONLINE 127.0.0.2 ws-ann hank"); // the same claim again
+    QCOMPARE(askedOverLink(), 1);
+    answerOverLink();
+    QCOMPARE(p.bob.peer.contacts().find(kAnn)->nickname, QString("ann"));
+
+    // ann's own new name: refused over UDP, then believed once her link answers with it.
+    p.ann.peer.ownNickname = "annie";
+    p.bob.transport->receive(kAnn, "!ONLINE 127.0.0.2 ws-ann annie");
+    QCOMPARE(p.bob.peer.contacts().find(kAnn)->nickname, QString("ann"));
+    QCOMPARE(askedOverLink(), 1);
+    answerOverLink();
+    QCOMPARE(p.bob.peer.contacts().find(kAnn)->nickname, QString("annie"));
+
+    // Without a usable link nothing is asked, and the name stays.
+    p.bobLink.usable.clear();
+    p.bob.transport->receive(kAnn, "!ONLINE 127.0.0.2 ws-ann anna");
+    QCOMPARE(askedOverLink(), 0);
+    QCOMPARE(p.bob.peer.contacts().find(kAnn)->nickname, QString("annie"));
 }
 
 void TestLinkWire::deliveryMarks()

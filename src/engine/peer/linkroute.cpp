@@ -20,3 +20,10 @@ bool linkroute::isPrivateFamily(const QByteArray &line)
             return true;
     return false;
 }
+
+bool linkroute::isPresence(const QByteArray &line)
+{
+    static const QByteArray ask = wire::kAskOnline.toLatin1() + ' ';
+    static const QByteArray answer = wire::kOnline.toLatin1() + ' ';
+    return line.startsWith(ask) || line.startsWith(answer);
+}

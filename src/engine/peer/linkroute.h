@@ -30,4 +30,6 @@ namespace linkroute {
 // The lines of a private window, which the link carries between two copies of ours:
 // private lines and auto-replies, buzz, typing, LiveType, avatars and moods.
 bool isPrivateFamily(const QByteArray &line);
+// "?ONLINE" and "!ONLINE": over the link only when a copy asks who the other is.
+bool isPresence(const QByteArray &line);
 } // namespace linkroute

@@ -272,7 +272,10 @@ quint64 Peer::sendTo(const QString &host, const QString &text)
     const bool privateLine = m_linkRoute && linkroute::isPrivateFamily(line);
     if (privateLine && m_linkRoute->held(host))
         return 0;
-    if (privateLine && m_linkRoute->linkUsable(host)) {
+    // The answer to an ask that came over the link goes back the same way.
+    const bool answerOverLink = !privateLine && m_linkRoute && !m_answeringOverLink.isEmpty() &&
+                                host == m_answeringOverLink && linkroute::isPresence(line);
+    if ((privateLine || answerOverLink) && m_linkRoute->linkUsable(host)) {
         // A refused line (queue full) still reaches the contact, unproven, over UDP.
         if (const quint64 number = m_linkRoute->sendOverLink(host, line))
             return number;
@@ -294,10 +297,24 @@ void Peer::handleLinkLine(const QString &address, const QString &fingerprint,
                           const QByteArray &line)
 {
     Q_UNUSED(fingerprint); // the link checked it against the pin before handing it over
-    // The link proves the private chat only; presence and the rest have their own wire.
+    // The link proves the private chat, and the presence a copy of ours sends there only
+    // when asked; the rest has its own wire.
+    if (linkroute::isPresence(line)) {
+        const QString before = std::exchange(m_answeringOverLink, address);
+        m_dispatcher.dispatch(address, line, SenderContext::Via::Link);
+        m_answeringOverLink = before;
+        return;
+    }
     if (!linkroute::isPrivateFamily(line))
         return;
     m_dispatcher.dispatch(address, line, SenderContext::Via::Link);
+}
+
+bool Peer::askOverLink(const QString &host)
+{
+    if (!m_linkRoute || m_linkRoute->held(host) || !m_linkRoute->linkUsable(host))
+        return false;
+    return m_linkRoute->sendOverLink(host, presenceMessage(wire::kAskOnline).toLatin1()) != 0;
 }
 
 void Peer::handleLinkDelivered(const QString &address, quint64 number)

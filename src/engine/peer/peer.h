@@ -106,9 +106,13 @@ public:
     // Who decides the route; null (the default) is UDP for everything. Not owned.
     void setLinkRoute(LinkRoute *route) { m_linkRoute = route; }
     LinkRoute *linkRoute() const { return m_linkRoute; }
-    // What the link brought and proved: a private-chat line of the contact at address.
+    // What the link brought and proved: a private-chat line of the contact at address,
+    // or its presence when we asked for it there.
     void handleLinkLine(const QString &address, const QString &fingerprint,
                         const QByteArray &line);
+    // Asks host over the link who it is: a name claimed over UDP is believed only once its
+    // link says so. False when there is no usable link to host.
+    bool askOverLink(const QString &host);
     // The link's reports on a line that sendTo numbered.
     void handleLinkDelivered(const QString &address, quint64 number);
     void handleLinkUndelivered(const QString &address, quint64 number, const QString &why);
@@ -150,6 +154,8 @@ private:
     Clock &m_clock;
     DatagramTransport *m_transport;
     LinkRoute *m_linkRoute = nullptr;
+    // While a presence ask that came over the link is being answered: its address.
+    QString m_answeringOverLink;
     ContactList m_contacts;
     OwnStatus m_ownStatus;
     Dispatcher m_dispatcher;

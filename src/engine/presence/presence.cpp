@@ -300,12 +300,15 @@ void Presence::onPresenceAnnouncement(const Envelope &e, const SenderContext &ct
         // entry per contact row, so bounded by the list).
         QString &said = m_refusedRename[ctx.ip];
         const QString claim = nick + QLatin1Char('\n') + ws;
-        if (said != claim)
+        if (said != claim) {
+            // The contact's link tells whether the name is its own: one ask per new claim.
+            m_peer.askOverLink(ctx.ip);
             m_peer.appendLog(tr("--- %1 (%2) would be renamed %3 (%4) by a line that came "
                             "without the secure link: refused ---")
                                      .arg(row->nickname, ctx.ip, nick, ws) +
                                  kCrLf,
                              zovi::kGrey);
+        }
         said = claim;
         nick = row->nickname;
         ws = row->workstation;
