@@ -118,8 +118,13 @@ class Lan:
         env.pop("DISPLAY", None)
         env.pop("LANGUAGE", None)  # English lines, whatever the tester's language
         out = open(os.path.join(self.dir, "host%d.out" % i), "w")
+        # Each host under the workstation name the others store for it, as on a real LAN:
+        # a name that differs is a rename, which a copy checks over the secure link. Every
+        # step execs the next, so the pid is the copy's.
         self.procs[i] = subprocess.Popen(
-            ["ip", "netns", "exec", self.ns(i), self.program, "--bind", self.ip(i),
+            ["ip", "netns", "exec", self.ns(i), "unshare", "--uts", "sh", "-c",
+             'hostname "$0" && exec "$@"', "host%d" % i,
+             self.program, "--bind", self.ip(i),
              "--config-dir", self.home(i), "--log-file", self.log(i), "user%d" % i],
             env=env, stdout=out, stderr=subprocess.STDOUT)
 
