@@ -6,6 +6,7 @@
 #include "memorynetwork.h"
 
 #include <QGuiApplication>
+#include <QTextCursor>
 #include <QtTest>
 
 namespace {
@@ -403,6 +404,10 @@ void TestLinkWire::deliveryMarks()
         afterHeader(s->transcript()),
         QStringList({"ann> one \u2713", "ann> two [3] (not delivered) <zovi-resend:4|Send again>",
                      "ann> three", "lines \u2713"}));
+    // Why it was not delivered is told where it says so.
+    QTextCursor mark = s->transcript()->find("(not delivered)");
+    QVERIFY(!mark.isNull());
+    QCOMPARE(mark.charFormat().toolTip(), QString("no answer"));
 }
 
 void TestLinkWire::sendAgainSendsOnce()

@@ -85,9 +85,9 @@ PrivateSession::PrivateSession(Peer &peer, int slot, const QString &ip, const QS
             lineDelivered(n);
     });
     connect(&peer, &Peer::linkLineUndelivered, this,
-            [this](const QString &address, quint64 n, const QString &) {
+            [this](const QString &address, quint64 n, const QString &why) {
                 if (address == m_ip)
-                    lineUndelivered(n);
+                    lineUndelivered(n, why);
             });
 }
 
@@ -273,13 +273,14 @@ void PrivateSession::lineDelivered(quint64 number)
     a.end.insertText(QStringLiteral(" \u2713"), f);
 }
 
-void PrivateSession::lineUndelivered(quint64 number)
+void PrivateSession::lineUndelivered(quint64 number, const QString &why)
 {
     Awaiting a;
     if (!takeAwaiting(number, a))
         return;
     QTextCharFormat plain;
     plain.setForeground(kUnlinkedRed);
+    plain.setToolTip(why); // the link's own words: what the user can do about it
     a.end.beginEditBlock();
     a.end.insertText(QLatin1String(" (") + tr("not delivered") + QLatin1String(") "), plain);
     QTextCharFormat anchor = plain;

@@ -82,7 +82,7 @@ public:
     // A line sent over the link is marked at its end once: delivered, or not delivered
     // with a "Send again" link that sends it once more as a new line.
     void lineDelivered(quint64 number);
-    void lineUndelivered(quint64 number);
+    void lineUndelivered(quint64 number, const QString &why);
     // The anchors of those marks; false for any other link.
     static bool isResendLink(const QString &href);
     bool resend(const QString &href);
