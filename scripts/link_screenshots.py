@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "transfer"))
 import nspair  # noqa: E402
-from transfer_screenshots import TITLE, Desk, Failed, run_shots, wait  # noqa: E402
+from transfer_screenshots import TITLE, Desk, Failed, Reading, run_shots, wait  # noqa: E402
 
 PORT, UDP = 53317, 5549
 WIDTH, HEIGHT = 1440, 640
@@ -29,7 +29,7 @@ SETTLE = 3  # a typing notice clears after 2.5 s
 DELIVERED = " \u2713"
 
 
-class Shots:
+class Shots(Reading):
     def __init__(self, program, out, work):
         self.program, self.out, self.work = program, out, work
         self.desk = Desk(WIDTH, HEIGHT)
@@ -61,20 +61,6 @@ class Shots:
         c.start()
         self.copies.append(c)
         return c
-
-    def transcript(self, copy):
-        path = os.path.join(self.work, "dump-%s.txt" % copy.nick)
-        if os.path.exists(path):
-            os.remove(path)
-        self.control(copy, "dump frmPrivate %s" % path)
-        if not nspair.wait_until(lambda: os.path.exists(path), 5):
-            return ""
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-
-    def says(self, copy, text, seconds=60):
-        wait(lambda: text in self.transcript(copy), seconds,
-             "'%s' in %s's transcript:\n%s" % (text, copy.nick, self.transcript(copy)))
 
     def say(self, copy, other, text):
         """A line typed and sent, on screen at the other side and marked delivered."""

@@ -137,7 +137,26 @@ def make_file(path, size):
     return path
 
 
-class Shots:
+class Reading:
+    """What a copy's window shows, read through its control pipe; needs self.work and
+    self.control(copy, command)."""
+
+    def transcript(self, copy, window="frmPrivate"):
+        path = os.path.join(self.work, "dump-%s.txt" % copy.nick)
+        if os.path.exists(path):
+            os.remove(path)
+        self.control(copy, "dump %s %s" % (window, path))
+        if not nspair.wait_until(lambda: os.path.exists(path), 5):
+            return ""
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def says(self, copy, text, seconds=60):
+        wait(lambda: text in self.transcript(copy), seconds,
+             "'%s' in %s's transcript:\n%s" % (text, copy.nick, self.transcript(copy)))
+
+
+class Shots(Reading):
     def __init__(self, program, out, work):
         self.program, self.out, self.work = program, out, work
         self.desk = Desk()
@@ -157,20 +176,6 @@ class Shots:
         c.start()
         self.copies.append(c)
         return c
-
-    def transcript(self, copy, window="frmPrivate"):
-        path = os.path.join(self.work, "dump-%s.txt" % copy.nick)
-        if os.path.exists(path):
-            os.remove(path)
-        self.control(copy, "dump %s %s" % (window, path))
-        if not nspair.wait_until(lambda: os.path.exists(path), 5):
-            return ""
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-
-    def says(self, copy, text, seconds=60):
-        wait(lambda: text in self.transcript(copy), seconds,
-             "'%s' in %s's transcript:\n%s" % (text, copy.nick, self.transcript(copy)))
 
     def send(self, copy, target, paths):
         p = copy.send_file(target, paths, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
