@@ -49,6 +49,9 @@ int failUsage(const QString &message)
 int main(int argc, char *argv[])
 {
     zovi::startupStep("main");
+    // The certificate is made in a child of ours, so that its library stays out of this process.
+    if (argc == 3 && qstrcmp(argv[1], TransferIdentity::kMakerOption) == 0)
+        return TransferIdentity::makeInThisProcess(QString::fromLocal8Bit(argv[2]));
     // Every peer is on the LAN, where no proxy stands between us; asking the desktop for
     // one would cost a thread and a wait at every socket.
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
@@ -148,7 +151,7 @@ int main(int argc, char *argv[])
     // the transfer server and the dialogs need it, so it waits until the first window is up.
     TransferIdentity transferIdentity(folder);
     auto takeTransferIdentity = [&] {
-        if (transferIdentity.loadOrCreate()) {
+        if (transferIdentity.isValid()) {
             peer.transferFingerprint = transferIdentity.fingerprint();
             if (!transferIdentity.notice().isEmpty())
                 peer.appendNotice(transferIdentity.notice() + QLatin1String("\r\n"), zovi::kGrey);
@@ -234,14 +237,21 @@ int main(int argc, char *argv[])
     if (!mainWindow)
         return 0; // prompt closed without a nickname: nothing was announced
 
-    takeTransferIdentity();
     // Started once the nickname is known, which it announces; stopped before the goodbyes.
-    FileTransfers::Network network;
-    network.bindAddress = bind;
-    features.transfers.start(transferIdentity, network);
-    SecureLink::Options linkOptions;
-    linkOptions.sourceAddress = bind;
-    features.secure.start(transferIdentity, linkOptions);
+    // A first start waits here for its certificate, without holding up the window.
+    bool transfersWanted = true;
+    transferIdentity.loadOrCreateAside(&app, QCoreApplication::applicationFilePath(), [&] {
+        takeTransferIdentity();
+        if (!transfersWanted)
+            return;
+        FileTransfers::Network network;
+        network.bindAddress = bind;
+        features.transfers.start(transferIdentity, network);
+        SecureLink::Options linkOptions;
+        linkOptions.sourceAddress = bind;
+        features.secure.start(transferIdentity, linkOptions);
+    });
+    QObject::connect(&peer, &Peer::shuttingDown, &app, [&] { transfersWanted = false; });
     // The link goes first: it lives on the transfer server.
     QObject::connect(&peer, &Peer::shuttingDown, &features.secure, &SecureChat::stop);
     QObject::connect(&peer, &Peer::shuttingDown, &features.transfers, &FileTransfers::stop);

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include <curl/curl.h>
+#include "transfer/tlslibs.h"
 
 #include <atomic>
 #include <chrono>
@@ -115,7 +115,7 @@ public:
           m_source(source), m_timeoutMs(timeoutMs)
     {
         static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        std::call_once(once, [] { tlslibs::curlApi().curl_global_init(CURL_GLOBAL_DEFAULT); });
         m_thread = std::thread([this] { run(); });
     }
 
@@ -169,43 +169,43 @@ private:
     void setUp()
     {
         CURL *e = m_easy;
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROXY, "");
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &LinkWorker::writeAnswer);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &m_answer);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &LinkWorker::progress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
-        curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_PROXY, "");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_POST, 1L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &LinkWorker::writeAnswer);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_WRITEDATA, &m_answer);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &LinkWorker::progress);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
         if (!m_source.isEmpty())
-            curl_easy_setopt(e, CURLOPT_INTERFACE, ("host!" + m_source).constData());
-        m_headers = curl_slist_append(m_headers, "Content-Type: application/octet-stream");
-        m_headers = curl_slist_append(m_headers, "Expect:");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headers);
+            tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_INTERFACE, ("host!" + m_source).constData());
+        m_headers = tlslibs::curlApi().curl_slist_append(m_headers, "Content-Type: application/octet-stream");
+        m_headers = tlslibs::curlApi().curl_slist_append(m_headers, "Expect:");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headers);
         curl_blob certificate{const_cast<char *>(m_certificate.constData()), size_t(m_certificate.size()),
                               CURL_BLOB_COPY};
         curl_blob key{const_cast<char *>(m_key.constData()), size_t(m_key.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(e, CURLOPT_SSLCERT_BLOB, &certificate);
-        curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
-        curl_easy_setopt(e, CURLOPT_SSLKEY_BLOB, &key);
-        curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSLCERT_BLOB, &certificate);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSLKEY_BLOB, &key);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
         m_key.fill('\0');
         m_key.clear();
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &m_pin);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &m_pin);
         // Without the pin nothing may go out: no protocol is left to use.
-        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tlspin::setUp) != CURLE_OK)
-            curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "");
+        if (tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tlspin::setUp) != CURLE_OK)
+            tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "");
     }
 
     CallResult perform(const Call &call)
@@ -216,18 +216,18 @@ private:
         m_seen.clear();
         m_mismatch = false;
         m_answer.clear();
-        curl_easy_setopt(m_easy, CURLOPT_URL, call.url.constData());
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, call.body.constData());
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(call.body.size()));
-        curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, call.fresh ? 1L : 0L);
+        tlslibs::curlApi().curl_easy_setopt(m_easy, CURLOPT_URL, call.url.constData());
+        tlslibs::curlApi().curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, call.body.constData());
+        tlslibs::curlApi().curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(call.body.size()));
+        tlslibs::curlApi().curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, call.fresh ? 1L : 0L);
         const auto started = std::chrono::steady_clock::now();
-        result.code = curl_easy_perform(m_easy);
+        result.code = tlslibs::curlApi().curl_easy_perform(m_easy);
         result.tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - started)
                             .count();
-        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &result.status);
+        tlslibs::curlApi().curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &result.status);
         long connects = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_NUM_CONNECTS, &connects);
+        tlslibs::curlApi().curl_easy_getinfo(m_easy, CURLINFO_NUM_CONNECTS, &connects);
         result.reused = !call.fresh && connects == 0;
         result.seen = QString::fromLatin1(m_seen);
         result.mismatch = m_mismatch;
@@ -240,7 +240,7 @@ private:
 
     void run()
     {
-        m_easy = curl_easy_init();
+        m_easy = tlslibs::curlApi().curl_easy_init();
         setUp();
         for (;;) {
             Call call;
@@ -260,8 +260,8 @@ private:
             }
             report(result);
         }
-        curl_easy_cleanup(m_easy);
-        curl_slist_free_all(m_headers);
+        tlslibs::curlApi().curl_easy_cleanup(m_easy);
+        tlslibs::curlApi().curl_slist_free_all(m_headers);
     }
 
     void report(const CallResult &result);
@@ -471,6 +471,11 @@ struct SecureLink::Private : transfer::LineHandler
 
     void send(const QString &address, Outgoing &out, const QByteArray &body, int count)
     {
+        if (QString why; !out.worker && !tlslibs::curl(&why)) {
+            giveUp(address, out, int(out.waiting.size()),
+                   SecureLink::tr("No connection to the contact: %1").arg(why));
+            return;
+        }
         if (!out.worker) {
             out.worker = std::make_unique<LinkWorker>(q, address, certificate, key,
                                                       options.sourceAddress.toLatin1(),
@@ -522,7 +527,7 @@ struct SecureLink::Private : transfer::LineHandler
         if (result.code == CURLE_OPERATION_TIMEDOUT)
             return SecureLink::tr("The contact did not acknowledge in time.");
         return SecureLink::tr("No connection to the contact: %1")
-            .arg(QString::fromUtf8(curl_easy_strerror(result.code)));
+            .arg(QString::fromUtf8(tlslibs::curlApi().curl_easy_strerror(result.code)));
     }
 
     void callFinished(const QString &address, const CallResult &result);

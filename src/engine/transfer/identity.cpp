@@ -7,15 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
-#include <openssl/bio.h>
-#include <openssl/bn.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
+#include "transfer/tlslibs.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -26,12 +23,14 @@ namespace {
 // Far more than a certificate of ours or its key takes; a bigger file is not ours.
 constexpr qint64 kMaxPemSize = 64 * 1024;
 
+// Only while a pair is made or checked the long way: OpenSSL is not loaded for a start
+// that finds its pair in order.
 struct Free
 {
-    void operator()(X509 *p) const { X509_free(p); }
-    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
-    void operator()(BIO *p) const { BIO_free(p); }
-    void operator()(BIGNUM *p) const { BN_free(p); }
+    void operator()(X509 *p) const { tlslibs::cryptoApi().X509_free(p); }
+    void operator()(EVP_PKEY *p) const { tlslibs::cryptoApi().EVP_PKEY_free(p); }
+    void operator()(BIO *p) const { tlslibs::cryptoApi().BIO_free(p); }
+    void operator()(BIGNUM *p) const { tlslibs::cryptoApi().BN_free(p); }
 };
 using X509Ptr = std::unique_ptr<X509, Free>;
 using KeyPtr = std::unique_ptr<EVP_PKEY, Free>;
@@ -46,23 +45,178 @@ QString tr(const char *text)
 QByteArray bioBytes(BIO *bio)
 {
     char *data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
+    const long n = tlslibs::cryptoApi().BIO_ctrl(bio, BIO_CTRL_INFO, 0, &data);
     return n > 0 ? QByteArray(data, int(n)) : QByteArray();
 }
 
 BioPtr readBio(const QByteArray &bytes)
 {
-    return BioPtr(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
+    return BioPtr(tlslibs::cryptoApi().BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
 }
 
-X509Ptr parseCertificate(const QByteArray &bytes)
+// One DER element: tag, and the content's place. Low tags and definite lengths only, which
+// is all a certificate or key of ours holds.
+struct Element
 {
-    BioPtr bio = readBio(bytes);
-    if (!bio)
-        return nullptr;
-    if (bytes.startsWith("-----") || bytes.contains("-----BEGIN"))
-        return X509Ptr(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-    return X509Ptr(d2i_X509_bio(bio.get(), nullptr));
+    uchar tag = 0;
+    QByteArrayView content;
+};
+
+bool nextElement(QByteArrayView in, qsizetype &pos, Element &out)
+{
+    if (pos + 2 > in.size())
+        return false;
+    out.tag = uchar(in[pos++]);
+    if ((out.tag & 0x1f) == 0x1f)
+        return false;
+    qsizetype length = uchar(in[pos++]);
+    if (length & 0x80) {
+        const int bytes = int(length & 0x7f);
+        if (bytes == 0 || bytes > 3 || pos + bytes > in.size())
+            return false;
+        length = 0;
+        for (int i = 0; i < bytes; ++i)
+            length = (length << 8) | uchar(in[pos++]);
+    }
+    if (length > in.size() - pos)
+        return false;
+    out.content = in.sliced(pos, length);
+    pos += length;
+    return true;
+}
+
+// The elements of a constructed content, in order; false when it is not exactly that.
+bool children(QByteArrayView in, std::initializer_list<Element *> into, bool exact = true)
+{
+    qsizetype pos = 0;
+    for (Element *e : into) {
+        if (!nextElement(in, pos, *e))
+            return false;
+    }
+    return !exact || pos == in.size();
+}
+
+constexpr uchar kSequence = 0x30;
+constexpr uchar kInteger = 0x02;
+constexpr uchar kBitString = 0x03;
+constexpr uchar kOctetString = 0x04;
+
+QByteArrayView wholeElement(QByteArrayView der, uchar tag)
+{
+    qsizetype pos = 0;
+    Element e;
+    if (!nextElement(der, pos, e) || e.tag != tag || pos != der.size())
+        return {};
+    return e.content;
+}
+
+// The public key of a DER certificate (its SubjectPublicKeyInfo's bits), null when the
+// bytes are not shaped as a certificate.
+QByteArray certificatePublicKey(QByteArrayView der)
+{
+    Element tbs, algorithm, signature;
+    if (!children(wholeElement(der, kSequence), {&tbs, &algorithm, &signature}) ||
+        tbs.tag != kSequence || algorithm.tag != kSequence || signature.tag != kBitString)
+        return QByteArray();
+    qsizetype pos = 0;
+    Element e;
+    if (!nextElement(tbs.content, pos, e))
+        return QByteArray();
+    if (e.tag == 0xa0 && !nextElement(tbs.content, pos, e)) // the version
+        return QByteArray();
+    if (e.tag != kInteger) // the serial
+        return QByteArray();
+    // signature, issuer, validity, subject, then the key
+    for (int i = 0; i < 5; ++i) {
+        if (!nextElement(tbs.content, pos, e) || e.tag != kSequence)
+            return QByteArray();
+    }
+    Element keyAlgorithm, bits;
+    if (!children(e.content, {&keyAlgorithm, &bits}) || bits.tag != kBitString ||
+        bits.content.isEmpty())
+        return QByteArray();
+    return bits.content.toByteArray();
+}
+
+// The base64 body of the first PEM block with that label, decoded; null when there is none.
+QByteArray pemBody(const QByteArray &text, const QByteArray &label)
+{
+    const QByteArray begin = "-----BEGIN " + label + "-----";
+    const QByteArray end = "-----END " + label + "-----";
+    const qsizetype from = text.indexOf(begin);
+    if (from < 0)
+        return QByteArray();
+    const qsizetype to = text.indexOf(end, from + begin.size());
+    if (to < 0)
+        return QByteArray();
+    QByteArray body = text.mid(from + begin.size(), to - from - begin.size());
+    body.replace('\r', "").replace('\n', "").replace(' ', "").replace('\t', "");
+    auto decoded = QByteArray::fromBase64Encoding(body, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : QByteArray();
+}
+
+QByteArray certificateDer(const QByteArray &bytes)
+{
+    if (bytes.contains("-----BEGIN"))
+        return pemBody(bytes, "CERTIFICATE");
+    return bytes;
+}
+
+// The public point an EC private key carries beside its secret (PKCS#8 or SEC 1), null when
+// the key is of another kind or leaves it out.
+QByteArray ecKeyPublicPoint(const QByteArray &pem)
+{
+    static const QByteArray kEcPublicKey = QByteArray::fromHex("2a8648ce3d0201");
+    QByteArray ecKey = pemBody(pem, "EC PRIVATE KEY");
+    if (ecKey.isEmpty()) {
+        const QByteArray info = pemBody(pem, "PRIVATE KEY");
+        Element version, algorithm, key;
+        if (!children(wholeElement(info, kSequence), {&version, &algorithm, &key}, false) ||
+            version.tag != kInteger || algorithm.tag != kSequence || key.tag != kOctetString)
+            return QByteArray();
+        Element oid;
+        if (!children(algorithm.content, {&oid}, false) || oid.tag != 0x06 ||
+            oid.content != kEcPublicKey)
+            return QByteArray();
+        ecKey = key.content.toByteArray();
+    }
+    const QByteArrayView inner = wholeElement(ecKey, kSequence);
+    qsizetype pos = 0;
+    Element e;
+    if (!nextElement(inner, pos, e) || e.tag != kInteger || !nextElement(inner, pos, e) ||
+        e.tag != kOctetString)
+        return QByteArray();
+    while (nextElement(inner, pos, e)) {
+        if (e.tag == 0xa1) {
+            Element bits;
+            if (children(e.content, {&bits}) && bits.tag == kBitString && !bits.content.isEmpty())
+                return bits.content.toByteArray();
+            return QByteArray();
+        }
+    }
+    return QByteArray();
+}
+
+// Whether the key belongs to the certificate, the long way, for a key of a kind that does
+// not carry its public half.
+QString checkWithLibrary(const QByteArray &cert, QByteArray &key)
+{
+    QString why;
+    const tlslibs::Crypto *c = tlslibs::crypto(&why);
+    if (!c)
+        return why;
+    BioPtr certBio = readBio(cert);
+    X509Ptr x(certBio ? c->PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!x)
+        return tr("the certificate cannot be read");
+    BioPtr keyBio = readBio(key);
+    KeyPtr pkey(keyBio ? c->PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
+                       : nullptr);
+    if (!pkey)
+        return tr("the private key cannot be read");
+    if (c->X509_check_private_key(x.get(), pkey.get()) != 1)
+        return tr("the private key does not belong to the certificate");
+    return QString();
 }
 
 QString errnoText()
@@ -113,6 +267,15 @@ QString writeFileAtomically(const QString &path, const QByteArray &data, mode_t 
     return QString();
 }
 
+void wipe(QByteArray &secret)
+{
+    // Plain stores could be elided; through a volatile pointer they are not.
+    volatile char *p = secret.data();
+    for (qsizetype i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}
+
 // The file's bytes, or nullopt-like: ok false with the reason.
 bool readSmallFile(const QString &path, QByteArray &out, QString &why)
 {
@@ -160,20 +323,13 @@ bool TransferIdentity::isFingerprint(QStringView text)
 
 QString TransferIdentity::fingerprintOf(const QByteArray &certificate)
 {
-    X509Ptr x = parseCertificate(certificate);
-    if (!x)
+    const QByteArray der = certificateDer(certificate);
+    if (certificatePublicKey(der).isEmpty())
         return QString();
-    unsigned char *der = nullptr;
-    const int n = i2d_X509(x.get(), &der);
-    if (n <= 0)
-        return QString();
-    const QByteArray hash = QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char *>(der), n), QCryptographicHash::Sha256);
-    OPENSSL_free(der);
-    return QString::fromLatin1(hash.toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex());
 }
 
-bool TransferIdentity::loadOrCreate()
+bool TransferIdentity::readOrClear()
 {
     m_certificatePem.clear();
     m_keyPem.clear();
@@ -199,6 +355,11 @@ bool TransferIdentity::loadOrCreate()
         m_problem = tr("the folder %1 cannot be made").arg(m_folder);
         return false;
     }
+    return false;
+}
+
+bool TransferIdentity::createHere()
+{
     if (const QString why = createPair(); !why.isEmpty()) {
         m_problem = tr("no certificate for file transfers could be made in %1: %2")
                         .arg(QDir::toNativeSeparators(m_folder), why);
@@ -211,6 +372,54 @@ bool TransferIdentity::loadOrCreate()
     return true;
 }
 
+bool TransferIdentity::loadOrCreate()
+{
+    if (readOrClear())
+        return true;
+    return m_problem.isEmpty() && createHere();
+}
+
+void TransferIdentity::loadOrCreateAside(QObject *context, const QString &program,
+                                         std::function<void()> done)
+{
+    if (readOrClear() || !m_problem.isEmpty()) {
+        done();
+        return;
+    }
+    auto *maker = new QProcess(context);
+    maker->setProcessChannelMode(QProcess::ForwardedChannels);
+    auto finish = [this, maker, done = std::move(done)](bool made) {
+        maker->deleteLater();
+        if (made && readPair().isEmpty())
+            m_created = true;
+        else
+            createHere(); // the child failed: made here, at the cost of loading the library
+        done();
+    };
+    QObject::connect(maker, &QProcess::finished, context,
+                     [finish](int code, QProcess::ExitStatus status) {
+                         finish(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(maker, &QProcess::errorOccurred, context,
+                     [finish](QProcess::ProcessError e) {
+                         if (e == QProcess::FailedToStart)
+                             finish(false);
+                     });
+    maker->start(program, {QLatin1String(kMakerOption), m_folder});
+}
+
+int TransferIdentity::makeInThisProcess(const QString &folder)
+{
+    TransferIdentity identity(folder);
+    if (identity.readOrClear())
+        return 0;
+    if (!identity.m_problem.isEmpty() || !identity.createHere()) {
+        std::fprintf(stderr, "zovi-chat: %s\n", qPrintable(identity.problem()));
+        return 1;
+    }
+    return 0;
+}
+
 QString TransferIdentity::readPair()
 {
     QByteArray cert;
@@ -218,17 +427,24 @@ QString TransferIdentity::readPair()
     QString why;
     if (!readSmallFile(certificatePath(), cert, why) || !readSmallFile(privateKeyPath(), key, why))
         return why;
-    X509Ptr x = parseCertificate(cert);
-    if (!x)
+    const QByteArray der = certificateDer(cert);
+    const QByteArray certKey = certificatePublicKey(der);
+    if (certKey.isEmpty() || !cert.contains("-----BEGIN CERTIFICATE-----"))
         return tr("the certificate cannot be read");
-    BioPtr keyBio = readBio(key);
-    KeyPtr pkey(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
-                       : nullptr);
-    OPENSSL_cleanse(key.data(), size_t(key.size()));
-    if (!pkey)
-        return tr("the private key cannot be read");
-    if (X509_check_private_key(x.get(), pkey.get()) != 1)
-        return tr("the private key does not belong to the certificate");
+    const QByteArray keyPoint = ecKeyPublicPoint(key);
+    if (keyPoint.isEmpty()) {
+        if (!key.contains("PRIVATE KEY-----")) {
+            wipe(key);
+            return tr("the private key cannot be read");
+        }
+        why = checkWithLibrary(cert, key);
+    } else if (keyPoint != certKey) {
+        why = tr("the private key does not belong to the certificate");
+    }
+    if (!why.isEmpty()) {
+        wipe(key);
+        return why;
+    }
     // A key that others could read is no secret any more; at least close it now.
     struct stat st
     {
@@ -240,17 +456,11 @@ QString TransferIdentity::readPair()
                       "you only ---")
                        .arg(QDir::toNativeSeparators(privateKeyPath()));
     }
-    BioPtr out(BIO_new(BIO_s_mem()));
-    if (!out || PEM_write_bio_X509(out.get(), x.get()) != 1)
-        return tr("the certificate cannot be read");
-    m_certificatePem = bioBytes(out.get());
-    BioPtr keyOut(BIO_new(BIO_s_mem()));
-    if (!keyOut || PEM_write_bio_PrivateKey(keyOut.get(), pkey.get(), nullptr, nullptr, 0, nullptr,
-                                            nullptr) != 1)
-        return tr("the private key cannot be read");
-    m_keyPem = bioBytes(keyOut.get());
-    m_fingerprint = fingerprintOf(m_certificatePem);
-    return m_fingerprint.isEmpty() ? tr("the certificate cannot be read") : QString();
+    m_certificatePem = cert;
+    m_keyPem = key;
+    m_fingerprint =
+        QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex());
+    return QString();
 }
 
 void TransferIdentity::moveAside()
@@ -270,35 +480,40 @@ void TransferIdentity::moveAside()
 
 QString TransferIdentity::createPair()
 {
-    KeyPtr pkey(EVP_EC_gen("P-256"));
+    QString unavailable;
+    const tlslibs::Crypto *c = tlslibs::crypto(&unavailable);
+    if (!c)
+        return unavailable;
+    KeyPtr pkey(c->EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     if (!pkey)
         return tr("no key could be made");
-    X509Ptr x(X509_new());
-    BnPtr serial(BN_new());
-    if (!x || !serial || BN_rand(serial.get(), 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1 ||
-        !BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(x.get())))
+    X509Ptr x(c->X509_new());
+    BnPtr serial(c->BN_new());
+    if (!x || !serial || c->BN_rand(serial.get(), 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1 ||
+        !c->BN_to_ASN1_INTEGER(serial.get(), c->X509_get_serialNumber(x.get())))
         return tr("no certificate could be made");
-    X509_set_version(x.get(), 2);
+    c->X509_set_version(x.get(), 2);
     // A day back, for a peer whose clock is a little behind.
-    X509_gmtime_adj(X509_getm_notBefore(x.get()), -24 * 3600);
-    X509_time_adj_ex(X509_getm_notAfter(x.get()), kValidityDays, 0, nullptr);
-    X509_set_pubkey(x.get(), pkey.get());
-    X509_NAME *name = X509_get_subject_name(x.get());
+    c->X509_gmtime_adj(c->X509_getm_notBefore(x.get()), -24 * 3600);
+    c->X509_time_adj_ex(c->X509_getm_notAfter(x.get()), kValidityDays, 0, nullptr);
+    c->X509_set_pubkey(x.get(), pkey.get());
+    X509_NAME *name = c->X509_get_subject_name(x.get());
     const QByteArray cn = zovi::kAppName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
-    X509_set_issuer_name(x.get(), name);
-    if (X509_sign(x.get(), pkey.get(), EVP_sha256()) <= 0)
+    c->X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                  reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1,
+                                  0);
+    c->X509_set_issuer_name(x.get(), name);
+    if (c->X509_sign(x.get(), pkey.get(), c->EVP_sha256()) <= 0)
         return tr("the certificate could not be signed");
 
-    BioPtr certOut(BIO_new(BIO_s_mem()));
-    BioPtr keyOut(BIO_new(BIO_s_mem()));
-    if (!certOut || !keyOut || PEM_write_bio_X509(certOut.get(), x.get()) != 1 ||
-        PEM_write_bio_PrivateKey(keyOut.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
-            1)
+    BioPtr certOut(c->BIO_new(c->BIO_s_mem()));
+    BioPtr keyOut(c->BIO_new(c->BIO_s_mem()));
+    if (!certOut || !keyOut || c->PEM_write_bio_X509(certOut.get(), x.get()) != 1 ||
+        c->PEM_write_bio_PrivateKey(keyOut.get(), pkey.get(), nullptr, nullptr, 0, nullptr,
+                                    nullptr) != 1)
         return tr("the certificate could not be written");
     const QByteArray cert = bioBytes(certOut.get());
-    const QByteArray key = bioBytes(keyOut.get());
+    QByteArray key = bioBytes(keyOut.get());
     // The key first: a crash between the two leaves a pair that does not match, which the
     // next start replaces, rather than a certificate without its key.
     if (const QString why = writeFileAtomically(privateKeyPath(), key, 0600); !why.isEmpty())

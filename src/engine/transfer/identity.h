@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // This computer's certificate and private key for the file transfer (and the link between
 // our copies): made once, kept beside the settings as PEM files, the key readable by its
 // owner only. The fingerprint, the SHA-256 of the certificate's DER form, is what peers
@@ -17,6 +21,13 @@ public:
     // belong together is moved aside (NAME.bak) and a new one made; notice() says so.
     // False only when no pair could be loaded nor made: problem() says why.
     bool loadOrCreate();
+    // The same, but a pair that must be made is made by program run as a short child (with
+    // kMakerOption and the folder), so that this process never loads the library that makes
+    // it; done runs on context's thread once the pair is there or could not be had.
+    void loadOrCreateAside(QObject *context, const QString &program, std::function<void()> done);
+    // The child's work; the exit code for the child's main.
+    static int makeInThisProcess(const QString &folder);
+    static constexpr const char *kMakerOption = "--make-transfer-certificate";
 
     bool isValid() const { return !m_fingerprint.isEmpty(); }
     // 64 lowercase hex digits, "" while not valid.
@@ -43,6 +54,10 @@ public:
 private:
     // The reason the files in the folder are not a usable pair, "" when they are.
     QString readPair();
+    // True when a usable pair was read; else the folder is ready for a new one, or problem()
+    // says why not.
+    bool readOrClear();
+    bool createHere();
     QString createPair();
     void moveAside();
 

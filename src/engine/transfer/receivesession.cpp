@@ -6,7 +6,9 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 
-#include <openssl/evp.h>
+#include "transfer/tlslibs.h"
+
+#include <QCryptographicHash>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,20 +131,39 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 
 // ---------------------------------------------------------------------------------------
 
-// The library's SHA-256 uses the processor's instructions; the toolkit's is several
-// times slower than the link.
+// The TLS library's SHA-256 uses the processor's instructions (the toolkit's is several
+// times slower than the link), and the server that receives has loaded it already; the
+// toolkit's stands in when it cannot be had.
 struct IncomingFile::Hash
 {
-    EVP_MD_CTX *context = EVP_MD_CTX_new();
-    Hash() { EVP_DigestInit_ex(context, EVP_sha256(), nullptr); }
-    ~Hash() { EVP_MD_CTX_free(context); }
-    void add(const char *data, qint64 length) { EVP_DigestUpdate(context, data, size_t(length)); }
+    const tlslibs::Gnutls *tls = tlslibs::gnutls();
+    gnutls_hash_hd_t context = nullptr;
+    QCryptographicHash fallback{QCryptographicHash::Sha256};
+    Hash()
+    {
+        if (tls && tls->gnutls_hash_init(&context, GNUTLS_DIG_SHA256) != 0)
+            context = nullptr;
+    }
+    ~Hash()
+    {
+        if (context)
+            tls->gnutls_hash_deinit(context, nullptr);
+    }
+    void add(const char *data, qint64 length)
+    {
+        if (context)
+            tls->gnutls_hash(context, data, size_t(length));
+        else
+            fallback.addData(QByteArrayView(data, length));
+    }
     QByteArray hex()
     {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context, digest, &length);
-        return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+        if (!context)
+            return fallback.result().toHex();
+        QByteArray digest(32, Qt::Uninitialized);
+        tls->gnutls_hash_deinit(context, digest.data());
+        context = nullptr;
+        return digest.toHex();
     }
 };
 

@@ -8,7 +8,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include <curl/curl.h>
+#include "transfer/tlslibs.h"
 
 #include <chrono>
 #include <cmath>
@@ -89,8 +89,8 @@ public:
         : m_sender(sender), m_expected(normalFingerprint(fingerprint).toLatin1())
     {
         static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        m_multi = curl_multi_init();
+        std::call_once(once, [] { tlslibs::curlApi().curl_global_init(CURL_GLOBAL_DEFAULT); });
+        m_multi = tlslibs::curlApi().curl_multi_init();
         m_thread = std::thread([this] { run(); });
     }
 
@@ -101,9 +101,9 @@ public:
             m_sender = nullptr;
             m_stop = true;
         }
-        curl_multi_wakeup(m_multi);
+        tlslibs::curlApi().curl_multi_wakeup(m_multi);
         m_thread.join();
-        curl_multi_cleanup(m_multi);
+        tlslibs::curlApi().curl_multi_cleanup(m_multi);
         for (Call &call : m_pending)
             closeFd(call.fd);
     }
@@ -116,7 +116,7 @@ public:
             id = call.id = ++m_lastId;
             m_pending.push_back(std::move(call));
         }
-        curl_multi_wakeup(m_multi);
+        tlslibs::curlApi().curl_multi_wakeup(m_multi);
         return id;
     }
 
@@ -126,7 +126,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_aborts.push_back(id);
         }
-        curl_multi_wakeup(m_multi);
+        tlslibs::curlApi().curl_multi_wakeup(m_multi);
     }
 
     // The Sender is gone: the thread ends when what is running ends.
@@ -137,7 +137,7 @@ public:
             m_sender = nullptr;
             m_draining = true;
         }
-        curl_multi_wakeup(m_multi);
+        tlslibs::curlApi().curl_multi_wakeup(m_multi);
     }
 
     bool waitIdle(std::chrono::steady_clock::time_point until)
@@ -290,59 +290,59 @@ private:
 
     void begin(Transfer *t)
     {
-        CURL *e = curl_easy_init();
+        CURL *e = tlslibs::curlApi().curl_easy_init();
         t->easy = e;
         t->lastActivityMs = nowMs();
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-        curl_easy_setopt(e, CURLOPT_URL, t->call.url.constData());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_URL, t->call.url.constData());
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         // A transfer on the LAN never goes through a proxy of the desktop.
-        curl_easy_setopt(e, CURLOPT_PROXY, "");
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_PROXY, "");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
         // A receiver must not send our files elsewhere.
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->call.size));
-        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Client::readBody);
-        curl_easy_setopt(e, CURLOPT_READDATA, t);
-        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Client::seekBody);
-        curl_easy_setopt(e, CURLOPT_SEEKDATA, t);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Client::writeAnswer);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Client::transferred);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
-        curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBuffer);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(t->call.timeoutMs));
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(t->call.connectMs));
-        t->headers = curl_slist_append(t->headers, ("Content-Type: " + t->call.type).constData());
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_POST, 1L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->call.size));
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_READFUNCTION, &Client::readBody);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_READDATA, t);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Client::seekBody);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SEEKDATA, t);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Client::writeAnswer);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Client::transferred);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBuffer);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(t->call.timeoutMs));
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(t->call.connectMs));
+        t->headers = tlslibs::curlApi().curl_slist_append(t->headers, ("Content-Type: " + t->call.type).constData());
         // The receiver decides on the first bytes anyway; waiting for "100" only costs time.
-        t->headers = curl_slist_append(t->headers, "Expect:");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        t->headers = tlslibs::curlApi().curl_slist_append(t->headers, "Expect:");
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
         // A resumed session shows no certificate: every connection is checked anew.
-        curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &m_pin);
-        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tlspin::setUp) != CURLE_OK) {
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &m_pin);
+        if (tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &tlspin::setUp) != CURLE_OK) {
             // Without the pin nothing may go out over TLS.
-            curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+            tlslibs::curlApi().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
         }
-        curl_multi_add_handle(m_multi, e);
+        tlslibs::curlApi().curl_multi_add_handle(m_multi, e);
         m_running.emplace(t->call.id, t);
     }
 
     void end(Transfer *t, bool report)
     {
-        curl_multi_remove_handle(m_multi, t->easy);
+        tlslibs::curlApi().curl_multi_remove_handle(m_multi, t->easy);
         if (report) {
             t->result.call = t->call.id;
-            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->result.status);
+            tlslibs::curlApi().curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->result.status);
             t->result.detail = QString::fromUtf8(t->error);
             std::lock_guard<std::mutex> lock(m_mutex);
             t->result.certificateRejected = m_rejected;
@@ -354,8 +354,8 @@ private:
                     Qt::QueuedConnection);
             }
         }
-        curl_easy_cleanup(t->easy);
-        curl_slist_free_all(t->headers);
+        tlslibs::curlApi().curl_easy_cleanup(t->easy);
+        tlslibs::curlApi().curl_slist_free_all(t->headers);
         closeFd(t->call.fd);
         m_running.erase(t->call.id);
         delete t;
@@ -390,13 +390,13 @@ private:
                     end(it->second, false);
             }
             int active = 0;
-            curl_multi_perform(m_multi, &active);
+            tlslibs::curlApi().curl_multi_perform(m_multi, &active);
             int left = 0;
-            while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+            while (CURLMsg *message = tlslibs::curlApi().curl_multi_info_read(m_multi, &left)) {
                 if (message->msg != CURLMSG_DONE)
                     continue;
                 Transfer *t = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+                tlslibs::curlApi().curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
                 t->result.code = message->data.result;
                 end(t, true);
             }
@@ -411,7 +411,7 @@ private:
                 t->result.code = CURLE_OPERATION_TIMEDOUT;
                 end(t, true);
             }
-            curl_multi_poll(m_multi, nullptr, 0, int(kTickMs), nullptr);
+            tlslibs::curlApi().curl_multi_poll(m_multi, nullptr, 0, int(kTickMs), nullptr);
         }
         for (auto it = m_running.begin(); it != m_running.end();)
             end((it++)->second, false);
@@ -484,6 +484,10 @@ void Sender::start(const Target &target, const FileList &files)
         !m_allowHttp) {
         fail(Failure::HttpNotAllowed, tr("The receiver accepts files only unencrypted, and that is "
                                          "not allowed in the options."));
+        return;
+    }
+    if (QString why; !tlslibs::curl(&why)) {
+        fail(Failure::Network, tr("Files cannot be sent: %1").arg(why));
         return;
     }
     m_client = std::make_shared<Client>(this, m_target.fingerprint);
@@ -799,7 +803,7 @@ QString Sender::networkError(const Result &result) const
     if (result.stalled || result.code == CURLE_OPERATION_TIMEDOUT)
         return tr("The receiver did not answer in time.");
     const QString detail = result.detail.isEmpty()
-                               ? QString::fromUtf8(curl_easy_strerror(result.code))
+                               ? QString::fromUtf8(tlslibs::curlApi().curl_easy_strerror(result.code))
                                : result.detail.left(200);
     return tr("Connection to the receiver failed: %1").arg(detail);
 }

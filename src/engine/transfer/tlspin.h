@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include <curl/curl.h>
+#include "transfer/tlslibs.h"
 
 // Certificate pinning inside the handshake of a libcurl client (OpenSSL back end). The
 // library's own check is off and this one stands in its place, so a certificate that is

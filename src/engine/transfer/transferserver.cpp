@@ -12,13 +12,20 @@
 
 #include <QCryptographicHash>
 
-#include <gnutls/gnutls.h>
-#include <microhttpd.h>
+#include "transfer/tlslibs.h"
 
 #include <cstring>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <atomic>
 #include <set>
+#include <sys/eventfd.h>
+#include <thread>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace transfer {
 
@@ -50,7 +57,7 @@ struct PendingAnswer
         ready = true;
         status = s;
         body = b;
-        MHD_resume_connection(connection);
+        tlslibs::mhdApi().MHD_resume_connection(connection);
     }
 };
 
@@ -89,22 +96,22 @@ Request::Kind kindOf(const char *method, const char *url)
 
 MHD_Result respond(MHD_Connection *connection, int status, const QByteArray &body = {})
 {
-    MHD_Response *response = MHD_create_response_from_buffer(size_t(body.size()),
+    MHD_Response *response = tlslibs::mhdApi().MHD_create_response_from_buffer(size_t(body.size()),
                                                              const_cast<char *>(body.constData()),
                                                              MHD_RESPMEM_MUST_COPY);
     if (!response)
         return MHD_NO;
     if (!body.isEmpty())
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
-    const MHD_Result result = MHD_queue_response(connection, unsigned(status), response);
-    MHD_destroy_response(response);
+        tlslibs::mhdApi().MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
+    const MHD_Result result = tlslibs::mhdApi().MHD_queue_response(connection, unsigned(status), response);
+    tlslibs::mhdApi().MHD_destroy_response(response);
     return result;
 }
 
 // A query value, or null when absent; *tooLong when it is beyond any id of ours.
 QString queryValue(MHD_Connection *connection, const char *key, bool *tooLong)
 {
-    const char *value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, key);
+    const char *value = tlslibs::mhdApi().MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, key);
     if (!value)
         return QString();
     if (std::strlen(value) > kMaxQueryValue) {
@@ -116,7 +123,7 @@ QString queryValue(MHD_Connection *connection, const char *key, bool *tooLong)
 
 QHostAddress clientAddress(MHD_Connection *connection)
 {
-    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const MHD_ConnectionInfo *info = tlslibs::mhdApi().MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     return info && info->client_addr ? QHostAddress(info->client_addr) : QHostAddress();
 }
 
@@ -124,7 +131,7 @@ QHostAddress clientAddress(MHD_Connection *connection)
 // sender that hung up has sent its FIN (or reset) whatever is still unread.
 bool peerHungUp(MHD_Connection *connection)
 {
-    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    const MHD_ConnectionInfo *info = tlslibs::mhdApi().MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     if (!info)
         return false;
     pollfd p{};
@@ -139,12 +146,12 @@ bool peerHungUp(MHD_Connection *connection)
 // fingerprint with the one pinned for the address, file transfer does not look at it.
 QString clientFingerprint(MHD_Connection *connection)
 {
-    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+    const MHD_ConnectionInfo *info = tlslibs::mhdApi().MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
     if (!info || !info->tls_session)
         return QString();
     unsigned int count = 0;
     const gnutls_datum_t *peers =
-        gnutls_certificate_get_peers(static_cast<gnutls_session_t>(info->tls_session), &count);
+        tlslibs::gnutlsApi().gnutls_certificate_get_peers(static_cast<gnutls_session_t>(info->tls_session), &count);
     if (!peers || count == 0 || peers[0].size == 0)
         return QString();
     const QByteArray der(reinterpret_cast<const char *>(peers[0].data), int(peers[0].size));
@@ -170,7 +177,17 @@ struct TransferServer::Private
 {
     TransferServer *q;
     ReceiveSession &session;
-    MHD_Daemon *daemon = nullptr;
+    std::atomic<MHD_Daemon *> daemon{nullptr};
+    // Ours until the first connection, then the library's, which closes it at its stop.
+    int listenFd = -1;
+    quint16 port = 0;
+    // Sleeps in poll() until the first connection waits, on a thread of its own so that a
+    // client blocked on the server's thread is served all the same.
+    std::thread firstConnection;
+    int wakeFd = -1;
+    QMutex startMutex;
+    bool stopping = false;
+    TransferServer::Options options;
     QByteArray certificate;
     QByteArray key;
     mutable QMutex mutex; // guards info and pending
@@ -179,6 +196,9 @@ struct TransferServer::Private
     QByteArray info = "{}";
     std::set<std::shared_ptr<PendingAnswer>> pending;
     QTimer parkedCheck;
+
+    bool startDaemon(QString *error);
+    void awaitFirstConnection();
 
     Private(TransferServer *owner, ReceiveSession &s)
         : q(owner)
@@ -214,7 +234,7 @@ struct TransferServer::Private
 
     MHD_Result begin(MHD_Connection *connection, Request *request)
     {
-        const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+        const char *length = tlslibs::mhdApi().MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                          MHD_HTTP_HEADER_CONTENT_LENGTH);
         const qint64 declared = length ? QByteArray(length).toLongLong() : 0;
         switch (request->kind) {
@@ -333,7 +353,7 @@ struct TransferServer::Private
                 }
                 p->ready = true;
                 p->status = MHD_HTTP_SERVICE_UNAVAILABLE; // unread: it lets the library close it
-                MHD_resume_connection(p->connection);
+                tlslibs::mhdApi().MHD_resume_connection(p->connection);
                 gone.append(p->from);
             }
         }
@@ -368,7 +388,7 @@ struct TransferServer::Private
         if (request->tooLarge)
             return respond(connection, MHD_HTTP_CONTENT_TOO_LARGE);
         QByteArray query;
-        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectQuery, &query);
+        tlslibs::mhdApi().MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectQuery, &query);
         if (query.size() > qsizetype(kMaxQueryValue))
             return respond(connection, MHD_HTTP_BAD_REQUEST);
         const QString fingerprint = clientFingerprint(connection);
@@ -403,7 +423,7 @@ struct TransferServer::Private
         }
         request->pending = pendingAnswer;
         request->answered = false;
-        MHD_suspend_connection(connection);
+        tlslibs::mhdApi().MHD_suspend_connection(connection);
         QPointer<ReceiveSession> target(&session);
         QMetaObject::invokeMethod(
             &session,
@@ -454,7 +474,7 @@ bool TransferServer::start(const Options &options, QString *error)
             *error = why;
         return false;
     };
-    if (d->daemon)
+    if (isRunning())
         return fail(QStringLiteral("already running"));
     if (!options.https && !options.allowHttp)
         return fail(QStringLiteral("plain HTTP is not allowed"));
@@ -467,11 +487,57 @@ bool TransferServer::start(const Options &options, QString *error)
     bindAddress.sin_family = AF_INET;
     bindAddress.sin_port = htons(options.port);
     bindAddress.sin_addr.s_addr = htonl(options.address.toIPv4Address());
-
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_ALLOW_SUSPEND_RESUME;
+    const QString where = QStringLiteral("%1:%2").arg(options.address.toString()).arg(options.port);
+    // The port is ours from here on; the HTTP and TLS libraries are loaded only when the
+    // first connection waits on it, which a copy with no peers may never see.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    socklen_t length = sizeof bindAddress;
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr *>(&bindAddress), sizeof bindAddress) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&bindAddress), &length) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return fail(QStringLiteral("could not listen on %1 (%2)").arg(where, why));
+    }
+    d->listenFd = fd;
+    d->port = ntohs(bindAddress.sin_port);
+    d->options = options;
     // The library's copies of the PEM texts must live as long as the daemon.
     d->certificate = options.certificatePem;
     d->key = options.privateKeyPem;
+    d->stopping = false;
+    d->wakeFd = ::eventfd(0, EFD_CLOEXEC);
+    d->firstConnection = std::thread([p = d.get()] { p->awaitFirstConnection(); });
+    return true;
+}
+
+void TransferServer::Private::awaitFirstConnection()
+{
+    pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    while (::poll(fds, wakeFd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
+    }
+    QMutexLocker lock(&startMutex);
+    if (stopping || !(fds[0].revents & POLLIN))
+        return;
+    QString why;
+    if (!startDaemon(&why)) {
+        std::fprintf(stderr, "zovi-chat: file transfers cannot be received: %s\n",
+                     qPrintable(why));
+        // Refused from now on, rather than left waiting in the queue.
+        ::shutdown(listenFd, SHUT_RDWR);
+    }
+}
+
+bool TransferServer::Private::startDaemon(QString *error)
+{
+    if (QString why; !tlslibs::mhd(&why)) {
+        *error = why;
+        return false;
+    }
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_ALLOW_SUSPEND_RESUME;
     MHD_OptionItem tls[5] = {{MHD_OPTION_END, 0, nullptr},
                              {MHD_OPTION_END, 0, nullptr},
                              {MHD_OPTION_END, 0, nullptr},
@@ -479,28 +545,48 @@ bool TransferServer::start(const Options &options, QString *error)
                              {MHD_OPTION_END, 0, nullptr}};
     if (options.https) {
         flags |= MHD_USE_TLS;
-        tls[0] = {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(d->key.constData())};
-        tls[1] = {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(d->certificate.constData())};
+        tls[0] = {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(key.constData())};
+        tls[1] = {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(certificate.constData())};
         // A trust list makes the library ask for a client certificate without requiring
         // one; our own certificate is enough, nothing is verified against it.
-        tls[2] = {MHD_OPTION_HTTPS_MEM_TRUST, 0, const_cast<char *>(d->certificate.constData())};
+        tls[2] = {MHD_OPTION_HTTPS_MEM_TRUST, 0, const_cast<char *>(certificate.constData())};
         tls[3] = {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char *>(kTlsPriorities)};
     }
-    d->daemon = MHD_start_daemon(
-        flags, options.port, nullptr, nullptr, &Private::handle, d.get(), MHD_OPTION_SOCK_ADDR,
-        reinterpret_cast<sockaddr *>(&bindAddress), MHD_OPTION_CONNECTION_LIMIT, options.connectionLimit,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.perAddressLimit, MHD_OPTION_CONNECTION_TIMEOUT,
-        options.idleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-        MHD_OPTION_NOTIFY_COMPLETED, &Private::completed, d.get(), MHD_OPTION_ARRAY, tls, MHD_OPTION_END);
-    if (!d->daemon)
-        return fail(QStringLiteral("could not listen on %1:%2").arg(options.address.toString()).arg(options.port));
+    daemon = tlslibs::mhdApi().MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &Private::handle, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
+        MHD_OPTION_CONNECTION_LIMIT, options.connectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        options.perAddressLimit, MHD_OPTION_CONNECTION_TIMEOUT, options.idleTimeoutSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
+        &Private::completed, this, MHD_OPTION_ARRAY, tls, MHD_OPTION_END);
+    if (!daemon) {
+        *error = QStringLiteral("the HTTPS server could not start on port %1").arg(port);
+        return false;
+    }
     return true;
 }
 
 void TransferServer::stop()
 {
-    if (!d->daemon)
+    if (d->firstConnection.joinable()) {
+        {
+            QMutexLocker lock(&d->startMutex);
+            d->stopping = true;
+        }
+        const quint64 one = 1;
+        if (d->wakeFd >= 0 && ::write(d->wakeFd, &one, sizeof one) < 0)
+            ::shutdown(d->listenFd, SHUT_RDWR); // wakes the poll too
+        d->firstConnection.join();
+    }
+    if (d->wakeFd >= 0)
+        ::close(d->wakeFd);
+    d->wakeFd = -1;
+    if (!d->daemon) {
+        if (d->listenFd >= 0)
+            ::close(d->listenFd);
+        d->listenFd = -1;
+        d->port = 0;
         return;
+    }
     d->parkedCheck.stop();
     {
         QMutexLocker lock(&d->mutex);
@@ -509,16 +595,23 @@ void TransferServer::stop()
             if (!pending->ready) {
                 pending->ready = true;
                 pending->status = MHD_HTTP_SERVICE_UNAVAILABLE;
-                MHD_resume_connection(pending->connection);
+                tlslibs::mhdApi().MHD_resume_connection(pending->connection);
             }
             pending->stopped = true;
         }
     }
-    MHD_stop_daemon(d->daemon);
+    tlslibs::mhdApi().MHD_stop_daemon(d->daemon);
     d->daemon = nullptr;
+    d->listenFd = -1; // closed by the library
+    d->port = 0;
 }
 
 bool TransferServer::isRunning() const
+{
+    return d->listenFd >= 0;
+}
+
+bool TransferServer::isServing() const
 {
     return d->daemon != nullptr;
 }
@@ -530,10 +623,7 @@ bool TransferServer::checksParked() const
 
 quint16 TransferServer::port() const
 {
-    if (!d->daemon)
-        return 0;
-    const MHD_DaemonInfo *info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
-    return info ? info->port : 0;
+    return d->port;
 }
 
 void TransferServer::setLineHandler(LineHandler *handler)

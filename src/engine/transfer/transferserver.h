@@ -56,7 +56,9 @@ public:
 
     bool start(const Options &options, QString *error = nullptr);
     void stop(); // parked prepare-uploads are answered 503 first
+    // Listening; the HTTP server itself starts at the first connection.
     bool isRunning() const;
+    bool isServing() const;
     quint16 port() const;
     // Whether parked prepare-uploads are being checked for a sender that hung up: only
     // while one is parked.
