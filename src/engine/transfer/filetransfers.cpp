@@ -196,6 +196,7 @@ struct FileTransfers::Private
     History &history;
     transfer::ReceiveSession session;
     std::unique_ptr<transfer::TransferServer> server;
+    QSet<QString> heardBeforeStart;
     std::unique_ptr<Discovery> discovery;
     QNetworkAccessManager *nam = nullptr;
     int registering = 0; // replies of nam still to come
@@ -740,6 +741,9 @@ struct FileTransfers::Private
     void askContact(const Waiting &w)
     {
         const QString &ip = w.address;
+        // A first start makes its certificate while the contacts answer: asked once it is up.
+        if (!running && w.fingerprint.isEmpty() && heardBeforeStart.size() < kMaxAskedContacts)
+            heardBeforeStart.insert(ip);
         if (!running || !discovery || exchangedWith(w) || !peer.isContactAddress(ip))
             return;
         const qint64 now = peer.clock().elapsedMs();
@@ -938,6 +942,8 @@ bool FileTransfers::start(const TransferIdentity &identity, const Network &netwo
             Qt::UniqueConnection);
     connect(&d->peer, &Peer::settingsLoaded, this, &FileTransfers::updateOwnInfo,
             Qt::UniqueConnection);
+    for (const QString &ip : std::exchange(d->heardBeforeStart, {}))
+        d->askContact(ip);
     return m_problem.isEmpty();
 }
 
