@@ -1,14 +1,14 @@
 #include "transfer/receivesession.h"
 
+#include "transfer/tlslibs.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QStorageInfo>
 
-#include "transfer/tlslibs.h"
-
-#include <QCryptographicHash>
 #include <unistd.h>
 
 #include <algorithm>
