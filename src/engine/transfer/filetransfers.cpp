@@ -738,8 +738,7 @@ struct FileTransfers::Private
     }
 
     // A contact that came on line or announced itself: asked on the protocol's port
-    // (multicast may not reach across its network), unless a register between us told
-    // both sides of each other.
+    // (multicast may not reach across its network), unless we know of each other already.
     void askContact(const QString &ip) { askContact(Waiting{ip, QString(), 0}); }
 
     // heardWait: how long the lower address waits for news of it first (none when it has
