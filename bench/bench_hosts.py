@@ -121,31 +121,30 @@ def rss_mb(pid):
     return 0.0
 
 
-def parse_udp(text):
-    rows = [l.split() for l in text.splitlines() if l.startswith("Udp:")]
-    head, vals = rows[0], rows[1]
-    return int(vals[head.index("InDatagrams")]), int(vals[head.index("OutDatagrams")])
+def parse_snmp(text):
+    """(UDP datagrams in, out, TCP connections opened, accepted) of a namespace's counters."""
+    def row(proto, *names):
+        rows = [l.split() for l in text.splitlines() if l.startswith(proto + ":")]
+        head, vals = rows[0], rows[1]
+        return [int(vals[head.index(n)]) for n in names]
+    return tuple(row("Udp", "InDatagrams", "OutDatagrams") + row("Tcp", "ActiveOpens", "PassiveOpens"))
 
 
-def udp_counts(pid):
-    """(received, sent) UDP datagrams of the process's namespace so far."""
+def net_counts(pid):
+    """The counters of the process's namespace so far."""
     try:
         with open("/proc/%d/net/snmp" % pid) as f:
-            return parse_udp(f.read())
+            return parse_snmp(f.read())
     except (FileNotFoundError, IndexError, ValueError):
-        return 0, 0
+        return 0, 0, 0, 0
 
 
-def udp_baseline(bed, i):
-    """The namespace's counts before a round: the namespaces serve round after round."""
+def net_baseline(bed, i):
+    """The namespace's counters before a round: the namespaces serve round after round."""
     try:
-        return parse_udp(lanbed.sh("ip", "netns", "exec", bed.ns(i), "cat", "/proc/net/snmp"))
+        return parse_snmp(lanbed.sh("ip", "netns", "exec", bed.ns(i), "cat", "/proc/net/snmp"))
     except (RuntimeError, IndexError, ValueError):
-        return 0, 0
-
-        return int(vals[head.index("InDatagrams")]), int(vals[head.index("OutDatagrams")])
-    except (FileNotFoundError, IndexError, ValueError):
-        return 0, 0
+        return 0, 0, 0, 0
 
 
 def run_round(bed, name, start, timeout):
@@ -153,7 +152,7 @@ def run_round(bed, name, start, timeout):
     bed.begin_round(name)
     seen = {i: set() for i in range(1, n + 1)}
     complete = {}  # host -> stamp of the line that made its list whole
-    before = {i: udp_baseline(bed, i) for i in range(1, n + 1)}
+    before = {i: net_baseline(bed, i) for i in range(1, n + 1)}
     first = time.time()
     for i in range(1, n + 1):
         start(i)
@@ -182,10 +181,10 @@ def run_round(bed, name, start, timeout):
     pids = {i: p.pid for i, p in bed.procs.items()}
     cpu = [cpu_seconds(pid) for pid in pids.values()]
     rss = [rss_mb(pid) for pid in pids.values()]
-    udp = []
+    counts = []
     for i, pid in pids.items():
-        got = udp_counts(pid)
-        udp.append((got[0] - before[i][0], got[1] - before[i][1]))
+        got = net_counts(pid)
+        counts.append([g - b for g, b in zip(got, before[i])])
     alive = sum(1 for p in bed.procs.values() if p.poll() is None)
     bed.end_round()
     if len(complete) < n:
@@ -199,8 +198,11 @@ def run_round(bed, name, start, timeout):
         "cpu_ms": statistics.median(cpu) * 1000,
         "cpu_max_ms": max(cpu) * 1000,
         "rss": statistics.median(rss),
-        "in": statistics.median(u[0] for u in udp),
-        "out": statistics.median(u[1] for u in udp),
+        "in": statistics.median(c[0] for c in counts),
+        "out": statistics.median(c[1] for c in counts),
+        # TLS connections (file-transfer registers, the link) made and taken per host.
+        "tcp_out": statistics.median(c[2] for c in counts),
+        "tcp_in": statistics.median(c[3] for c in counts),
     }
 
 
@@ -250,17 +252,19 @@ def main():
         base = med.get("floor")
         print("\n%d hosts, medians of %d runs:" % (n, args.runs))
         print("| what | all see all after first start | after last start | starts spread "
-              "| datagrams in / out per host | CPU per host (max) | memory |")
-        print("|---|---|---|---|---|---|---|")
+              "| datagrams in / out per host | connections made / taken per host "
+              "| CPU per host (max) | memory |")
+        print("|---|---|---|---|---|---|---|---|")
         for name, m in med.items():
             ratio = ""
             if base and name != "floor":
                 ratio = " (%.2fx)" % (m["last"] / base["last"]) if base["last"] > 0 else ""
             first_ratio = " (%.2fx)" % (m["first"] / base["first"]) if base and name != "floor" \
                 and base["first"] > 0 else ""
-            print("| %s | %.2f s%s | %.2f s%s | %.2f s | %.0f / %.0f | %.0f ms (%.0f) | %.1f MB |" %
+            print("| %s | %.2f s%s | %.2f s%s | %.2f s | %.0f / %.0f | %.0f / %.0f "
+                  "| %.0f ms (%.0f) | %.1f MB |" %
                   (name, m["first"], first_ratio, m["last"], ratio, m["spread"], m["in"], m["out"],
-                   m["cpu_ms"], m["cpu_max_ms"], m["rss"]), flush=True)
+                   m["tcp_out"], m["tcp_in"], m["cpu_ms"], m["cpu_max_ms"], m["rss"]), flush=True)
 
 
 if __name__ == "__main__":

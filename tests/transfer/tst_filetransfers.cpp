@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUdpSocket>
 #include <QtTest>
 
 using filetree::readTree;
@@ -184,8 +187,8 @@ private Q_SLOTS:
     void refusesWhatCannotBeSent();
     void announcementIsAnsweredByRegister();
     void aContactOnLineIsAskedDirectly();
-    void ofTwoCopiesTheLowerAddressAsks_data();
-    void ofTwoCopiesTheLowerAddressAsks();
+    void aContactIsAskedOnlyWhenNothingWasHeard_data();
+    void aContactIsAskedOnlyWhenNothingWasHeard();
 };
 
 void TestFileTransfers::sendsAFolderWithOddNames()
@@ -528,9 +531,15 @@ void TestFileTransfers::aContactOnLineIsAskedDirectly()
     Pair p;
     p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
     QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
-    // No multicast here: bob is found only because he answered ann's scan.
-    p.ann->node.presence.presenceScan();
-    p.net.deliverAll();
+    // No multicast here: bob is found only because he answered ann's scan, and nothing
+    // was heard of him within a second.
+    auto scanAndWait = [&] {
+        p.ann->node.presence.presenceScan();
+        p.net.deliverAll();
+        p.clock.advance(1001);
+        p.ann->transfers.registerWaitingTick();
+    };
+    scanAndWait();
     QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
     const DiscoveredDevice *d = p.ann->transfers.discovery()->findByAddress(kBob);
     QCOMPARE(d->info.fingerprint, p.bob->identity.fingerprint());
@@ -539,32 +548,31 @@ void TestFileTransfers::aContactOnLineIsAskedDirectly()
     QTRY_VERIFY(!managerThreadRuns());
     // Asked once a minute at most: forgotten again, he is not asked at the next notice.
     p.ann->transfers.discovery()->forget(p.bob->identity.fingerprint());
-    p.ann->node.presence.presenceScan();
-    p.net.deliverAll();
+    scanAndWait();
     QTest::qWait(300);
     QVERIFY(!p.ann->transfers.canTakeFiles(kBob));
     p.clock.advance(61 * 1000);
-    p.ann->node.presence.presenceScan();
-    p.net.deliverAll();
+    scanAndWait();
     QVERIFY(QTest::qWaitFor([&] { return p.ann->transfers.canTakeFiles(kBob); }, kWaitMs));
 }
 
-void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks_data()
+void TestFileTransfers::aContactIsAskedOnlyWhenNothingWasHeard_data()
 {
-    QTest::addColumn<bool>("announced");
-    QTest::addColumn<bool>("heardMeanwhile");
-    QTest::newRow("on line, its register came: not asked back") << false << true;
-    QTest::newRow("on line, nothing came: asked after the wait") << false << false;
-    QTest::newRow("announced, its register came: not asked back") << true << true;
-    QTest::newRow("announced, nothing came: asked after the wait") << true << false;
+    QTest::addColumn<QString>("news");  // what bob hears of his two contacts besides presence
+    QTest::addColumn<int>("wantBelow"); // registers to each
+    QTest::addColumn<int>("wantAbove");
+    QTest::addColumn<bool>("answered"); // each got bob's device by a datagram
+    QTest::newRow("they announce: a datagram back, no register") << "announce" << 0 << 0 << true;
+    QTest::newRow("they answered his announcement: no register") << "answer" << 0 << 0 << false;
+    QTest::newRow("the one below registered: not asked back") << "register" << 0 << 1 << false;
+    QTest::newRow("nothing: the one above, then the one below") << "" << 1 << 1 << false;
 }
 
-void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
+void TestFileTransfers::aContactIsAskedOnlyWhenNothingWasHeard()
 {
-    QFETCH(bool, announced);
-    QFETCH(bool, heardMeanwhile);
-    // bob at .3 between a contact below (.2) and one above (.4); their ports only count
-    // who connects, as a register would.
+    QFETCH(QString, news);
+    // bob at .3 between a contact below (.2) and one above (.4). Their ports only count who
+    // connects, as a register would; their discovery sockets take bob's datagrams.
     const QString below = QStringLiteral("127.0.0.2");
     const QString above = QStringLiteral("127.0.0.4");
     QTcpServer belowServer, aboveServer;
@@ -573,6 +581,12 @@ void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
     int belowAsked = 0, aboveAsked = 0;
     connect(&belowServer, &QTcpServer::newConnection, this, [&] { ++belowAsked; });
     connect(&aboveServer, &QTcpServer::newConnection, this, [&] { ++aboveAsked; });
+    QUdpSocket belowUdp, aboveUdp, probe;
+    QVERIFY(belowUdp.bind(QHostAddress(below), 0));
+    QVERIFY(aboveUdp.bind(QHostAddress(above), 0));
+    QVERIFY(probe.bind(QHostAddress(kBob), 0)); // a free port for bob's discovery
+    const quint16 discoveryPort = probe.localPort();
+    probe.close();
 
     QTemporaryDir dir;
     ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
@@ -591,40 +605,59 @@ void TestFileTransfers::ofTwoCopiesTheLowerAddressAsks()
     FileTransfers::Network network;
     network.bindAddress = kBob;
     network.port = 0;
-    network.discovery = false;
-    network.contactPort = announced ? 9 : belowServer.serverPort(); // announced: its own port
-    QVERIFY(bob.transfers.start(bob.identity, network));
+    network.contactPort = belowServer.serverPort();
+    network.discoveryConfig.port = discoveryPort;
+    network.discoveryConfig.watchInterfaces = false;
+    network.discoveryConfig.interfaceCheckMs = 0;
+    QVERIFY2(bob.transfers.start(bob.identity, network), qPrintable(bob.transfers.problem()));
+    QVERIFY(bob.transfers.discovery()->isRunning());
 
-    auto info = [&](const QString &ip) {
+    // Both come on line; what else bob hears of them comes after, as it may.
+    bob.node.presence.presenceScan();
+    net.deliverAll();
+    QCOMPARE(bob.transfers.registersWaiting(), 2);
+    auto info = [&](const QString &ip, bool announce) {
         DeviceInfo d = DeviceInfo::own(ip, QString(64, ip.back()), belowServer.serverPort(), true);
-        d.announce = true;
-        return d;
+        d.announce = announce;
+        return d.toJson();
     };
-    if (announced) {
-        for (const QString &ip : {below, above})
-            bob.transfers.discovery()->handleDatagram(info(ip).toJson(), QHostAddress(ip));
-    } else {
-        bob.node.presence.presenceScan();
-        net.deliverAll();
-    }
-    // The one above is asked at once; the one below is to ask bob.
-    QVERIFY(QTest::qWaitFor([&] { return aboveAsked == 1; }, kWaitMs));
-    QCOMPARE(bob.transfers.registersWaiting(), 1);
-    if (heardMeanwhile) // its register reaches bob's server
+    if (news == "announce" || news == "answer") {
+        for (QUdpSocket *s : {&belowUdp, &aboveUdp})
+            s->writeDatagram(info(s->localAddress().toString(), news == "announce"),
+                             QHostAddress(kBob), discoveryPort);
+        QTRY_VERIFY(bob.transfers.canTakeFiles(below) && bob.transfers.canTakeFiles(above));
+    } else if (news == "register") {
         Q_EMIT bob.transfers.server()->peerRegistered(
-            info(below).toJsonObject(DeviceInfo::Shape::Register), QHostAddress(below));
-    bob.transfers.registerWaitingTick(); // not due yet
+            QJsonDocument::fromJson(info(below, false)).object(), QHostAddress(below));
+    }
+    QFETCH(bool, answered);
+    for (QUdpSocket *s : {&belowUdp, &aboveUdp}) {
+        if (!answered)
+            continue;
+        QTRY_VERIFY(s->hasPendingDatagrams());
+        const QNetworkDatagram d = s->receiveDatagram();
+        const auto back = DeviceInfo::fromJson(d.data(), DeviceInfo::Shape::Announcement);
+        QVERIFY(back);
+        QCOMPARE(back->fingerprint, bob.identity.fingerprint());
+        QVERIFY(!back->announce); // no round of answers to the answer
+        QVERIFY(back->link);
+    }
+
+    // After a second the one above is due, a register's wait later the one below.
+    QFETCH(int, wantBelow);
+    QFETCH(int, wantAbove);
+    clock.advance(1001);
+    bob.transfers.registerWaitingTick();
     QCOMPARE(bob.transfers.registersWaiting(), 1);
-    clock.advance(3001);
+    QTRY_COMPARE(aboveAsked, wantAbove);
+    QCOMPARE(belowAsked, 0);
+    clock.advance(3000);
     bob.transfers.registerWaitingTick();
     QCOMPARE(bob.transfers.registersWaiting(), 0);
-    if (heardMeanwhile) {
-        QTest::qWait(300);
-        QCOMPARE(belowAsked, 0);
-    } else {
-        QVERIFY(QTest::qWaitFor([&] { return belowAsked == 1; }, kWaitMs));
-    }
-    QCOMPARE(aboveAsked, 1);
+    QTRY_COMPARE(belowAsked, wantBelow);
+    QTest::qWait(300);
+    QCOMPARE(belowAsked, wantBelow);
+    QCOMPARE(aboveAsked, wantAbove);
 }
 
 QTEST_MAIN(TestFileTransfers)

@@ -155,6 +155,7 @@ private Q_SLOTS:
     void contactMenu();
     void menuFollowsSelectionAcrossResort();
     void aFrameBeforeTheTurnShowsTheOrder();
+    void aCrowdComingOnLineIsDrawnOnce();
     void menuCommandsCarryTheSelectedAddress_data();
     void menuCommandsCarryTheSelectedAddress();
     void removeTakesTheSelectedOffLineRows();
@@ -1026,6 +1027,56 @@ void TestMainWindow::aFrameBeforeTheTurnShowsTheOrder()
                  .data()
                  .toString(),
              QString("bob"));
+}
+
+namespace {
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+void TestMainWindow::aCrowdComingOnLineIsDrawnOnce()
+{
+    // 60 stored contacts come on line one turn of the event loop after another, as a LAN
+    // that starts; the clock does not move.
+    constexpr int kCrowd = 60;
+    Desk d([](MemorySettingsStore &store) {
+        for (int i = 0; i < kCrowd; ++i)
+            store.save("Users", QString("IP%1").arg(i + 3), QString("10.0.9.%1").arg(i + 1));
+    });
+    d.show();
+    ContactList &list = d.me.peer.contacts();
+    QVERIFY(list.count() >= kCrowd);
+    QWidget *viewport = d.list()->viewport();
+    PaintCounter counter;
+    viewport->installEventFilter(&counter);
+    viewport->repaint();
+    QCOMPARE(counter.paints, 1);
+    for (int i = kCrowd; i >= 1; --i) {
+        QVERIFY(list.setPresence(QString("10.0.9.%1").arg(i), PresenceMark::Online));
+        list.resort();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(counter.paints < kCrowd / 6, qPrintable(QString::number(counter.paints)));
+    // The hold ends by itself and draws the list as it is now.
+    const int before = counter.paints;
+    QTRY_VERIFY(viewport->updatesEnabled());
+    QTRY_VERIFY(counter.paints > before);
+    // One change alone, once the burst is over, is drawn at the next turn.
+    d.clock.advance(1000);
+    const int quiet = counter.paints;
+    QVERIFY(list.setPresence(kAaron, PresenceMark::Online));
+    list.resort();
+    QTRY_VERIFY(counter.paints > quiet);
+    QVERIFY(viewport->updatesEnabled());
 }
 
 void TestMainWindow::menuCommandsCarryTheSelectedAddress_data()

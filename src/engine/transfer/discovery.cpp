@@ -4,6 +4,7 @@
 
 #include <QMetaMethod>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
@@ -85,7 +86,8 @@ bool Discovery::start()
     sender->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
     m_socket = socket;
     m_sender = sender;
-    connect(m_socket, &QUdpSocket::readyRead, this, &Discovery::readPending);
+    connect(m_socket, &QUdpSocket::readyRead, this, [this] { readPending(m_socket); });
+    connect(m_sender, &QUdpSocket::readyRead, this, [this] { readPending(m_sender); });
     join();
     announce();
     if (!watched && m_config.interfaceCheckMs > 0)
@@ -252,24 +254,35 @@ void Discovery::answerByMulticast(const QString &)
     sendToGroup(me.toJson(DeviceInfo::Shape::Announcement));
 }
 
-void Discovery::readPending()
+void Discovery::readPending(QUdpSocket *socket)
 {
-    for (int n = 0; m_socket && m_socket->hasPendingDatagrams(); ++n) {
+    for (int n = 0; socket->hasPendingDatagrams(); ++n) {
         if (n == kReadBatch) {
-            QMetaObject::invokeMethod(this, &Discovery::readPending, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, socket] {
+                    if (socket == m_socket || socket == m_sender)
+                        readPending(socket);
+                },
+                Qt::QueuedConnection);
             return;
         }
-        const qint64 size = m_socket->pendingDatagramSize();
+        const qint64 size = socket->pendingDatagramSize();
         if (size < 0 || size > DeviceInfo::kMaxJsonSize) {
-            m_socket->readDatagram(nullptr, 0); // dropped unread
+            socket->readDatagram(nullptr, 0); // dropped unread
             continue;
         }
-        const QNetworkDatagram d = m_socket->receiveDatagram(size);
-        handleDatagram(d.data(), d.senderAddress());
+        const QNetworkDatagram d = socket->receiveDatagram(size);
+        // Handling may stop the discovery (a slot of devicesChanged): the socket goes then.
+        QPointer<QUdpSocket> alive(socket);
+        handleDatagram(d.data(), d.senderAddress(), quint16(qMax(0, d.senderPort())));
+        if (!alive)
+            return;
     }
 }
 
-void Discovery::handleDatagram(const QByteArray &datagram, const QHostAddress &from)
+void Discovery::handleDatagram(const QByteArray &datagram, const QHostAddress &from,
+                               quint16 fromPort)
 {
     bool v4 = false;
     const quint32 ip = from.toIPv4Address(&v4);
@@ -280,7 +293,7 @@ void Discovery::handleDatagram(const QByteArray &datagram, const QHostAddress &f
     if (!info || sameFingerprint(info->fingerprint, m_own.fingerprint))
         return;
     const QString address = QHostAddress(ip).toString();
-    remember(address, *info);
+    remember(address, *info, fromPort);
     if (!info->announce || !mayAnswer(address))
         return;
     if (isSignalConnected(QMetaMethod::fromSignal(&Discovery::registerRequested)))
@@ -310,6 +323,17 @@ void Discovery::registerFailed(const QString &address)
     answerByMulticast(address);
 }
 
+bool Discovery::answerDirectly(const QString &address)
+{
+    const DiscoveredDevice *device = findByAddress(address);
+    if (!m_sender || !device || device->sourcePort == 0)
+        return false;
+    DeviceInfo me = m_own;
+    me.announce = false;
+    return m_sender->writeDatagram(me.toJson(DeviceInfo::Shape::Announcement),
+                                   QHostAddress(address), device->sourcePort) > 0;
+}
+
 bool Discovery::mayAnswer(const QString &address)
 {
     const qint64 now = m_clock.elapsedMs();
@@ -327,7 +351,7 @@ bool Discovery::mayAnswer(const QString &address)
     return true;
 }
 
-void Discovery::remember(const QString &address, const DeviceInfo &received)
+void Discovery::remember(const QString &address, const DeviceInfo &received, quint16 sourcePort)
 {
     DeviceInfo info = received;
     info.announce = false; // a property of the datagram, not of the device
@@ -336,6 +360,8 @@ void Discovery::remember(const QString &address, const DeviceInfo &received)
         if (!sameFingerprint(d.info.fingerprint, info.fingerprint))
             continue;
         d.lastSeenMs = now;
+        if (sourcePort != 0 || d.address != address)
+            d.sourcePort = sourcePort;
         if (d.address == address && d.info == info)
             return;
         d.address = address;
@@ -367,7 +393,7 @@ void Discovery::remember(const QString &address, const DeviceInfo &received)
                                        });
         lose(oldest);
     }
-    m_devices.push_back(DiscoveredDevice{address, info, now});
+    m_devices.push_back(DiscoveredDevice{address, info, now, sourcePort});
     Q_EMIT deviceFound(m_devices.back());
     Q_EMIT devicesChanged();
 }

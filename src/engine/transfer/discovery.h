@@ -21,6 +21,7 @@ struct DiscoveredDevice
     QString address;       // IPv4, as the datagram came from
     DeviceInfo info;       // its port and protocol say where its server listens
     qint64 lastSeenMs = 0; // on the clock of the Discovery
+    quint16 sourcePort = 0; // the UDP port its last datagram came from; 0: none came
 };
 Q_DECLARE_METATYPE(DiscoveredDevice)
 
@@ -72,12 +73,17 @@ public:
     // up), joins again and announces. Also the slot for "the network changed" of others.
     void checkInterfaces();
 
-    // One datagram as it came in; public for tests and the fuzzer.
-    void handleDatagram(const QByteArray &datagram, const QHostAddress &from);
+    // One datagram as it came in (fromPort: its source port, 0 when unknown); public for
+    // tests and the fuzzer.
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &from, quint16 fromPort = 0);
     // A device that reached us by the HTTP register (its body) or answered ours.
     void addRegistered(const QString &address, const DeviceInfo &info);
     // The HTTP register to address failed: the answer goes by multicast instead.
     void registerFailed(const QString &address);
+    // The answer to the device heard at address as one datagram to it alone, to the port its
+    // announcement came from (that copy's own socket, also where several share a computer).
+    // False when nothing can be sent (not running, nothing heard from there).
+    bool answerDirectly(const QString &address);
     // A device whose server stopped answering.
     void forget(const QString &fingerprint);
 
@@ -108,12 +114,12 @@ Q_SIGNALS:
     void registerRequested(const QString &address, const DeviceInfo &info);
 
 private:
-    void readPending();
+    void readPending(QUdpSocket *socket);
     void sendToGroup(const QByteArray &datagram);
     void answerByMulticast(const QString &address);
     bool mayAnswer(const QString &address);
     // Adds or refreshes; returns whether the list changed.
-    void remember(const QString &address, const DeviceInfo &info);
+    void remember(const QString &address, const DeviceInfo &info, quint16 sourcePort = 0);
     QStringList interfaceSignature(QList<QNetworkInterface> *chosen) const;
     void join();
     void leave();
@@ -125,7 +131,7 @@ private:
     DeviceInfo m_own;
     Config m_config;
     QUdpSocket *m_socket = nullptr; // receives on the group's port
-    QUdpSocket *m_sender = nullptr; // sends from the bind address
+    QUdpSocket *m_sender = nullptr; // sends from the bind address; direct answers come here
     QTimer *m_interfaceTimer = nullptr;
     int m_netlink = -1;
     QSocketNotifier *m_netlinkNotifier = nullptr;

@@ -48,9 +48,14 @@ constexpr int kProgressEveryMs = 250;
 constexpr int kRegisterTimeoutMs = 5000;
 constexpr qint64 kContactAskIntervalMs = 60 * 1000;
 constexpr int kMaxAskedContacts = 5000;
-// One register tells both sides of each other. Of two copies that meet (one sees the
-// other come on line, or hears it announce itself), the one at the lower address asks at
-// once; the other waits this long for that register and asks only if none came.
+// A contact's copy that announces itself is answered by one datagram: between copies of
+// ours that is all a register would tell, without a TLS handshake each way of every pair
+// when a crowd starts at once. Its presence comes at about the same time; a contact seen
+// on line is asked by a register only when nothing was heard of it this long after.
+constexpr qint64 kHeardWaitMs = 1000;
+// One register tells both sides of each other. Of two copies that heard nothing of each
+// other, the one at the lower address asks first; the other waits this much longer for
+// that register and asks only if none came.
 constexpr qint64 kRegisterWaitMs = 3000;
 // Finished transfers kept for the views; the oldest go first.
 constexpr int kMaxKeptTransfers = 500;
@@ -734,17 +739,18 @@ struct FileTransfers::Private
     }
 
     // A contact that came on line or announced itself: asked on the protocol's port
-    // (multicast may not reach across its network), unless a register between us told
-    // both sides of each other.
+    // (multicast may not reach across its network), unless we know of each other already.
     void askContact(const QString &ip) { askContact(Waiting{ip, QString(), 0}); }
 
-    void askContact(const Waiting &w)
+    // heardWait: how long the lower address waits for news of it first (none when it has
+    // announced itself and is to be answered).
+    void askContact(const Waiting &w, qint64 heardWait = kHeardWaitMs)
     {
         const QString &ip = w.address;
         // A first start makes its certificate while the contacts answer: asked once it is up.
         if (!running && w.fingerprint.isEmpty() && heardBeforeStart.size() < kMaxAskedContacts)
             heardBeforeStart.insert(ip);
-        if (!running || !discovery || exchangedWith(w) || !peer.isContactAddress(ip))
+        if (!running || !discovery || knows(w) || !peer.isContactAddress(ip))
             return;
         const qint64 now = peer.clock().elapsedMs();
         const auto it = askedAt.constFind(ip);
@@ -757,21 +763,27 @@ struct FileTransfers::Private
         bool theirsOk = false;
         const quint32 own = QHostAddress(peer.ownIp).toIPv4Address(&ok);
         const quint32 theirs = QHostAddress(ip).toIPv4Address(&theirsOk);
-        if (!ok || !theirsOk || own < theirs ||
-            registerWaiting.size() >= size_t(kMaxAskedContacts)) {
+        if (registerWaiting.size() >= size_t(kMaxAskedContacts)) {
             registerContact(w);
             return;
         }
-        registerWaiting.emplace(now + kRegisterWaitMs, w);
+        const bool first = !ok || !theirsOk || own < theirs;
+        if (first && heardWait <= 0) {
+            registerContact(w);
+            return;
+        }
+        registerWaiting.emplace(now + heardWait + (first ? 0 : kRegisterWaitMs), w);
         planRegisters(now);
     }
 
-    bool exchangedWith(const Waiting &w) const
+    // Whether a register to w would tell us nothing new. A contact seen on line whose
+    // device we heard (its announcement, which we answered, or its answer to ours) knows
+    // of us too; where that answer was lost, the side that heard nothing asks.
+    bool knows(const Waiting &w) const
     {
         if (!w.fingerprint.isEmpty())
             return exchanged.contains(w.fingerprint.toLower());
-        const DiscoveredDevice *d = discovery ? discovery->findByAddress(w.address) : nullptr;
-        return d && exchanged.contains(d->info.fingerprint.toLower());
+        return discovery && discovery->findByAddress(w.address);
     }
 
     void noteExchanged(const QString &theirs)
@@ -785,13 +797,16 @@ struct FileTransfers::Private
 
     void answerAnnouncement(const QString &address, const DeviceInfo &info)
     {
-        // A contact that starts announces itself, and its copy sees ours come on line:
-        // one register between the two is enough. It knows nothing of us now.
+        // A contact that starts announces itself and knows nothing of us now. Its copy is
+        // told by a datagram; anything else at a contact's address gets one register
+        // between the two, as its copy sees ours come on line too.
         if (peer.contacts().find(address) && peer.isContactAddress(address) &&
             !info.fingerprint.isEmpty()) {
+            if (info.link && discovery->answerDirectly(address))
+                return;
             exchanged.remove(info.fingerprint.toLower());
             askedAt.remove(address);
-            askContact(Waiting{address, info.fingerprint, info.port});
+            askContact(Waiting{address, info.fingerprint, info.port}, 0);
             return;
         }
         postRegister(address, info);
@@ -819,7 +834,7 @@ struct FileTransfers::Private
         while (!registerWaiting.empty() && registerWaiting.begin()->first <= now) {
             const Waiting w = std::move(registerWaiting.begin()->second);
             registerWaiting.erase(registerWaiting.begin());
-            if (running && discovery && !exchangedWith(w))
+            if (running && discovery && !knows(w))
                 registerContact(w);
         }
         planRegisters(now);

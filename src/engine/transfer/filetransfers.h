@@ -121,11 +121,11 @@ public:
     void apply(const TransferSettings &settings);
 
     // --- devices
-    // Contacts that come on line or announce themselves are asked by a register of our
-    // own (at most once a minute each, and not once a register went between us), so that
-    // they are found where multicast does not reach. Of two copies that meet, the one at
-    // the lower address asks at once; the other waits a few seconds for that register,
-    // which tells both sides, and asks only if none came.
+    // A contact's copy that announces itself is answered by a datagram to it alone. A
+    // contact that comes on line and was not heard of within a second is asked by a
+    // register of our own (at most once a minute each), so that it is found where
+    // multicast does not reach; of two copies, the one at the lower address asks first,
+    // the other waits a few seconds longer for that register, which tells both sides.
     void askContactsOf(Presence &presence);
     int registersWaiting() const;
     // Sends the registers that are due by the clock, skipping contacts a register between

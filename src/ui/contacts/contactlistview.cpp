@@ -4,6 +4,7 @@
 #include "contacts/mainwindow.h"
 #include "contacts/mainwindowgeometry.h"
 #include "contacts/statusicons.h"
+#include "core/clock.h"
 #include "core/twips.h"
 #include "peer/peer.h"
 
@@ -23,6 +24,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -158,6 +160,23 @@ ContactListView::ContactListView(Peer &peer, const ImageList &icons, QWidget *bo
     m_tabs->setTabData(1, QStringLiteral("fulldetail"));
     connect(m_tabs, &QTabBar::currentChanged, this, &ContactListView::tabChosen);
 
+    // Every arrival changes a row, and mostly moves it: when many come, the frames in
+    // between are drawn once. Connected before the view's columns, so the hold begins
+    // before the view asks for a frame.
+    m_paintHold = new QTimer(this);
+    m_paintHold->setSingleShot(true);
+    connect(m_paintHold, &QTimer::timeout, this,
+            [this] { m_view->viewport()->setUpdatesEnabled(true); });
+    connect(&model, &QAbstractItemModel::dataChanged, this, &ContactListView::holdPaintInBurst);
+    connect(&model, &QAbstractItemModel::rowsAboutToBeMoved, this,
+            &ContactListView::holdPaintInBurst);
+    connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            &ContactListView::holdPaintInBurst);
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            &ContactListView::holdPaintInBurst);
+    connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            &ContactListView::holdPaintInBurst);
+
     m_shown = new ShownColumns(this);
     m_shown->setSourceModel(&model);
     m_view = new QTreeView(body);
@@ -204,6 +223,18 @@ ContactListView::~ContactListView()
 {
     // The list outlives the window in tests; it must not call into a dead one.
     m_peer.contacts().setIconProvider({});
+}
+
+void ContactListView::holdPaintInBurst()
+{
+    QWidget *viewport = m_view->viewport();
+    if (!m_painted || m_paintHold->isActive() || !viewport->isVisible())
+        return;
+    const qint64 since = m_peer.clock().elapsedMs() - m_lastPaintMs;
+    if (since >= kBurstPaintMs)
+        return;
+    viewport->setUpdatesEnabled(false); // enabled again, it draws everything once
+    m_paintHold->start(int(kBurstPaintMs - since));
 }
 
 void ContactListView::buildMenu()
@@ -548,6 +579,8 @@ bool ContactListView::eventFilter(QObject *watched, QEvent *event)
         // Rows that wait to move do so by the end of the turn; a frame drawn before then
         // (an expose, a grab) shows them in place too.
         m_peer.contacts().settle();
+        m_lastPaintMs = m_peer.clock().elapsedMs();
+        m_painted = true;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

@@ -16,6 +16,7 @@ class QModelIndex;
 class QPoint;
 class QRect;
 class QTabBar;
+class QTimer;
 class QTreeView;
 class QWidget;
 
@@ -106,6 +107,12 @@ private:
     QAction *m_remove = nullptr;
     QAction *m_invite = nullptr;
     QString m_toolTip;
+    // While rows keep moving (a LAN coming on line), the list is drawn at most this often.
+    static constexpr int kBurstPaintMs = 100;
+    void holdPaintInBurst();
+    qint64 m_lastPaintMs = 0;
+    bool m_painted = false;
+    QTimer *m_paintHold = nullptr;
     int m_pressedRow = -1;
     int m_mouseButton = 0;
 };

@@ -29,6 +29,8 @@ NotifyWindow::NotifyWindow(Peer &peer, QWidget *parent)
     m_lines->setObjectName(QStringLiteral("ListViewNotify"));
     m_lines->setFocusPolicy(Qt::NoFocus);
     m_lines->setSelectionMode(QAbstractItemView::NoSelection);
+    // One line each: scrolling to the newest then measures one row, not all of them.
+    m_lines->setUniformItemSizes(true);
     m_close = new QPushButton(QStringLiteral("x"), m_frame);
     m_close->setObjectName(QStringLiteral("closebtn"));
     m_close->setFocusPolicy(Qt::NoFocus);
