@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocalServer>
+#include <QLockFile>
+#include <QProcess>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -135,6 +137,8 @@ private Q_SLOTS:
     void askToRunRoundTrip();
     void askToRunGivesUpOnASilentCopy();
     void askToRunTellsAnOldCopy();
+    void lockIsSharedWithTheToolkitsLockFile();
+    void lockLeftByAnEndedCopyIsTaken();
 };
 
 void TestSingleInstance::requestFraming_data()
@@ -445,6 +449,57 @@ void TestSingleInstance::askToRunTellsAnOldCopy()
     QCOMPARE(int(a.outcome), int(SingleInstance::ScriptAnswer::Outcome::NotUnderstood));
     QCOMPARE(old.lines.size(), 1);
     QVERIFY(old.lines[0].startsWith("BEFORE "));
+}
+
+void TestSingleInstance::lockIsSharedWithTheToolkitsLockFile()
+{
+    // Copies of an earlier version hold the folder with QLockFile.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ZOVI-Chat");
+    QDir().mkpath(folder);
+    {
+        QLockFile older(folder + "/running.lock");
+        older.setStaleLockTime(0);
+        QVERIFY(older.tryLock(0));
+        SingleInstance copy(folder);
+        QVERIFY(!copy.acquire());
+    }
+    {
+        SingleInstance copy(folder);
+        QVERIFY(copy.acquire());
+        QLockFile older(folder + "/running.lock");
+        older.setStaleLockTime(0);
+        QVERIFY(!older.tryLock(0));
+        QCOMPARE(older.error(), QLockFile::LockFailedError);
+        qint64 pid = 0;
+        QString host, app;
+        QVERIFY(older.getLockInfo(&pid, &host, &app));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+        QCOMPARE(host, QSysInfo::machineHostName());
+    }
+    QVERIFY2(!QFile::exists(folder + "/running.lock"), "a copy that ends removes its lock");
+}
+
+void TestSingleInstance::lockLeftByAnEndedCopyIsTaken()
+{
+    // A crashed copy leaves the file, with a process id that no longer runs.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ZOVI-Chat");
+    QDir().mkpath(folder);
+    QProcess gone;
+    gone.start("true");
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    QFile left(folder + "/running.lock");
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(pid) + "\nzovi-chat\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+    left.close();
+    SingleInstance copy(folder);
+    QVERIFY(copy.acquire());
+    SingleInstance second(folder);
+    QVERIFY(!second.acquire());
 }
 
 QTEST_MAIN(TestSingleInstance)

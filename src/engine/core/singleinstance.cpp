@@ -1,18 +1,26 @@
 #include "core/singleinstance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
@@ -32,17 +40,51 @@ QString SingleInstance::serverNameFor(const QString &settingsFolder)
                QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20));
 }
 
+// The lock is an flock on running.lock, which the kernel drops with its owner, so a crash
+// leaves nothing stale. It is the lock the toolkit's QLockFile takes too, and the file says
+// what QLockFile writes, so copies of either kind see each other. Unlike QLockFile it is not
+// synced to disk: that wait (milliseconds, more on a busy disk) sat on every start's path.
+SingleInstance::RunningLock::~RunningLock()
+{
+    if (fd < 0)
+        return;
+    if (owned)
+        ::unlink(QFile::encodeName(path).constData());
+    ::close(fd);
+}
+
 bool SingleInstance::acquire()
 {
     QDir().mkpath(m_folder);
-    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QStringLiteral("running.lock")));
-    // Only a dead owner makes the lock stale, never its age.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    const QString path = QDir(m_folder).filePath(QStringLiteral("running.lock"));
+    const QByteArray native = QFile::encodeName(path);
+    // The owner removes the file as it ends: a lock on a file no longer at the path is
+    // no lock, so open again (a few times, as a copy ending and one starting may race).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto lock = std::make_unique<RunningLock>();
+        lock->path = path;
+        lock->fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // A folder we cannot lock must not keep the user from chatting.
+        if (lock->fd < 0)
+            return true;
+        if (::flock(lock->fd, LOCK_EX | LOCK_NB) != 0)
+            return errno != EWOULDBLOCK;
+        struct stat opened {}, named {};
+        if (::fstat(lock->fd, &opened) != 0 || ::stat(native.constData(), &named) != 0 ||
+            opened.st_ino != named.st_ino || opened.st_dev != named.st_dev)
+            continue;
+        lock->owned = true;
+        const QByteArray content = QByteArray::number(qint64(::getpid())) + '\n' +
+                                   QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() +
+                                   '\n' +
+                                   QSysInfo::machineHostName().toUtf8() + '\n' +
+                                   QSysInfo::machineUniqueId() + '\n' +
+                                   QSysInfo::bootUniqueId() + '\n';
+        if (::ftruncate(lock->fd, 0) == 0)
+            (void)!::pwrite(lock->fd, content.constData(), size_t(content.size()), 0);
+        m_lock = std::move(lock);
         return true;
-    if (m_lock->error() == QLockFile::LockFailedError)
-        return false;
-    // A folder we cannot lock must not keep the user from chatting.
+    }
     return true;
 }
 

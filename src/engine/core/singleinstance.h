@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -127,7 +126,14 @@ private:
 
     QString m_folder;
     QString m_serverName;
-    std::unique_ptr<QLockFile> m_lock;
+    struct RunningLock
+    {
+        QString path;
+        int fd = -1;
+        bool owned = false;
+        ~RunningLock();
+    };
+    std::unique_ptr<RunningLock> m_lock;
     QLocalServer *m_server = nullptr;
     RaiseHandler m_handler;
     ScriptHandler m_scriptHandler;
