@@ -313,6 +313,9 @@ void PrivateWindow::releaseControls()
         }
     m_transcript->setDocument(nullptr);
     m_entry->setDocument(nullptr);
+    // The entry's layout keeps a pointer to the box it was first shown in: a new box needs
+    // a new one.
+    m_entryText->setDocumentLayout(new QPlainTextDocumentLayout(m_entryText));
     // Later, not now: one of them may be inside a handler of its own in a nested loop.
     QWidget *body = std::exchange(m_body, nullptr);
     body->setParent(nullptr);
