@@ -446,7 +446,7 @@ void PrivateWindow::toggleAvatar()
         m_avatarShown = !wasShown;
         return;
     }
-    m_avatarFrame->setVisible(wasShown == false);
+    m_avatarFrame->setVisible(!wasShown);
     if (!m_avatarFrame->isHidden())
         m_avatarFrame->raise();
     focusEntryAtEnd();
