@@ -118,6 +118,8 @@ PrivateWindow::~PrivateWindow()
     // The transcript outlives this window: it must not keep our viewport as its device.
     if (m_transcript)
         m_transcript->setDocument(nullptr);
+    for (const QPointer<QWidget> &body : m_releasedBodies)
+        delete body.data();
 }
 
 void PrivateWindow::buildControls()
@@ -321,6 +323,9 @@ void PrivateWindow::releaseControls()
     body->setParent(nullptr);
     connect(body, &QObject::destroyed, this, &PrivateWindow::controlsReleased);
     body->deleteLater();
+    m_releasedBodies.erase(std::remove(m_releasedBodies.begin(), m_releasedBodies.end(), nullptr),
+                           m_releasedBodies.end());
+    m_releasedBodies.emplace_back(body);
     m_transcript = nullptr;
     m_entry = nullptr;
     m_send = m_clear = m_dateTime = m_emoticons = m_buzz = m_avatar = m_mood = m_sendFile = nullptr;

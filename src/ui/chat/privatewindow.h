@@ -144,6 +144,8 @@ private:
     // Holds every control of this window's own; null while the window is hidden. Panels and
     // status widgets of other features are the window's children and stay.
     QWidget *m_body = nullptr;
+    // Bodies let go of and not deleted yet: they have no parent to take them along.
+    std::vector<QPointer<QWidget>> m_releasedBodies;
     TranscriptView *m_transcript = nullptr;
     QPlainTextEdit *m_entry = nullptr;
     QPushButton *m_send = nullptr;
