@@ -1,8 +1,11 @@
 // What a private window costs while it is hidden: N conversations with their windows shown
 // on an X server, then closed (hidden: DontDestroyWindow 0), then opened again. Printed per
-// window for each phase: the growth of this process's resident memory (and of its shared
-// part: the backing stores the X server shares with it) and of the X server's, against
-// the start with no window.
+// window for each phase: the growth of this process's resident memory, split into its
+// private part, the pages of mapped files (libraries, fonts) and the shared part (the
+// backing stores the X server shares with it), its heap in use, and the X server's share;
+// against the start with no window, and against a start where one other window was
+// already shown and hidden (what each more window costs, without what all windows share
+// once any has been drawn). Also how long showing a hidden window again takes.
 //
 // Runs its own Xvfb unless --display is given (then --xpid names the server's process).
 //
@@ -112,6 +115,8 @@ ServerShare askServer()
 struct Memory
 {
     double rssKb = 0;
+    double anonKb = 0;
+    double fileKb = 0;
     double shmemKb = 0;
     double heapKb = 0; // in use, whatever the allocator has not handed back
     double serverKb = 0;
@@ -138,8 +143,13 @@ Memory measure(pid_t server)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(40);
     }
-    return {statusKb(getpid(), "VmRSS"), statusKb(getpid(), "RssShmem"),
-            double(mallinfo2().uordblks) / 1024.0, statusKb(server, "VmRSS"), askServer()};
+    return {statusKb(getpid(), "VmRSS"),
+            statusKb(getpid(), "RssAnon"),
+            statusKb(getpid(), "RssFile"),
+            statusKb(getpid(), "RssShmem"),
+            double(mallinfo2().uordblks) / 1024.0,
+            statusKb(server, "VmRSS"),
+            askServer()};
 }
 
 pid_t startXvfb(std::string &display)
@@ -215,7 +225,8 @@ int main(int argc, char **argv)
         peer.ownIp = QStringLiteral("10.9.0.1");
         peer.ownNickname = QStringLiteral("viewer");
         peer.ownHostName = QStringLiteral("ws-viewer");
-        for (int i = 0; i < windows; ++i) {
+        // One contact more than windows measured: the first window ever shown.
+        for (int i = 0; i <= windows; ++i) {
             const QString n = QString::number(i + 1);
             store.save("Users", "IP" + n, QStringLiteral("10.9.1.%1").arg(i + 1));
             store.save("Users", "Ws" + n, "ws" + n);
@@ -237,8 +248,16 @@ int main(int argc, char **argv)
             for (int i = 0; i < windows; ++i)
                 features.chats.open(QStringLiteral("10.9.1.%1").arg(i + 1));
         };
+        PrivateSession *first = features.chats.open(QStringLiteral("10.9.1.%1").arg(windows + 1));
+        for (int l = 0; l < lines; ++l)
+            first->send(
+                QStringLiteral("line %1 of a conversation that has gone on a while").arg(l));
         const Memory none = measure(server);
         PrivateWindows shown(peer, features.chats);
+        features.chats.open(first->remoteAddress());
+        if (PrivateWindow *w = shown.window(first->slot()); w && QTest::qWaitForWindowExposed(w))
+            w->close();
+        const Memory warm = measure(server);
         openAll();
         std::vector<PrivateWindow *> ws;
         for (PrivateSession *s : sessions)
@@ -254,42 +273,51 @@ int main(int argc, char **argv)
         const Memory hidden = measure(server);
         // Shown and hidden again, a few times: nothing may pile up on either side.
         Memory again, hiddenAgain;
+        std::vector<double> showMs;
         for (int round = 0; round < cycles; ++round) {
+            QElapsedTimer t;
+            t.start();
             openAll();
             for (PrivateWindow *w : ws)
                 if (!QTest::qWaitForWindowExposed(w))
                     rc = 1;
+            showMs.push_back(double(t.nsecsElapsed()) / 1e6 / windows);
             again = measure(server);
             for (PrivateWindow *w : ws)
                 w->close();
             hiddenAgain = measure(server);
         }
 
-        std::printf("%d private windows of %d lines on %s, per window against none:\n", windows,
-                    lines, display.c_str());
-        std::printf("%-18s %14s %12s %12s %15s %10s %15s %12s\n", "", "program (KB)", "its shared",
-                    "heap in use", "X server (KB)", "both (KB)", "X pixmaps (KB)", "X resources");
-        auto row = [&](const char *name, const Memory &m) {
-            const double p = (m.rssKb - none.rssKb) / windows;
-            const double x = (m.serverKb - none.serverKb) / windows;
-            const double shared = (m.shmemKb - none.shmemKb) / windows;
-            std::printf("%-18s %14.0f %12.0f %12.0f %15.0f %10.0f %15.1f %12.1f\n", name, p, shared,
-                        (m.heapKb - none.heapKb) / windows, x, p + x,
-                        (m.share.pixmapKb - none.share.pixmapKb) / windows,
-                        double(m.share.resources - none.share.resources) / windows);
+        std::sort(showMs.begin(), showMs.end());
+        std::printf("%d private windows of %d lines on %s, per window (KB):\n", windows, lines,
+                    display.c_str());
+        std::printf("%-28s %9s %9s %9s %9s %9s %9s %10s %10s\n", "", "program", "private", "files",
+                    "shared", "heap", "X server", "X pixmaps", "X resources");
+        auto row = [&](const char *name, const Memory &m, const Memory &base) {
+            auto per = [&](double now, double then) { return (now - then) / windows; };
+            std::printf("%-28s %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %10.1f %10.1f\n", name,
+                        per(m.rssKb, base.rssKb), per(m.anonKb, base.anonKb),
+                        per(m.fileKb, base.fileKb), per(m.shmemKb, base.shmemKb),
+                        per(m.heapKb, base.heapKb), per(m.serverKb, base.serverKb),
+                        per(m.share.pixmapKb, base.share.pixmapKb),
+                        double(m.share.resources - base.share.resources) / windows);
         };
-        row("shown", open);
-        row("closed (hidden)", hidden);
-        std::printf("after %d more rounds of opening and closing them:\n", cycles);
-        row("shown again", again);
-        row("hidden again", hiddenAgain);
-        std::printf("(its shared: backing stores, which the X server maps too; both: the "
-                    "program and the X server; X pixmaps and resources: what the server holds "
-                    "for this client, by X-Resource)\n");
-        std::printf("hidden, what was let go of each shown window's cost: program %.0f KB, X "
-                    "server %.0f KB\n",
-                    (open.rssKb - hiddenAgain.rssKb) / windows,
-                    (open.serverKb - hiddenAgain.serverKb) / windows);
+        std::printf("against no window ever shown:\n");
+        row("shown", open, none);
+        row("closed (hidden)", hidden, none);
+        row("shown again", again, none);
+        row("hidden again", hiddenAgain, none);
+        std::printf("against one other window already shown and hidden:\n");
+        row("shown", open, warm);
+        row("closed (hidden)", hidden, warm);
+        row(("hidden after " + std::to_string(cycles) + " more rounds").c_str(), hiddenAgain, warm);
+        std::printf("(program = private + files + shared: private is the process's own memory, "
+                    "files the pages of libraries and fonts it has touched, shared the backing "
+                    "stores the X server maps too; X pixmaps and resources: what the server "
+                    "holds for this client, by X-Resource)\n");
+        std::printf("a hidden window shown again: %.1f ms each (median of %d rounds, until "
+                    "exposed)\n",
+                    showMs[showMs.size() / 2], int(showMs.size()));
     }
     if (own) {
         kill(server, SIGTERM);

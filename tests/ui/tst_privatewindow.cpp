@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSoundEffect>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -255,6 +256,7 @@ private Q_SLOTS:
     void firstMessageShowsWindow();
     void hiddenWindowComesBackWithItsTranscript();
     void hiddenWindowLetsGoOfItsNativeWindow();
+    void hiddenWindowLetsGoOfItsControlsAndGetsThemBack();
     void scriptLineGoesAsIfTyped_data();
     void scriptLineGoesAsIfTyped();
     void destroyingCloseTakesANewSlot();
@@ -435,6 +437,90 @@ void TestPrivateWindow::hiddenWindowLetsGoOfItsNativeWindow()
         QCOMPARE(w->size(), before.size());
     QVERIFY2(outText(w).contains("ann> first\nann> second"), qPrintable(outText(w)));
     QCOMPARE(child<QPlainTextEdit>(w, "intext")->toPlainText(), QString("half typed"));
+}
+
+void TestPrivateWindow::hiddenWindowLetsGoOfItsControlsAndGetsThemBack()
+{
+    Chat c;
+    c.bob.peer.settings.privateBehaviour = 1;
+    c.annOpens();
+    for (int i = 0; i < 60; ++i)
+        c.annSays(QString("line %1").arg(i));
+    PrivateWindow *w = c.bobWindows->window(1);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // What other features hand over, one status widget of them put away by its feature.
+    auto *extra = new QLabel("extra", w);
+    auto *putAway = new QLabel("put away", w);
+    putAway->hide();
+    w->addStatusWidget(extra);
+    w->addStatusWidget(putAway);
+    auto *bar = new QLabel("a bar over the transcript");
+    w->setWarningPanel(bar);
+    bar->show();
+    QAction menuEntry("from a feature");
+    w->addTranscriptMenuAction(&menuEntry);
+    // What the user did: typed and selected, opened the picker and the moods, scrolled back.
+    auto *entry = child<QPlainTextEdit>(w, "intext");
+    QTest::keyClicks(entry, "half typed");
+    w->toggleEmoticons();
+    w->toggleMood();
+    QTextCursor sel = entry->textCursor();
+    sel.setPosition(2);
+    sel.setPosition(6, QTextCursor::KeepAnchor);
+    entry->setTextCursor(sel);
+    // Scrolled back once all of it is laid out, as a reader would.
+    QTextDocument *doc = child<QTextBrowser>(w, "outtext")->document();
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    QScrollBar *scroll = child<QTextBrowser>(w, "outtext")->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum() / 3);
+    const int scrolledTo = scroll->value();
+
+    c.net.clearLog();
+    QVERIFY(!w->close());
+    QTRY_VERIFY(!w->findChild<QTextBrowser *>());
+    QVERIFY(!w->findChild<QPlainTextEdit *>());
+    QVERIFY(!w->findChild<QPushButton *>("sendbtn"));
+    // The conversation stays, with nothing of its layout while nobody looks at it.
+    PrivateSession *s = c.bob.chats.session(1);
+    QVERIFY(s->transcript()->findChildren<QAbstractTextDocumentLayout *>().isEmpty());
+    // Asked of the window while it is hidden.
+    w->setFileSending(false, "no link yet");
+    w->setSendingBlocked(true);
+
+    QCOMPARE(c.bobWindows->window(c.bob.chats.open("127.0.0.2")->slot()), w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(c.net.log().isEmpty()); // making the entry again types nothing
+    entry = child<QPlainTextEdit>(w, "intext");
+    QCOMPARE(entry->toPlainText(), QString("half typed"));
+    QCOMPARE(entry->textCursor().selectedText(), QString("lf t"));
+    QVERIFY(entry->document()->isUndoAvailable());
+    QVERIFY(outText(w).contains("ann> line 0\nann> line 1\n"));
+    QVERIFY(outText(w).contains("ann> line 59"));
+    QTRY_COMPARE(child<QTextBrowser>(w, "outtext")->verticalScrollBar()->value(), scrolledTo);
+    QVERIFY(child<QListWidget>(w, "ListViewEmot")->isVisible());
+    QVERIFY(child<QLabel>(w, "hismoodpct")->isVisible());
+    QVERIFY(!child<QPushButton>(w, "sendbtn")->isEnabled());
+    QVERIFY(!child<QPushButton>(w, "BuzzBtn")->isEnabled());
+    auto *sendFile = child<QPushButton>(w, "SendFileBtn");
+    QVERIFY(sendFile->isVisible());
+    QVERIFY(!sendFile->isEnabled());
+    QCOMPARE(sendFile->toolTip(), QString("no link yet"));
+    // The features' widgets are the same ones, where they were.
+    QVERIFY(extra->isVisible());
+    QVERIFY(child<QStatusBar>(w, "StatusBar")->isAncestorOf(extra));
+    QVERIFY(!putAway->isVisible());
+    QVERIFY(bar->isVisible());
+    QCOMPARE(w->childAt(bar->geometry().center()), bar); // not under the new controls
+    QCOMPARE(child<QTextBrowser>(w, "outtext")->contextMenuPolicy(), Qt::CustomContextMenu);
+
+    // The keys still reach the window's own handling.
+    w->setSendingBlocked(false);
+    QSignalSpy buzzes(w, &PrivateWindow::buzzWanted);
+    QTest::keyClick(entry, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(buzzes.size(), 1);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QCOMPARE(c.net.textsFrom("127.0.0.3").count("-half typed"), 1);
 }
 
 void TestPrivateWindow::scriptLineGoesAsIfTyped_data()

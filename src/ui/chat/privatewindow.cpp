@@ -14,6 +14,7 @@
 #include "peer/peer.h"
 #include "transfer/filetransfers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -31,10 +32,13 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -42,6 +46,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 // Design sizes in twips.
@@ -69,70 +74,77 @@ PrivateWindow::PrivateWindow(Peer &peer, PrivateChats &chats, PrivateSession *se
     : QWidget(parent, Qt::Window), m_peer(peer), m_chats(chats), m_session(session),
       m_opener(opener), m_slot(session->slot())
 {
+    m_ownMoodTip = tr("Your mood (unspecified)");
+    m_theirMoodTip = tr("His/her mood (unspecified)");
     setObjectName(QStringLiteral("frmPrivate"));
     setWindowTitle(tr("ZOVI-Chat - Private Chat"));
-    buildControls();
     setWindowTitle(session->title());
-    m_remoteAddress->setText(session->remoteAddress());
-
+    // The text being typed outlives the entry box, undo steps included.
+    m_entryText = new QTextDocument(this);
+    m_entryText->setDocumentLayout(new QPlainTextDocumentLayout(m_entryText));
+    connect(m_entryText, &QTextDocument::contentsChanged, this, &PrivateWindow::onEntryChanged);
+    // Ctrl+W, as the desktop closes a window.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+            &QWidget::close);
     session->ownTextColor = palette().color(QPalette::WindowText);
-    m_liveType->setChecked(session->liveTypeOn);
-    m_transcript->setDocument(session->transcript());
-    applyStandardFont();
-    m_lastMessage->setText(session->lastMessageText());
-    m_notice->setText(session->noticeText());
-    setLiveType(session->liveTypeText(), session->liveTypeShown());
 
     connect(session, &QObject::destroyed, this, &PrivateWindow::detachSession);
     connect(session, &PrivateSession::statusTextChanged, this,
             [this](int panel, const QString &text) {
-                (panel == 1 ? m_lastMessage : m_notice)->setText(text);
+                if (m_body)
+                    (panel == 1 ? m_lastMessage : m_notice)->setText(text);
             });
     connect(session, &PrivateSession::liveTypeTextChanged, this, &PrivateWindow::setLiveType);
-    connect(session, &PrivateSession::clearEntryWanted, m_entry, &QPlainTextEdit::clear);
+    connect(session, &PrivateSession::clearEntryWanted, this, [this] {
+        if (m_entry)
+            m_entry->clear();
+        else
+            m_entryText->setPlainText(QString());
+    });
     connect(session->transcript(), &QTextDocument::contentsChanged, this,
             &PrivateWindow::onTranscriptChanged);
 
     setMinimumSize(twips::toPixelsX(this, kMinWidth), twips::toPixelsY(this, kMinHeight));
     resize(twips::toPixelsX(this, kDesignWidth), twips::toPixelsY(this, kDesignHeight));
-    layoutControls();
-
     // Ctrl+G must work whichever control has the focus, so keys are seen before them:
     // by a filter on this window's own controls, never on the whole application, where
     // every event of every window would pass through every window's filter.
     installEventFilter(this);
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
+    buildControls();
 }
 
 PrivateWindow::~PrivateWindow()
 {
     // The transcript outlives this window: it must not keep our viewport as its device.
-    m_transcript->setDocument(nullptr);
+    if (m_transcript)
+        m_transcript->setDocument(nullptr);
+    for (const QPointer<QWidget> &body : m_releasedBodies)
+        delete body.data();
 }
 
 void PrivateWindow::buildControls()
 {
-    auto button = [this](QPushButton *&b, const char *name, const QString &caption) {
-        b = new QPushButton(caption, this);
+    m_body = new QWidget(this);
+    m_body->setGeometry(rect());
+    m_body->lower(); // under the panels of other features, which are the window's own
+    QWidget *const body = m_body;
+    auto button = [body](QPushButton *&b, const char *name, const QString &caption) {
+        b = new QPushButton(caption, body);
         b->setObjectName(QLatin1String(name));
         b->setFocusPolicy(Qt::TabFocus);
     };
 
-    m_transcript = new TranscriptView(this);
+    m_transcript = new TranscriptView(body);
     connect(m_transcript, &QTextBrowser::anchorClicked, this, &PrivateWindow::onAnchorClicked);
 
-    m_entry = new QPlainTextEdit(this);
+    m_entry = new QPlainTextEdit(body);
     m_entry->setObjectName(QStringLiteral("intext"));
+    m_entry->setDocument(m_entryText);
     m_entry->setTabChangesFocus(true);
     m_transcript->setAccessibleName(tr("Conversation"));
     m_transcript->setAccessibleDescription(tr("The lines sent and received in this chat"));
     m_entry->setAccessibleName(tr("Message"));
     m_entry->setAccessibleDescription(tr("The message to send to the contact"));
-    // Ctrl+W, as the desktop closes a window.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
-            &QWidget::close);
-    connect(m_entry, &QPlainTextEdit::textChanged, this, &PrivateWindow::onEntryChanged);
 
     button(m_send, "sendbtn", tr("Send"));
     connect(m_send, &QPushButton::clicked, this, &PrivateWindow::send);
@@ -146,7 +158,7 @@ void PrivateWindow::buildControls()
     m_buzz->setToolTip(tr("(CTRL+G)"));
     connect(m_buzz, &QPushButton::clicked, this, &PrivateWindow::buzz);
 
-    m_liveType = new QCheckBox(tr("LiveType!"), this);
+    m_liveType = new QCheckBox(tr("LiveType!"), body);
     m_liveType->setObjectName(QStringLiteral("livetypebtn"));
     m_liveType->setFocusPolicy(Qt::TabFocus);
     connect(m_liveType, &QCheckBox::toggled, this, [this](bool on) {
@@ -177,19 +189,19 @@ void PrivateWindow::buildControls()
     }
     m_sendFile->setMenu(sendMenu);
 
-    m_emoticonPicker = emoticonpicker::make(this);
+    m_emoticonPicker = emoticonpicker::make(body);
     connect(m_emoticonPicker, &QListWidget::itemClicked, this, &PrivateWindow::onPickerItemClicked);
     // The second click of a double click comes as a double click, not as a click.
     connect(m_emoticonPicker, &QListWidget::itemDoubleClicked, this,
             &PrivateWindow::onPickerItemClicked);
 
-    m_liveTypeText = new QLineEdit(this);
+    m_liveTypeText = new QLineEdit(body);
     m_liveTypeText->setObjectName(QStringLiteral("futuretype"));
     m_liveTypeText->setReadOnly(true);
     m_liveTypeText->setFocusPolicy(Qt::NoFocus);
     m_liveTypeText->hide();
 
-    m_avatarFrame = new QFrame(this);
+    m_avatarFrame = new QFrame(body);
     m_avatarFrame->setObjectName(QStringLiteral("Avatarframe"));
     m_avatarFrame->setFrameShape(QFrame::Box);
     m_avatarFrame->setFrameShadow(QFrame::Sunken);
@@ -201,24 +213,26 @@ void PrivateWindow::buildControls()
     m_avatarFrame->resize(56, 56);
     m_avatarFrame->hide();
 
-    m_avatarHead = new QLineEdit(this);
+    m_avatarHead = new QLineEdit(body);
     m_avatarHead->setObjectName(QStringLiteral("AvatarCh"));
     m_avatarHead->hide();
-    m_remoteAddress = new QLineEdit(this);
+    m_remoteAddress = new QLineEdit(body);
     m_remoteAddress->setObjectName(QStringLiteral("rIP"));
     m_remoteAddress->hide();
 
-    auto scale = [this](QLabel *&l, const char *name, const QString &tip) {
-        l = new QLabel(this);
+    auto scale = [body](QLabel *&l, const char *name, const QString &tip) {
+        l = new QLabel(body);
         l->setObjectName(QLatin1String(name));
         l->setFixedSize(11, 64); // the picture is the whole box: a row is a pixel row
         l->setToolTip(tip);
         l->hide();
     };
-    scale(m_theirMood, "hismoodpct", tr("His/her mood (unspecified)"));
-    scale(m_ownMood, "mymoodpct", tr("Your mood (unspecified)"));
+    scale(m_theirMood, "hismoodpct", m_theirMoodTip);
+    scale(m_ownMood, "mymoodpct", m_ownMoodTip);
+    m_theirMood->setPixmap(m_theirMoodPicture);
+    m_ownMood->setPixmap(m_ownMoodPicture);
 
-    m_statusBar = new QStatusBar(this);
+    m_statusBar = new QStatusBar(body);
     m_statusBar->setObjectName(QStringLiteral("StatusBar"));
     m_statusBar->setSizeGripEnabled(false);
     m_lastMessage = new QLabel(m_statusBar);
@@ -235,11 +249,107 @@ void PrivateWindow::buildControls()
     m_statusBar->addWidget(m_notice, 1);
 
     setTabOrder(m_entry, m_send);
+    m_body->installEventFilter(this);
+    for (QWidget *w : m_body->findChildren<QWidget *>())
+        w->installEventFilter(this);
+
+    // The state the controls show, from the conversation and from what was kept.
+    m_remoteAddress->setText(m_session ? m_session->remoteAddress() : QString());
+    m_avatarHead->setText(m_avatarHeadText);
+    if (!m_avatarImage.isNull())
+        m_avatarPicture->setPixmap(QPixmap::fromImage(m_avatarImage));
+    m_avatarFrame->setVisible(m_avatarShown);
+    m_emoticonPicker->setVisible(m_pickerShown);
+    if (m_filesOffered) {
+        m_sendFile->setEnabled(m_filesAble);
+        m_sendFile->setToolTip(m_filesWhy);
+        m_sendFile->show();
+    }
+    m_send->setEnabled(!m_sendingBlocked);
+    m_buzz->setEnabled(!m_sendingBlocked);
+    if (!m_transcriptActions.empty()) {
+        m_transcript->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_transcript, &QWidget::customContextMenuRequested, this,
+                &PrivateWindow::showTranscriptMenu);
+    }
+    for (const StatusWidget &s : m_statusWidgets)
+        if (s.widget) {
+            m_statusBar->addPermanentWidget(s.widget);
+            s.widget->setVisible(!s.hidden);
+        }
+    {
+        QTextCursor c(m_entryText);
+        c.setPosition(std::min(m_entryAnchor, m_entryText->characterCount() - 1));
+        c.setPosition(std::min(m_entryPosition, m_entryText->characterCount() - 1),
+                      QTextCursor::KeepAnchor);
+        m_entry->setTextCursor(c);
+    }
+    if (m_session) {
+        m_liveType->setChecked(m_session->liveTypeOn);
+        m_transcript->setDocument(m_session->transcript());
+        m_lastMessage->setText(m_session->lastMessageText());
+        m_notice->setText(m_session->noticeText());
+    }
+    applyStandardFont();
+    if (m_session)
+        setLiveType(m_session->liveTypeText(), m_session->liveTypeShown());
+    layoutControls();
+}
+
+void PrivateWindow::releaseControls()
+{
+    if (!m_body)
+        return;
+    const QTextCursor c = m_entry->textCursor();
+    m_entryAnchor = c.anchor();
+    m_entryPosition = c.position();
+    m_pickerShown = !m_emoticonPicker->isHidden();
+    m_avatarShown = !m_avatarFrame->isHidden();
+    const QScrollBar *bar = m_transcript->verticalScrollBar();
+    m_transcriptScroll = bar->value() < bar->maximum() ? bar->value() : -1;
+    for (StatusWidget &s : m_statusWidgets)
+        if (s.widget) {
+            s.hidden = s.widget->isHidden();
+            m_statusBar->removeWidget(s.widget);
+            s.widget->setParent(this);
+        }
+    m_transcript->setDocument(nullptr);
+    m_entry->setDocument(nullptr);
+    // The entry's layout keeps a pointer to the box it was first shown in: a new box needs
+    // a new one.
+    m_entryText->setDocumentLayout(new QPlainTextDocumentLayout(m_entryText));
+    // Later, not now: one of them may be inside a handler of its own in a nested loop.
+    QWidget *body = std::exchange(m_body, nullptr);
+    body->setParent(nullptr);
+    connect(body, &QObject::destroyed, this, &PrivateWindow::controlsReleased);
+    body->deleteLater();
+    m_releasedBodies.erase(std::remove(m_releasedBodies.begin(), m_releasedBodies.end(), nullptr),
+                           m_releasedBodies.end());
+    m_releasedBodies.emplace_back(body);
+    m_transcript = nullptr;
+    m_entry = nullptr;
+    m_send = m_clear = m_dateTime = m_emoticons = m_buzz = m_avatar = m_mood = m_sendFile = nullptr;
+    m_emoticonPicker = nullptr;
+    m_liveType = nullptr;
+    m_liveTypeText = m_avatarHead = m_remoteAddress = nullptr;
+    m_avatarFrame = nullptr;
+    m_avatarPicture = m_theirMood = m_ownMood = m_lastMessage = m_notice = nullptr;
+    m_statusBar = nullptr;
+    // The transcript's lines stay; how they were laid out is made again on the next show.
+    if (m_session)
+        m_session->transcript()->setDocumentLayout(nullptr);
+}
+
+void PrivateWindow::setVisible(bool visible)
+{
+    if (visible && !m_body)
+        buildControls();
+    QWidget::setVisible(visible);
 }
 
 void PrivateWindow::applyStandardFont()
 {
-    if (!m_session)
+    if (!m_session || !m_body)
         return;
     const QFont f = m_session->standardFont();
     m_entry->setFont(f);
@@ -249,7 +359,7 @@ void PrivateWindow::applyStandardFont()
 
 QString PrivateWindow::entryText() const
 {
-    QString t = m_entry->toPlainText();
+    QString t = m_entryText->toPlainText();
     t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return t;
 }
@@ -266,15 +376,21 @@ void PrivateWindow::onEntryChanged()
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (shown.endsWith(QLatin1Char('\r'))) // the cut fell inside a line break
         shown.chop(1);
-    m_entry->setPlainText(shown); // comes back here once more, within the limit
-    m_entry->moveCursor(QTextCursor::End);
+    // Comes back here once more, within the limit.
+    if (m_entry) {
+        m_entry->setPlainText(shown);
+        m_entry->moveCursor(QTextCursor::End);
+    } else {
+        m_entryText->setPlainText(shown);
+    }
 }
 
 void PrivateWindow::send()
 {
     if (m_session && !m_sendingBlocked)
         m_session->send(entryText());
-    m_entry->setFocus();
+    if (m_entry)
+        m_entry->setFocus();
 }
 
 void PrivateWindow::clearTranscript()
@@ -282,25 +398,37 @@ void PrivateWindow::clearTranscript()
     if (m_session)
         m_session->prepareWindow();
     applyStandardFont();
-    m_entry->setFocus();
+    if (m_entry)
+        m_entry->setFocus();
 }
 
 void PrivateWindow::insertDateTime()
 {
-    const QDateTime now = m_peer.clock().now();
-    m_entry->insertPlainText(timetext::dateAndTime(now));
+    const QString stamp = timetext::dateAndTime(m_peer.clock().now());
+    if (!m_entry) {
+        QTextCursor c(m_entryText);
+        c.setPosition(std::min(m_entryPosition, m_entryText->characterCount() - 1));
+        c.insertText(stamp);
+        m_entryAnchor = m_entryPosition = c.position();
+        return;
+    }
+    m_entry->insertPlainText(stamp);
     m_entry->setFocus();
 }
 
 void PrivateWindow::toggleEmoticons()
 {
+    if (!m_body) {
+        m_pickerShown = !m_pickerShown;
+        return;
+    }
     emoticonpicker::toggle(m_emoticonPicker);
     focusEntryAtEnd();
 }
 
 void PrivateWindow::onPickerItemClicked(QListWidgetItem *item)
 {
-    if (!item)
+    if (!item || !m_entry)
         return;
     m_entry->moveCursor(QTextCursor::End);
     m_entry->insertPlainText(item->text());
@@ -316,9 +444,14 @@ void PrivateWindow::buzz()
 
 void PrivateWindow::toggleAvatar()
 {
-    if (m_avatarFrame->isHidden() && m_session)
+    const bool wasShown = m_body ? !m_avatarFrame->isHidden() : m_avatarShown;
+    if (!wasShown && m_session)
         Q_EMIT avatarAsked(m_session);
-    m_avatarFrame->setVisible(m_avatarFrame->isHidden());
+    if (!m_body) {
+        m_avatarShown = !wasShown;
+        return;
+    }
+    m_avatarFrame->setVisible(!wasShown);
     if (!m_avatarFrame->isHidden())
         m_avatarFrame->raise();
     focusEntryAtEnd();
@@ -333,6 +466,12 @@ void PrivateWindow::toggleMood()
 
 void PrivateWindow::showAvatar(const QString &head, const QImage &picture)
 {
+    m_avatarHeadText = head;
+    m_avatarImage = picture;
+    if (!m_body) {
+        m_avatarShown = m_avatarShown || !picture.isNull();
+        return;
+    }
     m_avatarHead->setText(head);
     if (picture.isNull()) {
         m_avatarPicture->clear();
@@ -346,6 +485,12 @@ void PrivateWindow::showAvatar(const QString &head, const QImage &picture)
 void PrivateWindow::showMoods(const QPixmap &mine, const QString &myTip, const QPixmap &his,
                               const QString &hisTip)
 {
+    m_ownMoodPicture = mine;
+    m_ownMoodTip = myTip;
+    m_theirMoodPicture = his;
+    m_theirMoodTip = hisTip;
+    if (!m_body)
+        return;
     m_ownMood->setPixmap(mine);
     m_ownMood->setToolTip(myTip);
     m_theirMood->setPixmap(his);
@@ -354,25 +499,37 @@ void PrivateWindow::showMoods(const QPixmap &mine, const QString &myTip, const Q
 
 void PrivateWindow::addTranscriptMenuAction(QAction *action)
 {
-    m_transcript->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_transcript, &QWidget::customContextMenuRequested, this,
-            [this, action](const QPoint &pos) {
-                QMenu *menu = m_transcript->createStandardContextMenu(pos);
-                menu->addSeparator();
-                menu->addAction(action);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(m_transcript->viewport()->mapToGlobal(pos));
-            });
+    m_transcriptActions.emplace_back(action);
+    if (m_body && m_transcriptActions.size() == 1) {
+        m_transcript->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_transcript, &QWidget::customContextMenuRequested, this,
+                &PrivateWindow::showTranscriptMenu);
+    }
+}
+
+void PrivateWindow::showTranscriptMenu(const QPoint &pos)
+{
+    QMenu *menu = m_transcript->createStandardContextMenu(pos);
+    menu->addSeparator();
+    for (const QPointer<QAction> &a : m_transcriptActions)
+        if (a)
+            menu->addAction(a);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_transcript->viewport()->mapToGlobal(pos));
 }
 
 void PrivateWindow::focusEntryAtEnd()
 {
+    if (!m_entry)
+        return;
     m_entry->setFocus();
     m_entry->moveCursor(QTextCursor::End);
 }
 
 void PrivateWindow::setLiveType(const QString &text, bool visible)
 {
+    if (!m_body) // the session keeps it for the next show
+        return;
     m_liveTypeText->setText(text);
     placeLiveType();
     m_liveTypeText->setVisible(visible);
@@ -383,11 +540,14 @@ void PrivateWindow::setLiveType(const QString &text, bool visible)
 void PrivateWindow::setFileSending(bool able, const QString &why)
 {
     m_filesAble = able;
-    m_sendFile->setEnabled(able);
-    m_sendFile->setToolTip(able ? tr("Send files or a folder to the contact (or drop them here)")
-                                : why);
+    m_filesWhy = able ? tr("Send files or a folder to the contact (or drop them here)") : why;
+    const bool offered = std::exchange(m_filesOffered, true);
     setAcceptDrops(true); // also to refuse files where the entry would take them as text
-    if (m_sendFile->isHidden()) {
+    if (!m_body)
+        return;
+    m_sendFile->setEnabled(able);
+    m_sendFile->setToolTip(m_filesWhy);
+    if (!offered || m_sendFile->isHidden()) {
         m_sendFile->show();
         layoutControls();
     }
@@ -411,12 +571,19 @@ void PrivateWindow::setWarningPanel(QWidget *panel)
 
 void PrivateWindow::addStatusWidget(QWidget *widget)
 {
-    m_statusBar->addPermanentWidget(widget);
+    m_statusWidgets.push_back(
+        {widget, widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)});
+    if (m_body)
+        m_statusBar->addPermanentWidget(widget);
+    else
+        widget->setParent(this);
 }
 
 void PrivateWindow::setSendingBlocked(bool blocked)
 {
     m_sendingBlocked = blocked;
+    if (!m_body)
+        return;
     m_send->setEnabled(!blocked);
     m_buzz->setEnabled(!blocked);
 }
@@ -448,7 +615,7 @@ bool PrivateWindow::dragEvent(QEvent *event)
         return false;
     // Files go to the contact wherever they are dropped, the entry box included, rather
     // than becoming their names as text; where they cannot go, the drop is refused.
-    if (m_sendFile->isHidden())
+    if (!m_filesOffered)
         return false;
     const QStringList paths = droppableFiles(event);
     if (paths.isEmpty())
@@ -483,6 +650,7 @@ void PrivateWindow::onAnchorClicked(const QUrl &url)
 
 void PrivateWindow::onTranscriptChanged()
 {
+    m_transcriptScroll = -1; // a new line is shown at the next show
     scrollToEnd();
     if (!m_peer.canFlashWindow || !isVisible())
         return;
@@ -496,7 +664,8 @@ void PrivateWindow::onTranscriptChanged()
 
 void PrivateWindow::scrollToEnd()
 {
-    m_transcript->scrollToEnd();
+    if (m_transcript)
+        m_transcript->scrollToEnd();
 }
 
 void PrivateWindow::setShowQuietly(bool quiet)
@@ -562,7 +731,8 @@ void PrivateWindow::detachSession()
         disconnect(m_session->transcript(), nullptr, this, nullptr);
     }
     m_session = nullptr;
-    m_transcript->setDocument(nullptr);
+    if (m_transcript)
+        m_transcript->setDocument(nullptr);
 }
 
 void PrivateWindow::closeEvent(QCloseEvent *event)
@@ -586,6 +756,16 @@ void PrivateWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     reportShown();
+    // Where the user had scrolled to: the transcript is laid out again in steps, and the
+    // place only means the same once all of it is.
+    if (m_transcriptScroll >= 0)
+        QTimer::singleShot(0, this, [this, value = std::exchange(m_transcriptScroll, -1)] {
+            if (!m_transcript)
+                return;
+            const QTextDocument *doc = m_transcript->document();
+            doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+            m_transcript->verticalScrollBar()->setValue(value);
+        });
 }
 
 void PrivateWindow::hideEvent(QHideEvent *event)
@@ -609,14 +789,19 @@ void PrivateWindow::reportShown()
 void PrivateWindow::releaseWhileHidden()
 {
     // The native window and its backing store are most of what a window costs, on both
-    // sides of the display connection; the next show makes them again, where it was.
-    if (!isHidden() || m_shuttingDown || !testAttribute(Qt::WA_WState_Created))
+    // sides of the display connection, and the controls most of the rest; the next show
+    // makes them again, where it was and as it was.
+    if (!isHidden() || m_shuttingDown)
         return;
-    const QPoint frame = onscreen::framePosition(this);
-    destroy();
-    m_shownMinimized = false;
-    if (onscreen::positionsApply())
-        move(frame);
+    if (testAttribute(Qt::WA_WState_Created)) {
+        const QPoint frame = onscreen::framePosition(this);
+        destroy();
+        m_shownMinimized = false;
+        if (onscreen::positionsApply())
+            move(frame);
+    }
+    if (m_session)
+        releaseControls();
 }
 
 void PrivateWindow::changeEvent(QEvent *event)
@@ -626,7 +811,7 @@ void PrivateWindow::changeEvent(QEvent *event)
         m_activationAsked = false;
         // Whatever brought the window up, typing goes into the entry, never into the
         // read-only transcript where it would be lost.
-        if (isActiveWindow() && !m_entry->hasFocus())
+        if (isActiveWindow() && m_entry && !m_entry->hasFocus())
             m_entry->setFocus(Qt::ActiveWindowFocusReason);
         break;
     case QEvent::WindowStateChange:
@@ -648,12 +833,13 @@ void PrivateWindow::changeEvent(QEvent *event)
 
 bool PrivateWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_warningPanel && watched == m_warningPanel &&
+    // A panel hidden with the window changes nothing; the next show lays out anyway.
+    if (m_warningPanel && watched == m_warningPanel && isVisible() &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         layoutControls();
     if (m_transferPanel && watched == m_transferPanel) {
         const QEvent::Type t = event->type();
-        if (t == QEvent::Show || t == QEvent::Hide || t == QEvent::LayoutRequest)
+        if (isVisible() && (t == QEvent::Show || t == QEvent::Hide || t == QEvent::LayoutRequest))
             QTimer::singleShot(0, this, &PrivateWindow::layoutControls);
         return QWidget::eventFilter(watched, event);
     }
@@ -706,7 +892,7 @@ void PrivateWindow::place(QWidget *w, int left, int top, int width, int height)
 
 void PrivateWindow::layoutControls()
 {
-    if (isMinimized())
+    if (!m_body || isMinimized())
         return;
     const int W = twips::fromPixelsX(this, width());
     const int H = twips::fromPixelsY(this, height());
@@ -716,6 +902,7 @@ void PrivateWindow::layoutControls()
         return; // the resize lays out again
     }
 
+    m_body->setGeometry(rect());
     m_outLeft = kMargin;
     m_outTop = kTranscriptTop;
     m_outWidth = W - 100 - (m_moodShown ? kMoodStrip : 0);

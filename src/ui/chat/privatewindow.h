@@ -3,8 +3,12 @@
 #include "chat/privatesession.h"
 #include "chat/transcriptview.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 class Peer;
 class PrivateChats;
@@ -20,6 +24,7 @@ class QPixmap;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class QTextDocument;
 class QTimer;
 class QUrl;
 class FileTransfers;
@@ -44,6 +49,8 @@ public:
     void showActive();
     void showMinimizedQuietly();
     void showQuietly();
+    // Every way of showing ends here: a window that let go of its controls makes them again.
+    void setVisible(bool visible) override;
 
     // Closing at shutdown: no hiding, no destroying of the slot.
     void closeForShutdown();
@@ -99,6 +106,8 @@ Q_SIGNALS:
     // "Send file" > files or a folder, or local files dropped on the window.
     void sendFilesWanted(PrivateSession *session, bool folder);
     void filesDropped(PrivateSession *session, const QStringList &paths);
+    // The controls of the hidden window are gone: their memory is free.
+    void controlsReleased();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -112,6 +121,8 @@ private:
     // Tells the session whether the window is on screen.
     void reportShown();
     void buildControls();
+    // What only the controls knew goes into the members below, then the controls go.
+    void releaseControls();
     void setShowQuietly(bool quiet);
     void releaseWhileHidden();
     void applyStandardFont();
@@ -121,6 +132,7 @@ private:
     void onEntryChanged();
     void onTranscriptChanged();
     void onAnchorClicked(const QUrl &url);
+    void showTranscriptMenu(const QPoint &pos);
     void onPickerItemClicked(QListWidgetItem *item);
     void scrollToEnd();
     void focusEntryAtEnd();
@@ -129,6 +141,11 @@ private:
     QStringList droppableFiles(const QEvent *event) const;
     bool dragEvent(QEvent *event);
 
+    // Holds every control of this window's own; null while the window is hidden. Panels and
+    // status widgets of other features are the window's children and stay.
+    QWidget *m_body = nullptr;
+    // Bodies let go of and not deleted yet: they have no parent to take them along.
+    std::vector<QPointer<QWidget>> m_releasedBodies;
     TranscriptView *m_transcript = nullptr;
     QPlainTextEdit *m_entry = nullptr;
     QPushButton *m_send = nullptr;
@@ -150,6 +167,29 @@ private:
     QWidget *m_warningPanel = nullptr;
     bool m_sendingBlocked = false;
     bool m_filesAble = false;
+    bool m_filesOffered = false; // "Send file" is shown once file transfer attached
+    QString m_filesWhy;
+
+    // What the user had, kept while the controls are gone.
+    QTextDocument *m_entryText = nullptr;
+    int m_entryAnchor = 0;
+    int m_entryPosition = 0;
+    bool m_pickerShown = false;
+    bool m_avatarShown = false;
+    int m_transcriptScroll = -1; // -1: at its end
+    QString m_avatarHeadText;
+    QImage m_avatarImage;
+    QPixmap m_ownMoodPicture;
+    QPixmap m_theirMoodPicture;
+    QString m_ownMoodTip;
+    QString m_theirMoodTip;
+    std::vector<QPointer<QAction>> m_transcriptActions;
+    struct StatusWidget
+    {
+        QPointer<QWidget> widget;
+        bool hidden = false;
+    };
+    std::vector<StatusWidget> m_statusWidgets;
     QLabel *m_theirMood = nullptr;
     QLabel *m_ownMood = nullptr;
     QStatusBar *m_statusBar = nullptr;

@@ -7,19 +7,31 @@
 
 #include <QTimer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 // Making a window takes milliseconds; a crowd of senders gets one per turn of the
 // event loop, so that the program keeps answering between them.
 constexpr int kWindowsPerTurn = 1;
 } // namespace
 
-PrivateWindows::PrivateWindows(Peer &peer, PrivateChats &chats, UrlOpener *opener,
-                               QObject *parent)
+PrivateWindows::PrivateWindows(Peer &peer, PrivateChats &chats, UrlOpener *opener, QObject *parent)
     : QObject(parent), m_peer(peer), m_chats(chats), m_opener(opener)
 {
     connect(&chats, &PrivateChats::sessionCreated, this, &PrivateWindows::onSessionCreated);
     connect(&chats, &PrivateChats::showWanted, this, &PrivateWindows::onShowWanted);
     connect(&chats, &PrivateChats::sessionDestroyed, this, &PrivateWindows::onSessionDestroyed);
+    // The allocator keeps what was freed for later use; a hidden window's controls are
+    // many small blocks, and what they leave would otherwise stay in the process.
+    m_returnFreed.setSingleShot(true);
+    m_returnFreed.setInterval(0);
+    connect(&m_returnFreed, &QTimer::timeout, this, [] {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
 }
 
 PrivateWindows::~PrivateWindows()
@@ -90,6 +102,7 @@ void PrivateWindows::onShowWanted(PrivateSession *session, PrivateChats::Show ho
         }
         w = new PrivateWindow(m_peer, m_chats, session, m_opener);
         w->setTransfers(m_transfers);
+        connect(w, &PrivateWindow::controlsReleased, &m_returnFreed, qOverload<>(&QTimer::start));
         m_windows[slot] = w;
         Q_EMIT windowCreated(w);
     }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <deque>
 #include <map>
@@ -56,6 +57,8 @@ private:
     std::map<int, QPointer<PrivateWindow>> m_windows;
     // Windows that senders asked for beyond this turn's share, made in later turns.
     std::deque<std::pair<int, PrivateChats::Show>> m_deferred;
+    // Hands the heap that hidden windows let go of back to the system, once per turn.
+    QTimer m_returnFreed;
     int m_madeThisTurn = 0;
     bool m_turnReset = false;
     bool m_drainQueued = false;
