@@ -238,6 +238,18 @@ void TestMainWindow::statusIconsAreDistinct()
     ImageList list;
     QVERIFY(list.icon("").isNull());
     QVERIFY(!list.icon("away").isNull());
+    // The icons are drawn when asked, at the size and scale asked, and greyed when disabled.
+    for (const QString &k : keys) {
+        const QIcon icon = list.icon(k);
+        QCOMPARE(icon.pixmap(16).toImage(), ImageList::paint(k, 16).toImage());
+        QCOMPARE(icon.pixmap(32).toImage(), ImageList::paint(k, 32).toImage());
+        const QPixmap sharp = icon.pixmap(QSize(16, 16), 2.0);
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QCOMPARE(sharp.toImage(), ImageList::paint(k, 16, 2.0).toImage());
+        if (k != "invisible")
+            QVERIFY2(icon.pixmap(16, QIcon::Disabled).toImage() != icon.pixmap(16).toImage(),
+                     qPrintable(k));
+    }
     if (const QString dir = qEnvironmentVariable("ZOVI_SCREENSHOT_DIR"); !dir.isEmpty()) {
         // Every icon at 16 and 32 px, on a light and on a dark ground.
         QImage strip(keys.size() * 60, 96, QImage::Format_ARGB32);

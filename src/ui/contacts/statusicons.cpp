@@ -1,8 +1,12 @@
 #include "contacts/statusicons.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace {
 // A lit sphere: the light from the upper left tells the states apart by more than hue.
@@ -29,18 +33,69 @@ void plate(QPainter &p, const QColor &base, const QColor &rim)
     p.setPen(QPen(rim, 1.0));
     p.drawRoundedRect(QRectF(1.5, 1.5, 13.0, 13.0), 2.5, 2.5);
 }
+// Draws a mark at the size and scale asked for, when first asked: drawing all of them in
+// every size up front cost the start a few milliseconds.
+class MarkIconEngine : public QIconEngine
+{
+public:
+    explicit MarkIconEngine(PresenceMark mark) : m_mark(mark) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * dpr, mode, state, dpr));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // size is in device pixels, as the icon asks.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        scale = qMax(scale, 1.0);
+        const int side = qMax(1, qRound(qMin(size.width(), size.height()) / scale));
+        const quint64 key = (quint64(side) << 32) | (quint64(qRound(scale * 100)) << 2) |
+                            quint64(mode == QIcon::Disabled);
+        if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
+            return *it;
+        QPixmap pm = ImageList::paint(m_mark, side, scale);
+        if (mode == QIcon::Disabled && qApp) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            pm = QApplication::style()->generatedIconPixmap(QIcon::Disabled, pm, &option);
+        }
+        if (m_cache.size() < 16)
+            m_cache.insert(key, pm);
+        return pm;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(32, 32)};
+    }
+
+    QIconEngine *clone() const override { return new MarkIconEngine(*this); }
+    QString key() const override { return QStringLiteral("ZoviMark"); }
+
+private:
+    PresenceMark m_mark;
+    QHash<quint64, QPixmap> m_cache;
+};
 } // namespace
 
 ImageList::ImageList(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("ImageListZovi"));
-    for (const QString &key : keys()) {
-        QIcon icon;
-        icon.addPixmap(paint(key, 16));
-        icon.addPixmap(paint(key, 16, 2.0));
-        icon.addPixmap(paint(key, 32));
-        m_icons.insert(key, icon);
-    }
+    for (const QString &key : keys())
+        m_icons.insert(key, QIcon(new MarkIconEngine(*marks::fromIconName(key))));
 }
 
 const QStringList &ImageList::keys()
