@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Start-up time and memory of the program beside two Qt programs that it builds itself.
+"""Start-up time and memory of the program beside three Qt programs that it builds itself.
 
-Starts, in turn, two floor programs (an empty QMainWindow, and a main window of the same
+Starts, in turn, three floor programs (an empty QMainWindow; a main window of the same
 kind as the program's: five menus, a combo box in the menu bar's corner, a tree of 20 rows
-with icons, a text pane and a status bar), the program with a fresh home folder (its first
+with icons, a text pane and a status bar; and that window in a program that also binds a
+UDP port, listens on a local socket and opens an SQLite store, as any LAN messenger must),
+the program with a fresh home folder (its first
 window is the nickname prompt, compared with the empty window) and the program with a
 nickname on the command line (its first window is the main window, compared with the
 like-for-like one), each once to warm up and then --runs times, interleaved. Each figure is the median of:
@@ -35,11 +37,14 @@ def build_tools(out):
     watch = os.path.join(out, "mapwatch")
     qt = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Widgets"],
                         capture_output=True, text=True, check=True).stdout.split()
+    qtnet = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Widgets", "Qt6Network",
+                            "Qt6Sql"], capture_output=True, text=True, check=True).stdout.split()
     floors = []
-    for name in ("floor", "likefloor"):
+    for name, source, flags in (("floor", "floor", qt), ("likefloor", "likefloor", qt),
+                                ("netfloor", "likefloor", ["-DFLOOR_NET"] + qtnet)):
         floors.append(os.path.join(out, name))
         subprocess.run(["g++", "-O2", "-g", "-fPIC", "-std=c++17",
-                        os.path.join(HERE, "startup", name + ".cpp"), "-o", floors[-1]] + qt,
+                        os.path.join(HERE, "startup", source + ".cpp"), "-o", floors[-1]] + flags,
                        check=True)
     subprocess.run(["cc", "-O2", os.path.join(HERE, "startup", "mapwatch.c"), "-o", watch,
                     "-lxcb"], check=True)
@@ -100,12 +105,14 @@ def main():
         cmd = "ip link set lo up && exec " + " ".join("'%s'" % x for x in inner)
         sys.exit(subprocess.call(["unshare", "--net", "--", "sh", "-c", cmd]))
 
-    (floor, likefloor), watch = build_tools(os.path.join(tempfile.gettempdir(), "zovi-bench-startup"))
+    (floor, likefloor, netfloor), watch = build_tools(os.path.join(tempfile.gettempdir(), "zovi-bench-startup"))
     xvfb, display = start_xvfb()
     try:
         empty = "an empty Qt 6 QMainWindow (floor 1)"
         alike = "a Qt 6 main window of the same kind (floor 2)"
-        cases = [(empty, [floor]), (alike, [likefloor])]
+        net = ("floor 2 that also binds its UDP port, listens on a local socket and opens an "
+               "SQLite store (floor 3)")
+        cases = [(empty, [floor]), (alike, [likefloor]), (net, [netfloor])]
         against = {}
         for i, p in enumerate(a.program):
             tag = "" if len(a.program) == 1 else " #%d" % (i + 1)
@@ -136,14 +143,17 @@ def main():
                 print("| %s | %.1f ms | %.1f MB |" % (name, ms, mb))
                 continue
             floor_no = 1 if against[name] == empty else 2
-            print("| %s | %.1f ms (%.2fx floor %d; runs %.2f-%.2fx) | %.1f MB (floor %d %+.1f MB) |"
+            extra = ""
+            if floor_no == 2:
+                extra = "; floor 3: %.2fx, %+.1f MB" % (ms / median(net, 0), mb - median(net, 1))
+            print("| %s | %.1f ms (%.2fx floor %d; runs %.2f-%.2fx%s) | %.1f MB (floor %d %+.1f MB) |"
                   % (name, ms, ms / median(against[name], 0), floor_no,
                      min(a / b for a, b in zip(results[name][0], results[against[name]][0])),
                      max(a / b for a, b in zip(results[name][0], results[against[name]][0])),
-                     mb, floor_no, mb - median(against[name], 1)))
+                     extra, mb, floor_no, mb - median(against[name], 1)))
         sys.stdout.flush()
         if a.trace:
-            for name, argv in cases[2:]:
+            for name, argv in cases[3:]:
                 ms, _, err = run_once(watch, display, argv, {"ZOVI_STARTUP_TRACE": "1"})
                 print("\ntrace of %s (mapped at %.2f ms):" % (name, ms))
                 print("\n".join(l for l in err.splitlines() if l.startswith("startup:")))

@@ -1,6 +1,8 @@
 // The second floor of the start-up benchmark: the same kind of window as the program's main
 // window, and nothing behind it. Five menus, a combo box in the menu bar's corner, a tree
-// of 20 rows with icons, a text pane and a status bar.
+// of 20 rows with icons, a text pane and a status bar. Built with FLOOR_NET it also does
+// what any LAN messenger must before its window is any use: it binds its UDP port, listens
+// on a local socket for a second copy, and opens an SQLite store (the third floor).
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -14,6 +16,14 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#ifdef FLOOR_NET
+#include <QLocalServer>
+#include <QNetworkDatagram>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QUdpSocket>
+#endif
 
 namespace {
 QIcon disc(const QColor &colour)
@@ -75,6 +85,25 @@ int main(int argc, char *argv[])
     w.statusBar()->addWidget(new QLabel(QStringLiteral("Status: ONLINE")));
 
     w.resize(305, 420);
+#ifdef FLOOR_NET
+    QUdpSocket udp;
+    udp.bind(QHostAddress::AnyIPv4, 5549);
+    QObject::connect(&udp, &QUdpSocket::readyRead, [&udp] {
+        while (udp.hasPendingDatagrams())
+            udp.receiveDatagram();
+    });
+    QLocalServer local;
+    local.listen(QStringLiteral("zovi-floor-%1").arg(QCoreApplication::applicationPid()));
+#endif
     w.show();
+#ifdef FLOOR_NET
+    // The store is opened once the window is up, as the program opens its history.
+    QTimer::singleShot(0, [] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (db.open())
+            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    });
+#endif
     return QApplication::exec();
 }
