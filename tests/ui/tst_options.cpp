@@ -417,23 +417,26 @@ void TestOptions::fontChooserOffersTheKeptSizes()
 
 void TestOptions::aTypedSizeOutsideIsNeverTakenSilently_data()
 {
+    QTest::addColumn<int>("from");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("taken");   // 0: the dialog stays open without a size
     QTest::addColumn<bool>("atOnce"); // taken by the first "OK"
-    QTest::newRow("72") << "72" << 24 << false;
-    QTest::newRow("25") << "25" << 24 << false;
-    QTest::newRow("5") << "5" << 6 << false;
-    QTest::newRow("24") << "24" << 24 << true;
-    QTest::newRow("6") << "6" << 6 << true;
-    QTest::newRow("empty") << "" << 0 << false;
+    QTest::newRow("72") << 11 << "72" << 24 << false;
+    QTest::newRow("72 over a list at 24") << 24 << "72" << 24 << false;
+    QTest::newRow("25") << 11 << "25" << 24 << false;
+    QTest::newRow("5") << 11 << "5" << 6 << false;
+    QTest::newRow("24") << 11 << "24" << 24 << true;
+    QTest::newRow("6") << 11 << "6" << 6 << true;
+    QTest::newRow("empty") << 11 << "" << 0 << false;
 }
 
 void TestOptions::aTypedSizeOutsideIsNeverTakenSilently()
 {
+    QFETCH(int, from);
     QFETCH(QString, typed);
     QFETCH(int, taken);
     QFETCH(bool, atOnce);
-    ChatFontDialog d(QFont("DejaVu Sans", 11), 6, 24);
+    ChatFontDialog d(QFont("DejaVu Sans", from), 6, 24);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     auto *size = control<QComboBox>(&d, "FontSize");

@@ -31,7 +31,7 @@ ChatFontDialog::ChatFontDialog(const QFont &initial, int minSize, int maxSize, Q
     // swallowed key by key.
     m_size->lineEdit()->setValidator(new QIntValidator(1, 999, m_size));
     const int size = initial.pointSize() > 0 ? initial.pointSize() : m_min;
-    m_size->setCurrentText(QString::number(withinRange(size)));
+    m_size->setCurrentIndex(withinRange(size) - m_min);
 
     m_bold = new QCheckBox(tr("&Bold"), this);
     m_bold->setObjectName(QStringLiteral("FontBold"));
@@ -48,7 +48,13 @@ ChatFontDialog::ChatFontDialog(const QFont &initial, int minSize, int maxSize, Q
     m_sample->setObjectName(QStringLiteral("FontSample"));
     m_sample->setAlignment(Qt::AlignCenter);
     m_sample->setFrameShape(QFrame::StyledPanel);
-    m_sample->setMinimumHeight(m_sample->fontMetrics().height() * 3);
+    // Room for the largest size, so that the dialog keeps its shape while sizes are tried.
+    QFont largest = initial;
+    largest.setPointSize(m_max);
+    largest.setBold(true);
+    const QFontMetrics fm(largest);
+    m_sample->setMinimumSize(fm.horizontalAdvance(m_sample->text()) + fm.averageCharWidth() * 2,
+                             fm.height() * 2);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &ChatFontDialog::accept);
@@ -121,7 +127,9 @@ void ChatFontDialog::accept()
     }
     if (size != withinRange(size)) {
         const int within = withinRange(size);
-        m_size->setCurrentText(QString::number(within));
+        // The text too: an index that is already the current one would leave the typed text.
+        m_size->setCurrentIndex(within - m_min);
+        m_size->setEditText(QString::number(within));
         // After the box's own note, which the change above rewrote.
         m_note->setText(tr("%1 is beyond the sizes that chats show: it was brought to %2. "
                            "Press OK to take it.")
