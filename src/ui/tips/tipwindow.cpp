@@ -30,7 +30,7 @@ class TipText : public QPlainTextEdit
 {
 public:
     using QPlainTextEdit::QPlainTextEdit;
-    QSize sizeHint() const override { return measured(44, 5); }
+    QSize sizeHint() const override { return measured(48, 8); }
     QSize minimumSizeHint() const override { return measured(16, 2); }
 
 private:
