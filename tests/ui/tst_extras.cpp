@@ -233,7 +233,7 @@ void TestExtras::tipWindowFitsItsContents()
     NetPeer me(net, "127.0.0.2", "me");
     QTemporaryDir dir;
     TipControls tips(me.peer, writeTips(dir, "A tip of two sentences, long enough to need "
-                                                "a second line. And a third one.\n"));
+                                             "a second line. And a third one.\n"));
     TipWindow *w = tips.show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 

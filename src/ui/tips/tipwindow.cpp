@@ -2,11 +2,11 @@
 
 #include "core/appsettings.h"
 #include "core/datafiles.h"
+#include "core/onscreen.h"
 #include "core/settingsstore.h"
 #include "peer/peer.h"
 #include "tips/tipreader.h"
 #include "contacts/mainwindow.h"
-#include "core/onscreen.h"
 
 #include <QAction>
 
