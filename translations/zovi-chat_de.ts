@@ -156,6 +156,53 @@
     </message>
 </context>
 <context>
+    <name>ChatFontDialog</name>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>&amp;Bold</source>
+        <translation>&amp;Fett</translation>
+    </message>
+    <message>
+        <source>&amp;Italic</source>
+        <translation>&amp;Kursiv</translation>
+    </message>
+    <message>
+        <source>AaBbYyZz 0123</source>
+        <translation>AaBbYyZz 0123</translation>
+    </message>
+    <message>
+        <source>&amp;Font:</source>
+        <translation>&amp;Schrift:</translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation>&amp;Größe:</translation>
+    </message>
+    <message>
+        <source>Style:</source>
+        <translation>Stil:</translation>
+    </message>
+    <message>
+        <source>Chats show sizes from %1 to %2: %3 would be taken as %4.</source>
+        <translation>Chats zeigen Größen von %1 bis %2: %3 würde als %4 übernommen.</translation>
+    </message>
+    <message>
+        <source>Sizes from %1 to %2.</source>
+        <translation>Größen von %1 bis %2.</translation>
+    </message>
+    <message>
+        <source>Type a size from %1 to %2.</source>
+        <translation>Geben Sie eine Größe von %1 bis %2 ein.</translation>
+    </message>
+    <message>
+        <source>%1 is beyond the sizes that chats show: it was brought to %2. Press OK to take it.</source>
+        <translation>%1 liegt außerhalb der Größen, die Chats zeigen: Sie wurde auf %2 gesetzt. Drücken Sie OK, um sie zu übernehmen.</translation>
+    </message>
+</context>
+<context>
     <name>Conference</name>
     <message>
         <source>--- The list names more than %1 participants: only the first %1 are shown.</source>
@@ -1317,10 +1364,6 @@
         <translation>ZOVI-Chat - Einstellungen</translation>
     </message>
     <message>
-        <source>Font</source>
-        <translation>Schrift</translation>
-    </message>
-    <message>
         <source>Open</source>
         <translation>Öffnen</translation>
     </message>
@@ -1996,6 +2039,10 @@
     <message>
         <source>Connection to the receiver failed: %1</source>
         <translation>Die Verbindung zum Empfänger ist gescheitert: %1</translation>
+    </message>
+    <message>
+        <source>Files cannot be sent: %1</source>
+        <translation>Dateien können nicht gesendet werden: %1</translation>
     </message>
 </context>
 <context>

@@ -156,6 +156,53 @@
     </message>
 </context>
 <context>
+    <name>ChatFontDialog</name>
+    <message>
+        <source>Font</source>
+        <translation>Police</translation>
+    </message>
+    <message>
+        <source>&amp;Bold</source>
+        <translation>&amp;Gras</translation>
+    </message>
+    <message>
+        <source>&amp;Italic</source>
+        <translation>&amp;Italique</translation>
+    </message>
+    <message>
+        <source>AaBbYyZz 0123</source>
+        <translation>AaBbYyZz 0123</translation>
+    </message>
+    <message>
+        <source>&amp;Font:</source>
+        <translation>&amp;Police&#xa0;:</translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation>&amp;Taille&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Style:</source>
+        <translation>Style&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Chats show sizes from %1 to %2: %3 would be taken as %4.</source>
+        <translation>Les discussions affichent les tailles de %1 à %2&#xa0;: %3 serait pris comme %4.</translation>
+    </message>
+    <message>
+        <source>Sizes from %1 to %2.</source>
+        <translation>Tailles de %1 à %2.</translation>
+    </message>
+    <message>
+        <source>Type a size from %1 to %2.</source>
+        <translation>Saisissez une taille de %1 à %2.</translation>
+    </message>
+    <message>
+        <source>%1 is beyond the sizes that chats show: it was brought to %2. Press OK to take it.</source>
+        <translation>%1 dépasse les tailles que les discussions affichent&#xa0;: la taille a été ramenée à %2. Appuyez sur OK pour la prendre.</translation>
+    </message>
+</context>
+<context>
     <name>Conference</name>
     <message>
         <source>--- The list names more than %1 participants: only the first %1 are shown.</source>
@@ -1317,10 +1364,6 @@
         <translation>ZOVI-Chat - Préférences</translation>
     </message>
     <message>
-        <source>Font</source>
-        <translation>Police</translation>
-    </message>
-    <message>
         <source>Open</source>
         <translation>Ouvrir</translation>
     </message>
@@ -1996,6 +2039,10 @@
     <message>
         <source>Connection to the receiver failed: %1</source>
         <translation>La connexion au destinataire a échoué&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Files cannot be sent: %1</source>
+        <translation>Les fichiers ne peuvent pas être envoyés&#xa0;: %1</translation>
     </message>
 </context>
 <context>

@@ -421,10 +421,12 @@ void TestAvatars::moodLabels_data()
     QTest::newRow("40") << 40 << "Mainly Yellow";
     QTest::newRow("41") << 41 << "Mainly Yellow";
     QTest::newRow("63") << 63 << "Black";
-    QTest::newRow("64") << 64 << "";
+    QTest::newRow("64") << 64 << "Black";
+    QTest::newRow("67") << 67 << "Black";
+    QTest::newRow("68") << 68 << "Black";
     QTest::newRow("far below") << -32768 << "Perfect white";
     QTest::newRow("-1") << -1 << "Perfect white";
-    QTest::newRow("far above") << 32767 << "";
+    QTest::newRow("far above") << 32767 << "Black";
 }
 
 void TestAvatars::moodLabels()

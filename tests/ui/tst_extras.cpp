@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void tipReading_data();
     void tipReading();
     void tipWindowStoresWhereItStopped();
+    void tipWindowFitsItsContents_data();
+    void tipWindowFitsItsContents();
     void messengerArgumentsStayWhole();
     void messengerSettingIsSplitLikeAShell_data();
     void messengerSettingIsSplitLikeAShell();
@@ -205,6 +208,53 @@ void TestExtras::tipWindowStoresWhereItStopped()
         QVERIFY(!control<QPushButton>(*m, "nextbtn")->isEnabled());
         m->close();
     }
+}
+
+void TestExtras::tipWindowFitsItsContents_data()
+{
+    // A larger font stands for a larger scale: the window is laid out in the same units.
+    QTest::addColumn<int>("points");
+    QTest::newRow("9 pt") << 9;
+    QTest::newRow("16 pt") << 16;
+    QTest::newRow("28 pt") << 28;
+    QTest::newRow("44 pt") << 44;
+}
+
+void TestExtras::tipWindowFitsItsContents()
+{
+    QFETCH(int, points);
+    const QFont before = QApplication::font();
+    QFont big = before;
+    big.setPointSize(points);
+    QApplication::setFont(big);
+    auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    QTemporaryDir dir;
+    TipControls tips(me.peer, writeTips(dir, "A tip of two sentences, long enough to need "
+                                             "a second line. And a third one.\n"));
+    TipWindow *w = tips.show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    const QRect area = w->screen()->availableGeometry();
+    QVERIFY2(w->width() <= area.width() && w->height() <= area.height(),
+             qPrintable(QString("%1 x %2 on %3 x %4")
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(area.width())
+                            .arg(area.height())));
+    for (const char *name : {"Label1", "Text1", "Checkbx", "nextbtn", "closebtn"}) {
+        auto *c = control<QWidget>(*w, name);
+        const QRect at(c->mapTo(w, QPoint()), c->size());
+        QVERIFY2(w->rect().contains(at), name);
+        if (qstrcmp(name, "Text1") != 0) // whole, never squeezed below its text
+            QVERIFY2(c->width() >= c->sizeHint().width() && c->height() >= c->sizeHint().height(),
+                     name);
+    }
+    auto *text = control<QPlainTextEdit>(*w, "Text1");
+    QVERIFY(text->viewport()->height() >= 2 * text->fontMetrics().lineSpacing());
+    w->close();
 }
 
 void TestExtras::messengerArgumentsStayWhole()

@@ -153,6 +153,8 @@ private Q_SLOTS:
     void aLargeFontShowsEveryMenuAndAddress();
     void contactMenu_data();
     void contactMenu();
+    void ampersandsInANicknameStayInTheMenu_data();
+    void ampersandsInANicknameStayInTheMenu();
     void menuFollowsSelectionAcrossResort();
     void aFrameBeforeTheTurnShowsTheOrder();
     void aCrowdComingOnLineIsDrawnOnce();
@@ -995,6 +997,51 @@ void TestMainWindow::contactMenu()
     QCOMPARE(w.listMouseButton(), 1);
     QVERIFY(!menu->isVisible());
     QCOMPARE(control<QAction>(&w, "mnuRemoveUser")->isEnabled(), !offline);
+}
+
+void TestMainWindow::ampersandsInANicknameStayInTheMenu_data()
+{
+    QTest::addColumn<QString>("nick");
+    QTest::newRow("R&D Team") << "R&D Team";
+    QTest::newRow("doubled") << "a&&b";
+    QTest::newRow("at the ends") << "&Tom & Jerry&";
+}
+
+void TestMainWindow::ampersandsInANicknameStayInTheMenu()
+{
+    QFETCH(QString, nick);
+    const QString ip = QStringLiteral("10.0.0.9");
+    // Off line like aaron, so both menus hold the same entries.
+    Desk d([&](MemorySettingsStore &s) {
+        s.save("Users", "IP3", ip);
+        s.save("Users", "Nn3", nick);
+    });
+    MainWindow &w = *d.win;
+    d.show();
+    auto *menu = control<QMenu>(&w, "mnuPopUp");
+    const QList<QAction *> entries = menu->actions();
+    auto menuFor = [&](const QString &who) {
+        QTest::mouseClick(d.list()->viewport(), Qt::RightButton, {}, d.rowPoint(who));
+        menu->close();
+        QList<QPair<QString, QKeySequence>> shown;
+        for (QAction *a : entries)
+            shown.append({a->iconText(), QKeySequence::mnemonic(a->text())});
+        return shown;
+    };
+    const auto plain = menuFor(kAaron);
+    const auto peers = menuFor(ip);
+    for (int i = 0; i < entries.size(); ++i) {
+        // Shown as written, and the shortcut keys are the menu's own, not the nickname's.
+        QCOMPARE(peers[i].first, QString(plain[i].first).replace("aaron", nick));
+        QCOMPARE(peers[i].second, plain[i].second);
+    }
+    QVERIFY(QKeySequence::mnemonic(control<QAction>(&w, "mnuPrivateChat")->text()).isEmpty());
+
+    // One off-line row among several selected: its name in the entry, written the same way.
+    QTest::mouseClick(d.list()->viewport(), Qt::LeftButton, Qt::ControlModifier, d.rowPoint(kBob));
+    auto *remove = control<QAction>(&w, "mnuRemoveUser");
+    QCOMPARE(remove->iconText(), "Remove '" + nick + "' from the list");
+    QVERIFY(QKeySequence::mnemonic(remove->text()).isEmpty());
 }
 
 void TestMainWindow::menuFollowsSelectionAcrossResort()

@@ -2,6 +2,7 @@
 #include "contacts/mainwindow.h"
 #include "controls.h"
 #include "memorynetwork.h"
+#include "options/chatfontdialog.h"
 #include "options/optionsdialog.h"
 #include "standard/standardwindows.h"
 #include "testenv.h"
@@ -9,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -76,6 +79,10 @@ private Q_SLOTS:
     void noAvatar();
     void unreadablePicture();
     void fontAtOnceAndClamped();
+    void fontChooserOffersTheKeptSizes();
+    void aTypedSizeOutsideIsNeverTakenSilently_data();
+    void aTypedSizeOutsideIsNeverTakenSilently();
+    void aTyped72ReachesTheSettingsAs24WithAWord();
     void portIsCheckedBeforeAnythingChanges_data();
     void portIsCheckedBeforeAnythingChanges();
     void startOnLoginIsTheAutostartEntry();
@@ -384,6 +391,119 @@ void TestOptions::fontAtOnceAndClamped()
     m.dialog.chooseFont();
     QCOMPARE(m.s.standardFontSize, qint16(6));
     QCOMPARE(m.s.standardFontStyle, QString());
+}
+
+void TestOptions::fontChooserOffersTheKeptSizes()
+{
+    QFont initial("DejaVu Serif", 11);
+    initial.setItalic(true);
+    ChatFontDialog d(initial, OptionsDialog::kMinFontSize, OptionsDialog::kMaxFontSize);
+    auto *size = control<QComboBox>(&d, "FontSize");
+    QStringList offered;
+    for (int i = 0; i < size->count(); ++i)
+        offered << size->itemText(i);
+    QCOMPARE(offered.first(), QString("6"));
+    QCOMPARE(offered.last(), QString("24"));
+    QCOMPARE(offered.size(), 19);
+    QCOMPARE(size->currentText(), QString("11"));
+    QVERIFY(control<QCheckBox>(&d, "FontItalic")->isChecked());
+    QVERIFY(!control<QCheckBox>(&d, "FontBold")->isChecked());
+    QCOMPARE(d.chosenFont().pointSize(), 11);
+    QVERIFY(d.chosenFont().italic());
+    // A stored size outside (an old settings file) opens at the nearest end.
+    ChatFontDialog old(QFont("DejaVu Serif", 40), 6, 24);
+    QCOMPARE(control<QComboBox>(&old, "FontSize")->currentText(), QString("24"));
+}
+
+void TestOptions::aTypedSizeOutsideIsNeverTakenSilently_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("taken");   // 0: the dialog stays open without a size
+    QTest::addColumn<bool>("atOnce"); // taken by the first "OK"
+    QTest::newRow("72") << 11 << "72" << 24 << false;
+    QTest::newRow("72 over a list at 24") << 24 << "72" << 24 << false;
+    QTest::newRow("25") << 11 << "25" << 24 << false;
+    QTest::newRow("5") << 11 << "5" << 6 << false;
+    QTest::newRow("24") << 11 << "24" << 24 << true;
+    QTest::newRow("6") << 11 << "6" << 6 << true;
+    QTest::newRow("empty") << 11 << "" << 0 << false;
+}
+
+void TestOptions::aTypedSizeOutsideIsNeverTakenSilently()
+{
+    QFETCH(int, from);
+    QFETCH(QString, typed);
+    QFETCH(int, taken);
+    QFETCH(bool, atOnce);
+    ChatFontDialog d(QFont("DejaVu Sans", from), 6, 24);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto *size = control<QComboBox>(&d, "FontSize");
+    auto *note = control<QLabel>(&d, "FontSizeNote");
+    size->lineEdit()->selectAll();
+    QTest::keyClick(size->lineEdit(), Qt::Key_Delete);
+    QTest::keyClicks(size->lineEdit(), typed);
+    QCOMPARE(size->currentText(), typed); // typed as it is, not cut key by key
+    const bool outside = !atOnce && taken > 0;
+    if (outside) // said while typing
+        QVERIFY2(note->text().contains(typed) && note->text().contains(QString::number(taken)),
+                 qPrintable(note->text()));
+
+    QPushButton *ok = d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    ok->click();
+    QCOMPARE(d.isVisible(), !atOnce);
+    if (atOnce) {
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.chosenFont().pointSize(), taken);
+        return;
+    }
+    QVERIFY(note->isVisible());
+    if (taken == 0) {
+        QVERIFY2(note->text().contains("6") && note->text().contains("24"),
+                 qPrintable(note->text()));
+        return;
+    }
+    // Brought within where the user sees it, with the reason; the next "OK" takes it.
+    QCOMPARE(size->currentText(), QString::number(taken));
+    QVERIFY2(note->text().contains(typed) && note->text().contains(QString::number(taken)),
+             qPrintable(note->text()));
+    ok->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.chosenFont().pointSize(), taken);
+}
+
+void TestOptions::aTyped72ReachesTheSettingsAs24WithAWord()
+{
+    // The dialog as the program opens it, answered as a user would.
+    Me m;
+    m.s.standardFontSize = 10;
+    QString said;
+    int oks = 0;
+    std::function<void()> answer = [&] {
+        auto *d = qobject_cast<ChatFontDialog *>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        auto *edit = control<QComboBox>(d, "FontSize")->lineEdit();
+        if (oks == 0) {
+            edit->selectAll();
+            QTest::keyClicks(edit, "72");
+        }
+        ++oks;
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        if (oks == 1)
+            said = control<QLabel>(d, "FontSizeNote")->text();
+        if (d->isVisible())
+            QTimer::singleShot(0, answer);
+    };
+    QTimer::singleShot(0, answer);
+    m.dialog.chooseFont();
+    QCOMPARE(oks, 2);
+    QVERIFY2(said.contains("72") && said.contains("24"), qPrintable(said));
+    QCOMPARE(m.s.standardFontSize, qint16(24));
 }
 
 void TestOptions::portIsCheckedBeforeAnythingChanges_data()

@@ -287,6 +287,8 @@ private Q_SLOTS:
     void avatarIsDrawnInTheWindow();
     void webcamIsAskedForOnlyOnScreen();
     void moodScalesTakeClicksAndShowMarks();
+    void aMoodOffTheScaleReadsTheNearestEnd_data();
+    void aMoodOffTheScaleReadsTheNearestEnd();
     void screenshots();
 };
 
@@ -1334,6 +1336,28 @@ void TestPrivateWindow::moodScalesTakeClicksAndShowMarks()
     QTest::mouseClick(control<QLabel>(a, "mymoodpct"), Qt::RightButton, {}, QPoint(5, 10));
     QCOMPARE(c.net.textsFrom("127.0.0.2").size(), sent);
     QVERIFY(control<QPlainTextEdit>(a, "intext")->hasFocus() || !QApplication::activeWindow());
+}
+
+void TestPrivateWindow::aMoodOffTheScaleReadsTheNearestEnd_data()
+{
+    // Whatever number a peer sends.
+    QTest::addColumn<QString>("datagram");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("63") << "!MOOD 63" << "His/her mood (Black)";
+    QTest::newRow("64") << "!MOOD 64" << "His/her mood (Black)";
+    QTest::newRow("63.6 rounds to 64") << "!MOOD 63.6" << "His/her mood (Black)";
+    QTest::newRow("far above") << "!MOOD 99999" << "His/her mood (Black)";
+    QTest::newRow("negative") << "!MOOD -7" << "His/her mood (Perfect white)";
+    QTest::newRow("garbage") << "!MOOD ??" << "His/her mood (Perfect white)";
+}
+
+void TestPrivateWindow::aMoodOffTheScaleReadsTheNearestEnd()
+{
+    QFETCH(QString, datagram);
+    Chat c;
+    PrivateWindow *b = c.bobWindows->window(c.bob.chats.open("127.0.0.2")->slot());
+    c.bob.peer.handleDatagram("127.0.0.2", datagram.toLatin1());
+    QTEST(control<QLabel>(b, "hismoodpct")->toolTip(), "tip");
 }
 
 void TestPrivateWindow::screenshots()

@@ -61,8 +61,7 @@ const QStringList &names()
                                QT_TRANSLATE_NOOP("mood", "Red"),
                                QT_TRANSLATE_NOOP("mood", "Dark red"),
                                QT_TRANSLATE_NOOP("mood", "Almost black"),
-                               QT_TRANSLATE_NOOP("mood", "Black"),
-                               QString()};
+                               QT_TRANSLATE_NOOP("mood", "Black")};
     return n;
 }
 

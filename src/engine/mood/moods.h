@@ -21,10 +21,10 @@ namespace mood {
 inline constexpr int kScaleWidth = 11;
 inline constexpr int kScaleHeight = 64;
 QColor rampColor(int row);
-// The band names, index 0 to 16.
+// The band names, index 0 to 15.
 const QStringList &names();
-// The label of a value: names()[v / 4, rounded down]; values off the scale take the
-// nearest end of the list rather than fail.
+// The label of a value: names()[v / 4, rounded down]; values off the scale (a peer may
+// send any number) take the nearest end of the list, never an empty label.
 QString label(int value);
 // Black up to row 40, white below.
 QColor markerColor(int value);

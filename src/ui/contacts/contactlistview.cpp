@@ -4,6 +4,7 @@
 #include "contacts/mainwindow.h"
 #include "contacts/mainwindowgeometry.h"
 #include "contacts/statusicons.h"
+#include "core/captions.h"
 #include "core/clock.h"
 #include "core/twips.h"
 #include "peer/peer.h"
@@ -392,7 +393,7 @@ void ContactListView::prepareMenu(int row)
     if (row < 0 || row >= list.count())
         return;
     const Contact &c = list.shownAt(row); // the rows of the view and of the list agree
-    const QString &nick = c.nickname;
+    const QString nick = caption::literal(c.nickname);
     const bool offline = c.mark == PresenceMark::Offline;
     // With several rows selected, removing takes the off-line ones among them.
     const bool several = m_view->selectionModel()->selectedRows().size() > 1;
@@ -405,7 +406,8 @@ void ContactListView::prepareMenu(int row)
     if (gone.size() > 1)
         m_remove->setText(tr("Remove %1 off-line contacts from the list").arg(gone.size()));
     else if (gone.size() == 1)
-        m_remove->setText(tr("Remove '%1' from the list").arg(list.find(gone.first())->nickname));
+        m_remove->setText(tr("Remove '%1' from the list")
+                              .arg(caption::literal(list.find(gone.first())->nickname)));
     else
         m_remove->setText(tr("Remove '%1' from the list").arg(nick));
     m_sendContacts->setText(tr("Send &contacts to '%1'").arg(nick));

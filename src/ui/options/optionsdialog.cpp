@@ -6,6 +6,7 @@
 #include "core/settingsstore.h"
 #include "core/clock.h"
 #include "core/timetext.h"
+#include "options/chatfontdialog.h"
 #include "peer/peer.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,10 +54,8 @@ OptionsDialog::OptionsDialog(Peer &peer, QWidget *parent) : QDialog(parent), m_p
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(tr("ZOVI-Chat - Options"));
-    m_fontChooser = [](const QFont &initial, QWidget *owner) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, initial, owner, tr("Font"));
-        return ok ? std::optional<QFont>(f) : std::nullopt;
+    m_fontChooser = [](const QFont &initial, QWidget *owner) {
+        return ChatFontDialog::choose(initial, kMinFontSize, kMaxFontSize, owner);
     };
     m_fileChooser = [](QWidget *owner) {
         return QFileDialog::getOpenFileName(owner, tr("Open"), QString(),

@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/datafiles.h"
+#include "core/onscreen.h"
 #include "core/settingsstore.h"
 #include "peer/peer.h"
 #include "tips/tipreader.h"
@@ -19,7 +20,28 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+// A tip's box, measured in its own font: a few lines of a comfortable width, so that the
+// window around it grows with the font and the scale rather than cutting them.
+class TipText : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QSize sizeHint() const override { return measured(48, 8); }
+    QSize minimumSizeHint() const override { return measured(16, 2); }
+
+private:
+    QSize measured(int chars, int lines) const
+    {
+        const QFontMetrics fm = fontMetrics();
+        const int margins = 2 * (frameWidth() + int(document()->documentMargin()));
+        return {fm.averageCharWidth() * chars + margins, fm.lineSpacing() * lines + margins};
+    }
+};
+} // namespace
 
 TipWindow::TipWindow(Peer &peer, const QString &tipFile, QWidget *parent)
     : QWidget(parent, Qt::Window), m_peer(peer), m_reader(std::make_unique<TipReader>(tipFile))
@@ -31,9 +53,12 @@ TipWindow::TipWindow(Peer &peer, const QString &tipFile, QWidget *parent)
     m_heading->setObjectName(QStringLiteral("Label1"));
     QFont bold = m_heading->font();
     bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
+    if (bold.pointSizeF() > 0)
+        bold.setPointSizeF(bold.pointSizeF() + 2);
+    else
+        bold.setPixelSize(bold.pixelSize() + 3);
     m_heading->setFont(bold);
-    m_tipText = new QPlainTextEdit(this);
+    m_tipText = new TipText(this);
     m_tipText->setObjectName(QStringLiteral("Text1"));
     m_tipText->setReadOnly(true);
     m_showAtStartup = new QCheckBox(tr("&Show Tips on Start-Up"), this);
@@ -45,15 +70,17 @@ TipWindow::TipWindow(Peer &peer, const QString &tipFile, QWidget *parent)
     connect(m_next, &QPushButton::clicked, this, &TipWindow::showNextTip);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_showAtStartup);
     buttons->addStretch();
     buttons->addWidget(m_next);
     buttons->addWidget(m_close);
+    m_foot = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_foot->addWidget(m_showAtStartup);
+    m_foot->addLayout(buttons, 1);
     auto *all = new QVBoxLayout(this);
     all->addWidget(m_heading);
-    all->addWidget(m_tipText);
-    all->addLayout(buttons);
-    resize(460, 240);
+    all->addWidget(m_tipText, 1);
+    all->addLayout(m_foot);
+    fitToScreen();
 
     const SettingsStore &s = peer.store();
     const qint16 showAtStartup = zovi::parseInt16(
@@ -65,6 +92,17 @@ TipWindow::TipWindow(Peer &peer, const QString &tipFile, QWidget *parent)
 }
 
 TipWindow::~TipWindow() = default;
+
+void TipWindow::fitToScreen()
+{
+    const QSize area = screen()->availableGeometry().size();
+    // Too narrow for the check box and the buttons side by side: it goes above them.
+    m_foot->setDirection(QBoxLayout::LeftToRight);
+    if (layout()->minimumSize().width() > area.width())
+        m_foot->setDirection(QBoxLayout::TopToBottom);
+    layout()->activate();
+    resize(sizeHint().boundedTo(area).expandedTo(minimumSizeHint()));
+}
 
 int TipWindow::tipNumber() const
 {
@@ -131,6 +169,7 @@ TipWindow *TipControls::show()
     if (!m_window)
         m_window = new TipWindow(m_peer, m_file);
     m_window->show();
+    onscreen::keepWhenShown(m_window); // the frame too, clear of the panels
     m_window->raise();
     m_window->activateWindow();
     return m_window;

@@ -7,6 +7,7 @@
 
 class MainWindow;
 class Peer;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
@@ -34,6 +35,8 @@ protected:
 
 private:
     void showTip();
+    // Sized to its contents in its font and the scale, within the screen's free area.
+    void fitToScreen();
     Peer &m_peer;
     std::unique_ptr<TipReader> m_reader;
     QLabel *m_heading = nullptr;
@@ -41,6 +44,7 @@ private:
     QCheckBox *m_showAtStartup = nullptr;
     QPushButton *m_next = nullptr;
     QPushButton *m_close = nullptr;
+    QBoxLayout *m_foot = nullptr; // the check box, and the buttons beside it or under it
 };
 
 // Help > "&Tip of the day..." and the tip at start: one window, loaded when it is not.
