@@ -1997,6 +1997,10 @@
         <source>Connection to the receiver failed: %1</source>
         <translation>Die Verbindung zum Empfänger ist gescheitert: %1</translation>
     </message>
+    <message>
+        <source>Files cannot be sent: %1</source>
+        <translation>Dateien können nicht gesendet werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>

@@ -1997,6 +1997,10 @@
         <source>Connection to the receiver failed: %1</source>
         <translation>La connexion au destinataire a échoué&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>Files cannot be sent: %1</source>
+        <translation>Les fichiers ne peuvent pas être envoyés&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
