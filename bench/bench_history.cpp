@@ -334,7 +334,7 @@ void longDay(int lines, const QString &dir)
         QElapsedTimer t;
         t.start();
         const QVector<HistoryLine> got = read();
-        historyview::render(&view, got, false, Qt::black);
+        historyview::render(&view, got, {}, Qt::black);
         QCoreApplication::processEvents();
         std::printf("%-44s %8.1f ms  %6.1f MB more  (%d lines read)\n", name,
                     t.nsecsElapsed() / 1e6, (rssKb() - rss0) / 1024.0, int(got.size()));

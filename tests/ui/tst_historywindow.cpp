@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -62,6 +63,18 @@ struct Desk
         main = zovi::buildMainWindow(ann.peer, ann.features, &opener);
         ann.history.start(dir.filePath("history.sqlite"));
     }
+    // A line written straight to the file, the day's hour h.
+    void keep(const QString &address, bool sent, const QString &nickname, const QString &text,
+              int day, int hour)
+    {
+        HistoryLine l;
+        l.at = QDateTime(QDate(2026, 12, day), QTime(hour, 0)).toMSecsSinceEpoch();
+        l.address = address;
+        l.sent = sent;
+        l.nickname = nickname;
+        l.text = text;
+        ann.history.store()->append(l);
+    }
     void bobSays(const QString &text)
     {
         PrivateSession *s = bob.chats.sessionOf(kAnn);
@@ -93,6 +106,10 @@ private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void browseShowsPlainTextAndSafeLinks();
     void searchAndDelete();
+    void conversationsAreNamedAsTheContactWasThen_data();
+    void conversationsAreNamedAsTheContactWasThen();
+    void searchMarksWhatItFound_data();
+    void searchMarksWhatItFound();
     void ctrlFGoesToTheSearch();
     void privateWindowOpensItsContact();
     void settingsBoxesStoreTheirKeys();
@@ -148,7 +165,7 @@ void TestHistoryWindow::searchAndDelete()
     control<QPushButton>(w, "Searchbtn")->click();
     const QStringList found = control<QTextBrowser>(w, "HistoryText")->toPlainText().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(found.size(), 2);
-    QVERIFY2(found[0].endsWith("with 127.0.0.3] bob> lunch at noon?"), qPrintable(found[0]));
+    QVERIFY2(found[0].endsWith("with bob (127.0.0.3)] bob> lunch at noon?"), qPrintable(found[0]));
     QVERIFY(found[1].endsWith("ann> lunch is fine"));
     QCOMPARE(control<QLabel>(w, "StatusLabel")->text(), QStringLiteral("2 lines hold \u201cLUNCH\u201d."));
 
@@ -176,6 +193,109 @@ void TestHistoryWindow::searchAndDelete()
     QCOMPARE(asked.last(), QStringLiteral("Delete the whole history of every conversation?"));
     QCOMPARE(control<QTreeWidget>(w, "Conversations")->topLevelItemCount(), 0);
     QCOMPARE(control<QLabel>(w, "StatusLabel")->text(), QStringLiteral("The whole history was deleted."));
+}
+
+void TestHistoryWindow::conversationsAreNamedAsTheContactWasThen_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("thenNick"); // the contact's in its line that day ("": none)
+    QTest::addColumn<QString>("laterNick"); // in its line a day later ("": none)
+    QTest::addColumn<bool>("ours"); // the line found is ours
+    QTest::addColumn<QString>("conversation");
+    QTest::addColumn<QString>("thatDay"); // the status of the found line's day
+    // Ann's contact list knows 127.0.0.3 as "bob".
+    QTest::newRow("its line") << kBob << "R&D Team" << "" << false << "R&D Team (127.0.0.3)"
+                              << "R&D Team (127.0.0.3)";
+    QTest::newRow("its line, renamed since")
+        << kBob << "R&D Team" << "Bob B." << false << "Bob B. (127.0.0.3)"
+        << "R&D Team (127.0.0.3)";
+    QTest::newRow("our line, its name that day")
+        << kBob << "R&D Team" << "Bob B." << true << "Bob B. (127.0.0.3)"
+        << "R&D Team (127.0.0.3)";
+    QTest::newRow("never wrote, a contact")
+        << kBob << "" << "" << true << "bob (127.0.0.3)" << "bob (127.0.0.3)";
+    QTest::newRow("never wrote, unknown")
+        << "127.0.0.9" << "" << "" << true << "127.0.0.9" << "127.0.0.9";
+}
+
+void TestHistoryWindow::conversationsAreNamedAsTheContactWasThen()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, thenNick);
+    QFETCH(QString, laterNick);
+    QFETCH(bool, ours);
+    QFETCH(QString, conversation);
+    QFETCH(QString, thatDay);
+    Desk d;
+    if (!thenNick.isEmpty())
+        d.keep(address, false, thenNick, "hello", 17, 9);
+    d.keep(address, ours, ours ? "ann" : thenNick, "the marker line", 17, 10);
+    if (!laterNick.isEmpty())
+        d.keep(address, false, laterNick, "a day later", 18, 9);
+    HistoryWindow *w = d.openFromMenu();
+    QVERIFY(w);
+    auto *tree = control<QTreeWidget>(w, "Conversations");
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), conversation);
+    // The day of the marker line is the oldest, the last child.
+    QTreeWidgetItem *day = tree->topLevelItem(0)->child(tree->topLevelItem(0)->childCount() - 1);
+    tree->setCurrentItem(day);
+    QCOMPARE(control<QLabel>(w, "StatusLabel")->text(),
+             thatDay + ", " + day->text(0) + ": " + day->text(1) + " lines");
+
+    control<QLineEdit>(w, "SearchText")->setText("marker");
+    control<QPushButton>(w, "Searchbtn")->click();
+    const QString shown = control<QTextBrowser>(w, "HistoryText")->toPlainText();
+    QVERIFY2(shown.contains(", with " + thatDay + "] "), qPrintable(shown));
+    QCOMPARE(shown.count("marker"), 1);
+}
+
+void TestHistoryWindow::searchMarksWhatItFound_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("text"); // bob's
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("any case") << "lunch" << "Lunch at noon? LUNCH!" << QStringList{"Lunch", "LUNCH"};
+    QTest::newRow("whole words") << "lunch" << "lunches or lunch" << QStringList{"lunch"};
+    QTest::newRow("prefix") << "lun*" << "lunar lunch, not alunite" << QStringList{"lunar", "lunch"};
+    QTest::newRow("accents") << "cafe" << "Café au lait" << QStringList{"Café"};
+    QTest::newRow("every word") << "coffee noon" << "noon is coffee time" << QStringList{"noon", "coffee"};
+    QTest::newRow("a phrase across punctuation")
+        << "r&d" << "R and D in the R&D team" << QStringList{"R&D"};
+    QTest::newRow("markup stays text") << "bold" << "<b>bold</b>" << QStringList{"bold"};
+    // Both of bob's lines hold "bob" in their nickname; "with bob (...)" is no line's.
+    QTest::newRow("nicknames, not the conversation")
+        << "bob" << "bob here" << QStringList{"bob", "bob", "bob"};
+    QTest::newRow("after pictures") << "smile" << ":) :) smile" << QStringList{"smile"};
+    QTest::newRow("over a line break") << "two" << "one\r\ntwo" << QStringList{"two"};
+}
+
+void TestHistoryWindow::searchMarksWhatItFound()
+{
+    QFETCH(QString, words);
+    QFETCH(QString, text);
+    QFETCH(QStringList, marked);
+    Desk d;
+    d.keep(kBob, false, "bob", text, 17, 10);
+    d.keep(kBob, false, "bob", "nothing to see", 17, 11);
+    HistoryWindow *w = d.openFromMenu();
+    QVERIFY(w);
+    control<QLineEdit>(w, "SearchText")->setText(words);
+    control<QPushButton>(w, "Searchbtn")->click();
+    auto *view = control<QTextBrowser>(w, "HistoryText");
+    QStringList got;
+    int last = -1;
+    for (const QTextEdit::ExtraSelection &s : view->extraSelections()) {
+        QVERIFY(s.cursor.selectionStart() > last);
+        last = s.cursor.selectionEnd();
+        QVERIFY(s.format.background().color() != view->palette().color(QPalette::Base));
+        got << s.cursor.selectedText();
+    }
+    QCOMPARE(got, marked);
+    // A day browsed afterwards is no search result.
+    control<QTreeWidget>(w, "Conversations")->setCurrentItem(control<QTreeWidget>(w, "Conversations")->topLevelItem(0));
+    QVERIFY(view->toPlainText().contains("nothing to see"));
+    QVERIFY(view->extraSelections().isEmpty());
 }
 
 void TestHistoryWindow::ctrlFGoesToTheSearch()

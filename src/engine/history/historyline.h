@@ -35,6 +35,7 @@ struct HistoryConversation
     {
         QDate date;
         int lines = 0;
+        QString nickname; // the contact's on that day; "" when it did not write then
     };
     QVector<Day> days;
 };

@@ -73,8 +73,8 @@ QVector<HistoryConversation> HistoryReader::conversations()
             out.push_back(c);
         }
         HistoryConversation &c = out.last();
-        c.days.push_back(
-            {QDate::fromString(q.value(4).toString(), Qt::ISODate), q.value(5).toInt()});
+        c.days.push_back({QDate::fromString(q.value(4).toString(), Qt::ISODate), q.value(5).toInt(),
+                          kind == HistoryLine::Kind::Private ? q.value(6).toString() : QString()});
         // The contact's nickname on the newest day it wrote names the conversation.
         if (c.nickname.isEmpty() && kind == HistoryLine::Kind::Private)
             c.nickname = q.value(6).toString();

@@ -11,6 +11,7 @@
 #include "core/startuptrace.h"
 #include "core/timetext.h"
 #include "history/history.h"
+#include "history/historymatch.h"
 #include "peer/peer.h"
 
 #include <QAction>
@@ -29,11 +30,15 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -42,6 +47,9 @@ constexpr int kSearchLimit = 500;
 constexpr int kBusyRetryMs = 1000;
 // A day with more lines shows its last ones; the rest are a search away.
 constexpr int kMaxShownLines = 5000;
+// What a search found, as marked on paper: readable on either theme.
+const QColor kFoundBackground(255, 221, 0);
+const QColor kFoundText(Qt::black);
 enum Roles
 {
     kConversationRole = Qt::UserRole + 1,
@@ -50,17 +58,9 @@ enum Roles
 } // namespace
 
 namespace historyview {
-QString conversationName(const HistoryConversation &c)
-{
-    if (c.kind == HistoryLine::Kind::Conference)
-        return QCoreApplication::translate("HistoryWindow", "Conference #%1 at %2")
-            .arg(QString::number(c.conference), c.host);
-    return c.nickname.isEmpty() ? c.address
-                                : c.nickname + QLatin1String(" (") + c.address + QLatin1Char(')');
-}
-
-void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWhere,
-            const QColor &ownColor)
+void render(QTextBrowser *view, const QVector<HistoryLine> &lines,
+            const std::function<QString(const HistoryLine &)> &where, const QColor &ownColor,
+            const HistoryMatch *found)
 {
     // Filled away from the view: one layout when it is shown, not one per line.
     auto *doc = new QTextDocument(view);
@@ -69,6 +69,8 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
     transcript::setBackground(doc, view->palette().color(QPalette::Base));
     QTextCursor block(doc);
     block.beginEditBlock();
+    // Where each line's nickname and text stand in the document, for the marks.
+    std::vector<std::pair<int, int>> spoken;
     const qsizetype from = std::max<qsizetype>(0, lines.size() - kMaxShownLines);
     if (from > 0)
         transcript::appendText(
@@ -81,26 +83,41 @@ void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWher
     for (qsizetype i = from; i < lines.size(); ++i) {
         const HistoryLine &l = lines.at(i);
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(l.at);
-        QString where;
-        if (withWhere) {
-            where = timetext::dateAndTime(when) + QLatin1String(", ");
-            where += l.kind == HistoryLine::Kind::Conference
-                         ? QCoreApplication::translate("HistoryWindow", "Conference #%1 at %2")
-                               .arg(QString::number(l.conference), l.host)
-                         : QCoreApplication::translate("HistoryWindow", "with %1").arg(l.address);
-        } else {
-            where = timetext::timeWithSeconds(when.time());
-        }
+        const QString place = where ? timetext::dateAndTime(when) + QLatin1String(", ") + where(l)
+                                    : timetext::timeWithSeconds(when.time());
         const QColor color = l.sent ? ownColor : zovi::kReceivedBlue;
-        transcript::appendText(doc, QLatin1Char('[') + where + QLatin1String("] "), zovi::kGrey);
+        transcript::appendText(doc, QLatin1Char('[') + place + QLatin1String("] "), zovi::kGrey);
+        const int said = doc->characterCount() - 1;
         transcript::appendText(doc, l.nickname + QLatin1String("> "), color);
         transcript::appendWithEmoticons(doc, l.text, color);
+        if (found)
+            spoken.push_back({said, doc->characterCount() - 1});
         transcript::appendText(doc, kCrLf, color);
     }
     block.endEditBlock();
+    // Marked over the text rather than in it: the document keeps the colours it was
+    // given, and a search never changes what the lines themselves say.
+    QList<QTextEdit::ExtraSelection> marks;
+    if (found && !found->isEmpty()) {
+        QTextCharFormat mark;
+        mark.setBackground(kFoundBackground);
+        mark.setForeground(kFoundText);
+        for (const auto &[start, end] : spoken) {
+            QTextCursor c(doc);
+            c.setPosition(start);
+            c.setPosition(end, QTextCursor::KeepAnchor);
+            for (const auto &[at, length] : found->spans(c.selectedText())) {
+                QTextCursor m(doc);
+                m.setPosition(start + int(at));
+                m.setPosition(start + int(at + length), QTextCursor::KeepAnchor);
+                marks.push_back({m, mark});
+            }
+        }
+    }
     // The view deletes its own first document itself; the ones made here go with it.
     QPointer<QTextDocument> old = view->document();
     view->setDocument(doc);
+    view->setExtraSelections(marks);
     if (old && old->parent() == view)
         old->deleteLater();
 }
@@ -289,8 +306,8 @@ void HistoryWindow::reload()
         int total = 0;
         for (const auto &d : c.days)
             total += d.lines;
-        auto *item = new QTreeWidgetItem(
-            m_conversationTree, {historyview::conversationName(c), QString::number(total)});
+        auto *item =
+            new QTreeWidgetItem(m_conversationTree, {conversationName(c), QString::number(total)});
         item->setData(0, kConversationRole, i);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         const bool same =
@@ -330,6 +347,41 @@ const HistoryConversation *HistoryWindow::selectedConversation(QDate *day) const
     if (day)
         *day = item->data(0, kDayRole).toDate();
     return &m_conversations.at(i);
+}
+
+QString HistoryWindow::conversationName(const HistoryConversation &c) const
+{
+    if (c.kind == HistoryLine::Kind::Conference)
+        return tr("Conference #%1 at %2").arg(QString::number(c.conference), c.host);
+    return contactName(c.address, c.nickname);
+}
+
+QString HistoryWindow::contactName(const HistoryLine &line) const
+{
+    QString kept = line.sent ? QString() : line.nickname;
+    // A line of ours names the contact as its own lines of that day did.
+    if (kept.isEmpty()) {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(line.at).date();
+        for (const HistoryConversation &c : m_conversations) {
+            if (c.kind != HistoryLine::Kind::Private || c.address != line.address)
+                continue;
+            kept = c.nickname;
+            for (const auto &d : c.days)
+                if (d.date == day && !d.nickname.isEmpty())
+                    kept = d.nickname;
+            break;
+        }
+    }
+    return contactName(line.address, kept);
+}
+
+QString HistoryWindow::contactName(const QString &address, const QString &kept) const
+{
+    QString nick = kept;
+    if (nick.isEmpty())
+        if (const Contact *known = m_peer.contacts().find(address))
+            nick = known->nickname;
+    return nick.isEmpty() ? address : nick + QLatin1String(" (") + address + QLatin1Char(')');
 }
 
 bool HistoryWindow::busyRetry(HistoryStore *st)
@@ -382,16 +434,19 @@ void HistoryWindow::showPage(HistoryStore::PageWay way)
     if (!day.isValid() && !c->days.isEmpty())
         day = c->days.first().date;
     int dayLines = 0;
+    QString dayNick;
     for (const auto &d : c->days)
-        if (d.date == day)
+        if (d.date == day) {
             dayLines = d.lines;
+            dayNick = d.nickname;
+        }
     QVector<HistoryLine> lines = st->page(*c, day, way, edge);
     if (busyRetry(st))
         return;
     // Past the end of the day: its last page.
     if (way != Way::Last && lines.isEmpty())
         lines = st->page(*c, day);
-    historyview::render(m_lines, lines, false, palette().color(QPalette::WindowText));
+    historyview::render(m_lines, lines, {}, palette().color(QPalette::WindowText));
     m_lines->moveCursor(way == Way::After ? QTextCursor::Start : QTextCursor::End);
     if (!lines.isEmpty()) {
         m_pageFirst = lines.first();
@@ -401,8 +456,11 @@ void HistoryWindow::showPage(HistoryStore::PageWay way)
         m_earlier->setEnabled(!st->page(*c, day, Way::Before, m_pageFirst, 1).isEmpty());
         m_later->setEnabled(!st->page(*c, day, Way::After, m_pageLast, 1).isEmpty());
     }
-    const QString where = historyview::conversationName(*c) + QLatin1String(", ") +
-                          QLocale().toString(day, QLocale::LongFormat);
+    // The day is named with the contact as it was then.
+    const QString name = c->kind == HistoryLine::Kind::Private && !dayNick.isEmpty()
+                             ? contactName(c->address, dayNick)
+                             : conversationName(*c);
+    const QString where = name + QLatin1String(", ") + QLocale().toString(day, QLocale::LongFormat);
     if (lines.size() < dayLines)
         say(tr("%1: %2 of %3 lines")
                 .arg(where, QString::number(lines.size()), QString::number(dayLines)));
@@ -421,7 +479,7 @@ void HistoryWindow::showContact(const QString &address)
             return;
         }
     }
-    say(tr("Nothing is kept of the conversation with %1.").arg(address));
+    say(tr("Nothing is kept of the conversation with %1.").arg(contactName(address, {})));
 }
 
 void HistoryWindow::search()
@@ -449,7 +507,15 @@ void HistoryWindow::search()
     ordered.reserve(found.size());
     for (qsizetype i = found.size() - 1; i >= 0; --i)
         ordered.push_back(found.at(i));
-    historyview::render(m_lines, ordered, true, palette().color(QPalette::WindowText));
+    const HistoryMatch match(words);
+    historyview::render(
+        m_lines, ordered,
+        [this](const HistoryLine &l) {
+            return l.kind == HistoryLine::Kind::Conference
+                       ? tr("Conference #%1 at %2").arg(QString::number(l.conference), l.host)
+                       : tr("with %1").arg(contactName(l));
+        },
+        palette().color(QPalette::WindowText), &match);
     m_lines->moveCursor(QTextCursor::End);
     if (found.isEmpty())
         say(tr("No line holds \u201c%1\u201d.").arg(words.trimmed()));
@@ -468,7 +534,7 @@ void HistoryWindow::deleteContact()
     const HistoryConversation *c = selectedConversation();
     if (!c || c->kind != HistoryLine::Kind::Private)
         return;
-    const QString name = historyview::conversationName(*c);
+    const QString name = conversationName(*c);
     const QString address = c->address;
     if (confirm && !confirm(tr("Delete every private line with %1?").arg(name)))
         return;

@@ -23,13 +23,15 @@ class QTreeWidgetItem;
 class QUrl;
 class UrlOpener;
 
+class HistoryMatch;
+
 namespace historyview {
-// Lines as a transcript shows them: plain text with emoticons and safe links. withWhere
-// puts the date and the conversation before each line, as search results need.
-void render(QTextBrowser *view, const QVector<HistoryLine> &lines, bool withWhere,
-            const QColor &ownColor);
-// "NICK (ADDRESS)" for a contact, "Conference #N at HOST" for a conference.
-QString conversationName(const HistoryConversation &c);
+// Lines as a transcript shows them: plain text with emoticons and safe links. where, when
+// set, names the date and the conversation before each line, as search results need;
+// found marks what a search matched in the nicknames and texts.
+void render(QTextBrowser *view, const QVector<HistoryLine> &lines,
+            const std::function<QString(const HistoryLine &)> &where, const QColor &ownColor,
+            const HistoryMatch *found = nullptr);
 } // namespace historyview
 
 // frmHistory: the conversations by contact and by day, the search over all of them and
@@ -65,6 +67,12 @@ private:
     void onSelectionChanged();
     void onAnchorClicked(const QUrl &url);
     const HistoryConversation *selectedConversation(QDate *day = nullptr) const;
+    // "NICK (ADDRESS)" for a contact, "Conference #N at HOST" for a conference. The
+    // nickname is the one kept with the lines, else the contact's current one.
+    QString conversationName(const HistoryConversation &c) const;
+    // The contact's name in a private line: its own nickname then, else as on that day.
+    QString contactName(const HistoryLine &line) const;
+    QString contactName(const QString &address, const QString &kept) const;
     void say(const QString &text);
     // Reads a page of the selected day: its last, or the one before or after the shown.
     void showPage(HistoryStore::PageWay way);
