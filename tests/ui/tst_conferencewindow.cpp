@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -146,6 +147,10 @@ private Q_SLOTS:
     void linesAvatarsAndParticipants();
     void closeQuestions();
     void layoutRules();
+    void emoticonPickerFloatsOverTheTranscript_data();
+    void emoticonPickerFloatsOverTheTranscript();
+    void avatarNamesAreCutAtTheirEnd();
+    void kickOnlyWhileAKickableOneIsChosen();
     void invitationsWindow();
     void anInvitationCostsOneRow();
     void aListFillsTheParticipantsOnce();
@@ -333,6 +338,104 @@ void TestConferenceWindow::layoutRules()
     g->toggleAvatars();
     QVERIFY(!avatarPicture(g, 0)->isHidden());
     QVERIFY(avatarPicture(g, 4)->isHidden());
+}
+
+void TestConferenceWindow::emoticonPickerFloatsOverTheTranscript_data()
+{
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<bool>("avatars");
+    QTest::addColumn<QSize>("twipSize");
+    QTest::newRow("as made") << true << true << QSize(11000, 6000);
+    QTest::newRow("smallest") << true << true << QSize(10000, 4600);
+    QTest::newRow("without list") << false << true << QSize(10000, 4600);
+    QTest::newRow("only transcript") << false << false << QSize(10000, 4600);
+    QTest::newRow("large") << true << true << QSize(18000, 12000);
+}
+
+void TestConferenceWindow::emoticonPickerFloatsOverTheTranscript()
+{
+    QFETCH(bool, list);
+    QFETCH(bool, avatars);
+    QFETCH(QSize, twipSize);
+    Room r;
+    r.joinAll();
+    ConferenceWindow *h = r.hostWindow();
+    h->show();
+    if (!list)
+        h->toggleParticipants();
+    if (!avatars)
+        h->toggleAvatars();
+    h->resize(twips::toPixelsX(h, twipSize.width()), twips::toPixelsY(h, twipSize.height()));
+    QTRY_COMPARE(h->width(), twips::toPixelsX(h, twipSize.width()));
+    h->toggleEmoticons();
+    auto *picker = control<QListWidget>(*h, "ListViewEmot");
+    QVERIFY(picker->isVisible());
+    const QRect at = picker->geometry();
+    QVERIFY2(control<QTextBrowser>(*h, "outtext")->geometry().contains(at),
+             qPrintable(QString("picker at %1,%2").arg(at.x()).arg(at.y())));
+    for (const char *name : {"intext", "sendbtn", "Emoticbtn", "partecipanti", "kickuserbtn"}) {
+        auto *w = control<QWidget>(*h, name);
+        QVERIFY2(w->isHidden() || !w->geometry().intersects(at), name);
+    }
+    // Every face whole: none cut by the transcript's edges.
+    for (int i = 0; i < picker->count(); ++i)
+        QVERIFY(picker->viewport()->rect().contains(picker->visualItemRect(picker->item(i))));
+    h->toggleEmoticons();
+    QVERIFY(picker->isHidden());
+}
+
+void TestConferenceWindow::avatarNamesAreCutAtTheirEnd()
+{
+    Room r;
+    r.joinAll();
+    ConferenceWindow *h = r.hostWindow();
+    h->show();
+    // Markup in a nickname is a peer's text like any other.
+    const QString longName = "Bob <b>the</b> builder of bridges & roads";
+    r.host.peer.ownNickname = longName;
+    entry(h)->setText("hello");
+    h->send();
+    r.settle();
+    r.g1.conferences.conference(1)->send("hi");
+    r.settle();
+    QLabel *cut = avatarName(h, 1);
+    QLabel *whole = avatarName(h, 0);
+    QCOMPARE(whole->text(), QString("gia"));
+    QVERIFY(whole->toolTip().isEmpty());
+    QVERIFY2(cut->text().endsWith(QChar(0x2026)), qPrintable(cut->text()));
+    QVERIFY(longName.startsWith(cut->text().chopped(1)));
+    QVERIFY(cut->fontMetrics().horizontalAdvance(cut->text()) <= cut->contentsRect().width());
+    QTextDocument tip;
+    tip.setHtml(cut->toolTip());
+    QCOMPARE(tip.toPlainText(), longName);
+}
+
+void TestConferenceWindow::kickOnlyWhileAKickableOneIsChosen()
+{
+    Room r;
+    r.joinAll();
+    ConferenceWindow *h = r.hostWindow();
+    h->show();
+    QVERIFY(windowstate::activate(h));
+    QTreeWidget *list = participants(h);
+    QPushButton *kick = button(h, "kickuserbtn");
+    // Nobody chosen at the start, the own entry neither: nothing to kick.
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!kick->isEnabled());
+    // Chosen by the keyboard as by the mouse.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->selectedItems().size(), 1);
+    QVERIFY(kick->isEnabled());
+    QTest::keyClick(list, Qt::Key_Home);
+    QVERIFY(!kick->isEnabled()); // the own entry
+    list->setCurrentItem(list->topLevelItem(1));
+    QVERIFY(kick->isEnabled());
+    QTest::mouseClick(kick, Qt::LeftButton);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!kick->isEnabled());
 }
 
 void TestConferenceWindow::invitationsWindow()

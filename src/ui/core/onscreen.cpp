@@ -1,6 +1,7 @@
 #include "core/onscreen.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <optional>
 #include <QGuiApplication>
 #include <QPointer>
@@ -113,6 +114,15 @@ QRect fitted(const QRect &r, const QRect &area)
     if (to.top() < area.top())
         to.moveTop(area.top());
     return to;
+}
+
+QPoint floatingPanel(const QRect &button, const QSize &panel, const QRect &area)
+{
+    // Wider than area, it keeps area's left edge: the faces are read from the left.
+    const int x = std::max(area.left(), std::min(button.left(), area.right() + 1 - panel.width()));
+    const bool below = button.center().y() > area.center().y();
+    const int y = below ? std::max(area.top(), area.bottom() + 1 - panel.height()) : area.top();
+    return {x, y};
 }
 
 namespace {

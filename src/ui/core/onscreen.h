@@ -22,4 +22,8 @@ void keepWhenShown(QWidget *w);
 QPoint framePosition(const QWidget *w);
 // Remembers the extents of w's frame, when they are known now.
 void noteFrame(QWidget *w);
+// Where a panel that a button opens floats over area (all in the parent's coordinates): at
+// the edge of area nearest the button, from the button's left as far as area allows, so
+// that it covers neither the button's row nor what lies beside area.
+QPoint floatingPanel(const QRect &button, const QSize &panel, const QRect &area);
 } // namespace onscreen
