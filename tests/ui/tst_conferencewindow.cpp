@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -152,6 +154,8 @@ private Q_SLOTS:
     void avatarNamesAreCutAtTheirEnd();
     void kickOnlyWhileAKickableOneIsChosen();
     void invitationsWindow();
+    void invitationColumnsFitTheirTexts_data();
+    void invitationColumnsFitTheirTexts();
     void anInvitationCostsOneRow();
     void aListFillsTheParticipantsOnce();
     void menusOfTheMainWindow();
@@ -489,6 +493,56 @@ void TestConferenceWindow::invitationsWindow()
     QVERIFY(r.g1.peer.storeOnShutdown(MainGeometry()));
     QCOMPARE(r.g1.store.get("Settings", "AutorefuseConf"), QString("1"));
     QCOMPARE(r.g1.store.get("Settings", "AutorefuseConfMins"), QString("3"));
+}
+
+void TestConferenceWindow::invitationColumnsFitTheirTexts_data()
+{
+    QTest::addColumn<QString>("firstHost");
+    QTest::addColumn<QString>("laterHost");
+    QTest::newRow("short, then long") << "hal" << "Bob the builder of bridges";
+    QTest::newRow("long, then short") << "Bob the builder of bridges" << "hal";
+}
+
+void TestConferenceWindow::invitationColumnsFitTheirTexts()
+{
+    QFETCH(QString, firstHost);
+    QFETCH(QString, laterHost);
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    NetPeer me{net, kG1, "gia"};
+    me.storeContact(kHost, "ws", firstHost);
+    me.storeContact(kG2, "ws", laterHost);
+    me.load(false);
+    ConferenceWindows windows(me.peer, me.conferences);
+    me.peer.handleDatagram(kHost, "?CONF INVITE #1");
+    InvitationsWindow *w = windows.existingInvitationsWindow();
+    QVERIFY(w && w->isVisible());
+    QTreeWidget *list = control<QTreeWidget>(*w, "ListView1");
+    const int last = list->columnCount() - 1;
+    // Each column as wide as its widest text at least (or its header's).
+    auto cutColumn = [list, last] {
+        for (int c = 0; c <= last; ++c) {
+            int need = list->header()->sectionSizeHint(c);
+            for (int row = 0; row < list->topLevelItemCount(); ++row)
+                need = std::max(need, list->sizeHintForIndex(list->model()->index(row, c)).width());
+            if (list->columnWidth(c) < need)
+                return QString("column %1: %2 < %3").arg(c).arg(list->columnWidth(c)).arg(need);
+        }
+        return QString();
+    };
+    QCOMPARE(cutColumn(), QString());
+    // At first show the window is as wide as its columns: the last ends inside the view.
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(w->width() >= 720);
+    QVERIFY(w->frameGeometry().width() <= w->screen()->availableGeometry().width());
+    // A later invitation with a longer text widens its column.
+    me.peer.handleDatagram(kG2, "?CONF INVITE #1");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(cutColumn(), QString());
+    // Once the user sizes a column, it stays as the user left it.
+    list->header()->resizeSection(0, 120);
+    me.peer.handleDatagram(kHost, "?CONF INVITE #2");
+    QCOMPARE(list->columnWidth(0), 120);
 }
 
 // What the view's model went through: inserted and removed rows, one entry per signal.
