@@ -125,6 +125,35 @@ QPoint floatingPanel(const QRect &button, const QSize &panel, const QRect &area)
     return {x, y};
 }
 
+QPoint beside(const QRect &anchor, const QSize &size, const QRect &area)
+{
+    const int rightRoom = area.right() - anchor.right();
+    const int leftRoom = anchor.left() - area.left();
+    int x;
+    if (rightRoom >= size.width())
+        x = anchor.right() + 1;
+    else if (leftRoom >= size.width())
+        x = anchor.left() - size.width();
+    else if (rightRoom >= leftRoom)
+        x = area.right() + 1 - size.width();
+    else
+        x = area.left();
+    const QRect to = fitted(QRect(QPoint(x, anchor.top()), size), area);
+    return to.topLeft();
+}
+
+void placeBeside(QWidget *w, const QWidget *anchor)
+{
+    if (!positionsApply() || !anchor || !anchor->isVisible() || anchor->isMinimized())
+        return;
+    const QRect frame(framePosition(anchor), anchor->frameGeometry().size());
+    // Not framed yet: its frame will be as thick as the anchor's.
+    const QSize size = w->size().expandedTo(w->minimumSizeHint()) +
+                       (anchor->frameGeometry().size() - anchor->size());
+    const QRect area = screenOf(frame)->availableGeometry();
+    w->move(beside(frame, size, area));
+}
+
 namespace {
 const char *const kFrameOffset = "zoviFrameOffset";
 }
