@@ -50,7 +50,7 @@ NotifyWindow::NotifyWindow(Peer &peer, QWidget *parent)
     const int margin = frameWidth() + 5;
     all->setContentsMargins(margin, margin, margin, margin);
     all->addWidget(m_frame);
-    // The border and margins come on top of the size the lines had before.
+    // Border and margins around the 3300 x 1800 twips that caption and lines take.
     resize(twips::toPixelsX(this, 3300) + 2 * margin, twips::toPixelsY(this, 1800) + 2 * margin);
 
     m_riseTimer = new QTimer(this);
