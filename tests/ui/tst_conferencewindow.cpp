@@ -16,14 +16,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -146,7 +149,13 @@ private Q_SLOTS:
     void linesAvatarsAndParticipants();
     void closeQuestions();
     void layoutRules();
+    void emoticonPickerFloatsOverTheTranscript_data();
+    void emoticonPickerFloatsOverTheTranscript();
+    void avatarNamesAreCutAtTheirEnd();
+    void kickOnlyWhileAKickableOneIsChosen();
     void invitationsWindow();
+    void invitationColumnsFitTheirTexts_data();
+    void invitationColumnsFitTheirTexts();
     void anInvitationCostsOneRow();
     void aListFillsTheParticipantsOnce();
     void menusOfTheMainWindow();
@@ -335,6 +344,104 @@ void TestConferenceWindow::layoutRules()
     QVERIFY(avatarPicture(g, 4)->isHidden());
 }
 
+void TestConferenceWindow::emoticonPickerFloatsOverTheTranscript_data()
+{
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<bool>("avatars");
+    QTest::addColumn<QSize>("twipSize");
+    QTest::newRow("as made") << true << true << QSize(11000, 6000);
+    QTest::newRow("smallest") << true << true << QSize(10000, 4600);
+    QTest::newRow("without list") << false << true << QSize(10000, 4600);
+    QTest::newRow("only transcript") << false << false << QSize(10000, 4600);
+    QTest::newRow("large") << true << true << QSize(18000, 12000);
+}
+
+void TestConferenceWindow::emoticonPickerFloatsOverTheTranscript()
+{
+    QFETCH(bool, list);
+    QFETCH(bool, avatars);
+    QFETCH(QSize, twipSize);
+    Room r;
+    r.joinAll();
+    ConferenceWindow *h = r.hostWindow();
+    h->show();
+    if (!list)
+        h->toggleParticipants();
+    if (!avatars)
+        h->toggleAvatars();
+    h->resize(twips::toPixelsX(h, twipSize.width()), twips::toPixelsY(h, twipSize.height()));
+    QTRY_COMPARE(h->width(), twips::toPixelsX(h, twipSize.width()));
+    h->toggleEmoticons();
+    auto *picker = control<QListWidget>(*h, "ListViewEmot");
+    QVERIFY(picker->isVisible());
+    const QRect at = picker->geometry();
+    QVERIFY2(control<QTextBrowser>(*h, "outtext")->geometry().contains(at),
+             qPrintable(QString("picker at %1,%2").arg(at.x()).arg(at.y())));
+    for (const char *name : {"intext", "sendbtn", "Emoticbtn", "partecipanti", "kickuserbtn"}) {
+        auto *w = control<QWidget>(*h, name);
+        QVERIFY2(w->isHidden() || !w->geometry().intersects(at), name);
+    }
+    // Every face whole: none cut by the transcript's edges.
+    for (int i = 0; i < picker->count(); ++i)
+        QVERIFY(picker->viewport()->rect().contains(picker->visualItemRect(picker->item(i))));
+    h->toggleEmoticons();
+    QVERIFY(picker->isHidden());
+}
+
+void TestConferenceWindow::avatarNamesAreCutAtTheirEnd()
+{
+    Room r;
+    r.joinAll();
+    ConferenceWindow *h = r.hostWindow();
+    h->show();
+    // Markup in a nickname is a peer's text like any other.
+    const QString longName = "Bob <b>the</b> builder of bridges & roads";
+    r.host.peer.ownNickname = longName;
+    entry(h)->setText("hello");
+    h->send();
+    r.settle();
+    r.g1.conferences.conference(1)->send("hi");
+    r.settle();
+    QLabel *cut = avatarName(h, 1);
+    QLabel *whole = avatarName(h, 0);
+    QCOMPARE(whole->text(), QString("gia"));
+    QVERIFY(whole->toolTip().isEmpty());
+    QVERIFY2(cut->text().endsWith(QChar(0x2026)), qPrintable(cut->text()));
+    QVERIFY(longName.startsWith(cut->text().chopped(1)));
+    QVERIFY(cut->fontMetrics().horizontalAdvance(cut->text()) <= cut->contentsRect().width());
+    QTextDocument tip;
+    tip.setHtml(cut->toolTip());
+    QCOMPARE(tip.toPlainText(), longName);
+}
+
+void TestConferenceWindow::kickOnlyWhileAKickableOneIsChosen()
+{
+    Room r;
+    r.joinAll();
+    ConferenceWindow *h = r.hostWindow();
+    h->show();
+    QVERIFY(windowstate::activate(h));
+    QTreeWidget *list = participants(h);
+    QPushButton *kick = button(h, "kickuserbtn");
+    // Nobody chosen at the start, the own entry neither: nothing to kick.
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!kick->isEnabled());
+    // Chosen by the keyboard as by the mouse.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->selectedItems().size(), 1);
+    QVERIFY(kick->isEnabled());
+    QTest::keyClick(list, Qt::Key_Home);
+    QVERIFY(!kick->isEnabled()); // the own entry
+    list->setCurrentItem(list->topLevelItem(1));
+    QVERIFY(kick->isEnabled());
+    QTest::mouseClick(kick, Qt::LeftButton);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!kick->isEnabled());
+}
+
 void TestConferenceWindow::invitationsWindow()
 {
     Room r;
@@ -386,6 +493,56 @@ void TestConferenceWindow::invitationsWindow()
     QVERIFY(r.g1.peer.storeOnShutdown(MainGeometry()));
     QCOMPARE(r.g1.store.get("Settings", "AutorefuseConf"), QString("1"));
     QCOMPARE(r.g1.store.get("Settings", "AutorefuseConfMins"), QString("3"));
+}
+
+void TestConferenceWindow::invitationColumnsFitTheirTexts_data()
+{
+    QTest::addColumn<QString>("firstHost");
+    QTest::addColumn<QString>("laterHost");
+    QTest::newRow("short, then long") << "hal" << "Bob the builder of bridges";
+    QTest::newRow("long, then short") << "Bob the builder of bridges" << "hal";
+}
+
+void TestConferenceWindow::invitationColumnsFitTheirTexts()
+{
+    QFETCH(QString, firstHost);
+    QFETCH(QString, laterHost);
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(10, 0, 0))};
+    InMemoryNetwork net{clock};
+    NetPeer me{net, kG1, "gia"};
+    me.storeContact(kHost, "ws", firstHost);
+    me.storeContact(kG2, "ws", laterHost);
+    me.load(false);
+    ConferenceWindows windows(me.peer, me.conferences);
+    me.peer.handleDatagram(kHost, "?CONF INVITE #1");
+    InvitationsWindow *w = windows.existingInvitationsWindow();
+    QVERIFY(w && w->isVisible());
+    QTreeWidget *list = control<QTreeWidget>(*w, "ListView1");
+    const int last = list->columnCount() - 1;
+    // Each column as wide as its widest text at least (or its header's).
+    auto cutColumn = [list, last] {
+        for (int c = 0; c <= last; ++c) {
+            int need = list->header()->sectionSizeHint(c);
+            for (int row = 0; row < list->topLevelItemCount(); ++row)
+                need = std::max(need, list->sizeHintForIndex(list->model()->index(row, c)).width());
+            if (list->columnWidth(c) < need)
+                return QString("column %1: %2 < %3").arg(c).arg(list->columnWidth(c)).arg(need);
+        }
+        return QString();
+    };
+    QCOMPARE(cutColumn(), QString());
+    // At first show the window is as wide as its columns: the last ends inside the view.
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(w->width() >= 720);
+    QVERIFY(w->frameGeometry().width() <= w->screen()->availableGeometry().width());
+    // A later invitation with a longer text widens its column.
+    me.peer.handleDatagram(kG2, "?CONF INVITE #1");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(cutColumn(), QString());
+    // Once the user sizes a column, it stays as the user left it.
+    list->header()->resizeSection(0, 120);
+    me.peer.handleDatagram(kHost, "?CONF INVITE #2");
+    QCOMPARE(list->columnWidth(0), 120);
 }
 
 // What the view's model went through: inserted and removed rows, one entry per signal.

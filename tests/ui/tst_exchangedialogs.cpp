@@ -1,5 +1,6 @@
 #include "contacts/mainwindow.h"
 #include "controls.h"
+#include "core/onscreen.h"
 #include "exchange/exchangedialogs.h"
 #include "memorynetwork.h"
 #include "standard/standardwindows.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -169,6 +171,8 @@ private Q_SLOTS:
     void removeTakesOnlyWhatIsStillOffline();
     void removeManyAfterOneQuestion();
     void sendContactsEndToEnd();
+    void sendContactsOpensBesideTheMainWindow_data();
+    void sendContactsOpensBesideTheMainWindow();
     void menusOpenOneDialogEach();
 };
 
@@ -666,6 +670,45 @@ void TestExchangeDialogs::sendContactsEndToEnd()
     s = d.windows.showSendContacts(kBob, nullptr);
     QTest::mouseClick(control<QPushButton>(s, "sendbtn"), Qt::LeftButton);
     QVERIFY(d.net.log().isEmpty());
+}
+
+void TestExchangeDialogs::sendContactsOpensBesideTheMainWindow_data()
+{
+    // Where the main window stands, as shares of the available area's width.
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QString>("side");
+    QTest::newRow("room on the right") << 0.0 << 0.3 << "right";
+    QTest::newRow("room only on the left") << 0.65 << 0.3 << "left";
+    QTest::newRow("no room either side") << 0.2 << 0.6 << "inside";
+}
+
+void TestExchangeDialogs::sendContactsOpensBesideTheMainWindow()
+{
+    QFETCH(double, left);
+    QFETCH(double, width);
+    QFETCH(QString, side);
+    if (!onscreen::positionsApply())
+        QSKIP("this platform places the windows itself");
+    Desk d;
+    QWidget main;
+    const QRect area = main.screen()->availableGeometry();
+    main.setGeometry(area.left() + int(area.width() * left), area.top() + 40,
+                     int(area.width() * width), area.height() / 2);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    SendContactsDialog *s = d.windows.showSendContacts(kBob, &main);
+    QVERIFY(QTest::qWaitForWindowExposed(s));
+    QTRY_VERIFY(area.contains(s->frameGeometry()));
+    const QRect own = main.frameGeometry();
+    const QRect dialog = s->frameGeometry();
+    if (side == "right")
+        QVERIFY(dialog.left() > own.right());
+    else if (side == "left")
+        QVERIFY(dialog.right() < own.left());
+    else // as far clear as it can be: at the edge of the roomier side
+        QCOMPARE(dialog.right(), area.right());
+    QCOMPARE(dialog.top(), own.top());
 }
 
 void TestExchangeDialogs::menusOpenOneDialogEach()

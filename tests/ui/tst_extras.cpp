@@ -1,6 +1,8 @@
 #include "about/aboutbox.h"
 #include "contacts/mainwindow.h"
 #include "controls.h"
+#include "core/onscreen.h"
+#include "core/twips.h"
 #include "memorynetwork.h"
 #include "notify/notifywindow.h"
 #include "standard/standardwindows.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +44,9 @@ private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void notifyRisesStaysAndSinks();
     void notifyOffAndClose();
+    void notifyKeepsClearOfThePanels_data();
+    void notifyKeepsClearOfThePanels();
+    void notifyOnTheRealScreen();
     void tipReading_data();
     void tipReading();
     void tipWindowStoresWhereItStopped();
@@ -136,6 +142,83 @@ void TestExtras::notifyOffAndClose()
         n.addEvent(QString("user%1 is online").arg(i), PresenceMark::Online);
     QCOMPARE(lines->count(), NotifyWindow::kMaxLines);
     QCOMPARE(lines->item(NotifyWindow::kMaxLines - 1)->text(), QString("user199 is online"));
+}
+
+void TestExtras::notifyKeepsClearOfThePanels_data()
+{
+    // A 1024 x 768 screen in twips, its panel somewhere.
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("no panel") << QRect(0, 0, 15360, 11520);
+    QTest::newRow("panel at the bottom") << QRect(0, 0, 15360, 11520 - 420);
+    QTest::newRow("panel at the right") << QRect(0, 0, 15360 - 900, 11520);
+    QTest::newRow("panel at the top") << QRect(0, 420, 15360, 11520 - 420);
+    QTest::newRow("bottom and right") << QRect(0, 0, 15360 - 900, 11520 - 420);
+}
+
+void TestExtras::notifyKeepsClearOfThePanels()
+{
+    QFETCH(QRect, area);
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    NotifyWindow n(me.peer);
+    n.setScreenTwips(QSize(15360, 11520));
+    n.setAreaTwips(area);
+    n.dismiss();
+    n.show();
+    const QRect areaPx(QPoint(twips::toPixelsX(&n, area.x()), twips::toPixelsY(&n, area.y())),
+                       QPoint(twips::toPixelsX(&n, area.x() + area.width()) - 1,
+                              twips::toPixelsY(&n, area.y() + area.height()) - 1));
+    const int screenBottom = twips::toPixelsY(&n, 11520);
+    n.addEvent("bob is online", PresenceMark::Online);
+    // At every step what is drawn lies inside the area, or below the screen.
+    for (int taken = 0; control<QTimer>(n, "TimerShow")->isActive() && taken < 10000; ++taken) {
+        n.riseStep();
+        const QRect drawn =
+            n.mask().isEmpty() ? n.geometry() : n.mask().boundingRect().translated(n.pos());
+        QVERIFY2(areaPx.contains(drawn) || drawn.top() >= screenBottom,
+                 qPrintable(QString("step %1 at %2,%3").arg(taken).arg(drawn.x()).arg(drawn.y())));
+    }
+    // Risen: whole, in the area's bottom right corner, its margins kept.
+    QVERIFY(n.mask().isEmpty());
+    const QRect risen(n.leftTwips(), n.topTwips(), n.sizeTwips().width(), n.sizeTwips().height());
+    QVERIFY(area.contains(risen));
+    QCOMPARE(n.leftTwips(), area.x() + area.width() - n.sizeTwips().width() - 120);
+    QVERIFY(n.topTwips() <= area.y() + area.height() - n.sizeTwips().height() - 240);
+    QVERIFY(n.topTwips() > area.y() + area.height() - n.sizeTwips().height() - 260);
+    n.sink();
+    QVERIFY(n.geometry().top() >= screenBottom);
+}
+
+void TestExtras::notifyOnTheRealScreen()
+{
+    ManualClock clock;
+    InMemoryNetwork net(clock);
+    NetPeer me(net, "127.0.0.2", "me");
+    NotifyWindow n(me.peer);
+    n.show();
+    n.addEvent("bob is online", PresenceMark::Online);
+    while (control<QTimer>(n, "TimerShow")->isActive())
+        n.riseStep();
+    if (onscreen::positionsApply())
+        QVERIFY(n.screen()->availableGeometry().contains(n.frameGeometry()));
+    // Its own border, drawn apart from what it holds: the edge is not the background.
+    const QImage shot = n.grab().toImage();
+    const QColor back = n.palette().color(QPalette::Window);
+    QVERIFY(shot.pixelColor(0, shot.height() / 2) != back);
+    QVERIFY(shot.pixelColor(shot.width() / 2, shot.height() - 1) != back);
+    // The caption keeps a margin from that border.
+    auto *frame = control<QGroupBox>(n, "Frame1");
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect caption = frame->style()
+                              ->subControlRect(QStyle::CC_GroupBox, &option,
+                                               QStyle::SC_GroupBoxLabel, frame)
+                              .translated(frame->pos());
+    QVERIFY2(caption.left() >= n.frameWidth() + 4 && caption.top() >= n.frameWidth() + 4,
+             qPrintable(QString("caption at %1,%2").arg(caption.left()).arg(caption.top())));
 }
 
 void TestExtras::tipReading_data()

@@ -980,10 +980,12 @@ void PrivateWindow::layoutControls()
     m_avatarFrame->move(twips::toPixelsX(this, avatarLeft), twips::toPixelsY(this, m_outTop + 60));
 
     // The picker floats over the top of the transcript, under its button, kept inside.
-    const int pickerPx = m_emoticonPicker->width();
-    const int pickerX = std::clamp(m_emoticons->x(), twips::toPixelsX(this, m_outLeft + 60),
-                                   std::max(0, twips::toPixelsX(this, outRight - 60) - pickerPx));
-    m_emoticonPicker->move(pickerX, twips::toPixelsY(this, m_outTop + 60));
+    const QRect pickerArea(QPoint(twips::toPixelsX(this, m_outLeft + 60),
+                                  twips::toPixelsY(this, m_outTop + 60)),
+                           QPoint(twips::toPixelsX(this, outRight - 60) - 1,
+                                  twips::toPixelsY(this, outBottom - 60) - 1));
+    m_emoticonPicker->move(onscreen::floatingPanel(m_emoticons->geometry(),
+                                                   m_emoticonPicker->size(), pickerArea));
 
     const int scaleHeight = twips::fromPixelsY(this, m_ownMood->height());
     m_theirMood->move(twips::toPixelsX(this, outRight + 60), twips::toPixelsY(this, m_outTop));

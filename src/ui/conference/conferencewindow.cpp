@@ -9,6 +9,7 @@
 #include "conference/conferences.h"
 #include "core/activation.h"
 #include "core/clock.h"
+#include "core/onscreen.h"
 #include "core/services.h"
 #include "core/timetext.h"
 #include "core/twips.h"
@@ -143,7 +144,9 @@ void ConferenceWindow::buildControls()
     m_participants->setColumnHidden(1, true);
     m_participants->setRootIsDecorated(false);
     m_participants->setIndentation(0);
-    connect(m_participants, &QTreeWidget::itemClicked, this, &ConferenceWindow::participantChosen);
+    // Keys and clicks alike: Kick follows whatever is selected.
+    connect(m_participants, &QTreeWidget::itemSelectionChanged, this,
+            &ConferenceWindow::participantChosen);
 
     button(m_refreshList, "refreshlistbtn", tr("Refresh list"));
     connect(m_refreshList, &QPushButton::clicked, this, &ConferenceWindow::refreshList);
@@ -223,9 +226,9 @@ void ConferenceWindow::fillParticipants()
 {
     if (!m_conf)
         return;
-    const QString selected = m_participants->currentItem()
-                                 ? m_participants->currentItem()->data(0, Qt::UserRole).toString()
-                                 : QString();
+    const QList<QTreeWidgetItem *> was = m_participants->selectedItems();
+    const QString selected =
+        was.size() == 1 ? was.first()->data(0, Qt::UserRole).toString() : QString();
     m_participants->clear();
     // Made apart and added at once: the view takes them in one insertion.
     QList<QTreeWidgetItem *> items;
@@ -240,8 +243,14 @@ void ConferenceWindow::fillParticipants()
         items << item;
     }
     m_participants->addTopLevelItems(items);
-    if (current)
+    // Only the user's choice stays chosen: the view would pick the first row by itself.
+    if (current) {
         m_participants->setCurrentItem(current);
+    } else {
+        m_participants->setCurrentItem(nullptr);
+        m_participants->clearSelection();
+    }
+    participantChosen();
 }
 
 void ConferenceWindow::showAvatars()
@@ -257,7 +266,23 @@ void ConferenceWindow::showAvatars()
             m_avatarPictures[i]->setPixmap(m_noAvatar->pixmap());
         else
             m_avatarPictures[i]->setPixmap(QPixmap::fromImage(s.picture));
-        m_avatarNames[i]->setText(s.label);
+        m_avatarLabels[i] = s.label;
+    }
+    // Cut at the end, with an ellipsis: centred, a long name would lose both edges.
+    showAvatarNames();
+}
+
+void ConferenceWindow::showAvatarNames()
+{
+    for (int i = 0; i < 5; ++i) {
+        QLabel *name = m_avatarNames[i];
+        const QString &full = m_avatarLabels[i];
+        const QString shown =
+            name->fontMetrics().elidedText(full, Qt::ElideRight, name->contentsRect().width());
+        name->setText(shown);
+        // A peer's text: shown as written, never read as markup.
+        name->setToolTip(shown == full ? QString()
+                                       : Qt::convertFromPlainText(full, Qt::WhiteSpaceNoWrap));
     }
 }
 
@@ -267,6 +292,7 @@ void ConferenceWindow::onTerminated(bool terminated)
     m_entry->setEnabled(!terminated);
     if (terminated)
         m_refreshList->setEnabled(false);
+    participantChosen();
 }
 
 void ConferenceWindow::send()
@@ -315,15 +341,18 @@ void ConferenceWindow::insertEmoticon(QListWidgetItem *item)
 
 void ConferenceWindow::participantChosen()
 {
-    if (m_kick->isHidden() || !m_participants->currentItem())
-        return;
-    m_kick->setEnabled(m_participants->currentItem()->text(1) != QLatin1String("!"));
+    const QList<QTreeWidgetItem *> chosen = m_participants->selectedItems();
+    m_kick->setEnabled(m_conf && m_conf->hostedHere() && !m_conf->terminated() &&
+                       chosen.size() == 1 && chosen.first()->text(1) != QLatin1String("!"));
 }
 
 void ConferenceWindow::kickSelected()
 {
-    if (m_conf && m_participants->currentItem())
-        m_conf->kick(m_participants->currentItem()->data(0, Qt::UserRole).toString());
+    if (!m_kick->isEnabled())
+        return;
+    const QList<QTreeWidgetItem *> chosen = m_participants->selectedItems();
+    if (m_conf && chosen.size() == 1)
+        m_conf->kick(chosen.first()->data(0, Qt::UserRole).toString());
 }
 
 void ConferenceWindow::refreshList()
@@ -417,7 +446,12 @@ void ConferenceWindow::layoutControls()
         place(b, bx, buttonsTop, w, kRow);
         bx += w + kMargin;
     }
-    m_emoticonPicker->move(m_emoticons->x(), m_emoticons->y() - m_emoticonPicker->height() - 2);
+    // Over the transcript's foot, clear of the entry, Send and the list.
+    const QRect transcript = m_transcript->geometry();
+    const int inset = twips::toPixelsX(this, kMargin);
+    m_emoticonPicker->move(onscreen::floatingPanel(
+        m_emoticons->geometry(), m_emoticonPicker->size(),
+        transcript.adjusted(inset, inset, -inset, -inset)));
     m_emoticonPicker->raise();
     place(m_statusBar, 0, statusTop, W, kStatusHeight);
 
@@ -434,6 +468,7 @@ void ConferenceWindow::layoutControls()
                                       twips::toPixelsX(this, kAvatarsWidth),
                                       twips::toPixelsY(this, 220));
     }
+    showAvatarNames();
     m_transcript->scrollToEnd();
     if (m_entry->isEnabled() && isActiveWindow())
         m_entry->setFocus();

@@ -77,6 +77,7 @@ private:
     void layoutControls();
     void fillParticipants();
     void showAvatars();
+    void showAvatarNames();
     void onTerminated(bool terminated);
     void onTranscriptChanged();
     void onAnchorClicked(const QUrl &url);
@@ -111,6 +112,7 @@ private:
     // The avatar column, slot 0 lowest: each picture with its nickname.
     QLabel *m_avatarPictures[5] = {};
     QLabel *m_avatarNames[5] = {};
+    QString m_avatarLabels[5]; // whole, as the labels may show them cut
     QLabel *m_noAvatar = nullptr;
     QPushButton *m_avatarsToggle = nullptr;
     QStatusBar *m_statusBar = nullptr;

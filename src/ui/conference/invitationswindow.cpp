@@ -2,6 +2,7 @@
 
 #include "conference/conferencewindow.h"
 #include "conference/invitations.h"
+#include "core/onscreen.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,8 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     : QWidget(parent, Qt::Window), m_inv(invitations)
@@ -23,9 +28,11 @@ InvitationsWindow::InvitationsWindow(Invitations &invitations, QWidget *parent)
     m_list->setHeaderLabels({tr("Invitations"), tr("Arrival"), tr("Status"), tr("Room#")});
     m_list->setRootIsDecorated(false);
     m_list->setIndentation(0);
-    m_list->header()->resizeSection(0, 330);
-    m_list->header()->resizeSection(1, 140);
-    m_list->header()->resizeSection(2, 100);
+    m_list->header()->setStretchLastSection(true);
+    connect(m_list->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (!m_fitting && section < m_list->columnCount() - 1)
+            m_sizedByUser = true;
+    });
     connect(m_list, &QTreeWidget::itemClicked, this, &InvitationsWindow::rowChosen);
 
     auto button = [this](QPushButton *&b, const char *name, const QString &caption) {
@@ -118,8 +125,14 @@ void InvitationsWindow::showEntry(QTreeWidgetItem *item, const Invitation &inv) 
 
 void InvitationsWindow::onInserted(int row)
 {
-    if (row >= 0 && row < int(m_inv.entries().size()))
+    if (row >= 0 && row < int(m_inv.entries().size())) {
         m_list->insertTopLevelItem(row, makeItem(m_inv.entries()[size_t(row)]));
+        // The window shows for an invitation before its row comes.
+        if (!m_fitted && isVisible())
+            fitToContents();
+        else
+            widenColumns(row);
+    }
 }
 
 void InvitationsWindow::onRemoved(int row)
@@ -180,6 +193,62 @@ void InvitationsWindow::rowChosen()
                       m_inv.entries()[size_t(row)].open();
     m_agree->setEnabled(open);
     m_refuse->setEnabled(open);
+}
+
+void InvitationsWindow::widenColumns(int row)
+{
+    if (!m_fitted || m_sizedByUser)
+        return;
+    m_fitting = true;
+    for (int c = 0; c < m_list->columnCount() - 1; ++c) {
+        const int wanted = m_list->sizeHintForIndex(m_list->model()->index(row, c)).width();
+        if (wanted > m_list->columnWidth(c))
+            m_list->setColumnWidth(c, wanted);
+    }
+    m_fitting = false;
+}
+
+void InvitationsWindow::fitToContents()
+{
+    if (m_list->topLevelItemCount() == 0)
+        return; // the headers alone say little: fitted to the first rows when they come
+    m_fitted = true;
+    m_fitting = true;
+    int columns = 0;
+    for (int c = 0; c < m_list->columnCount(); ++c) {
+        // Measured row by row: the view's own measure skips rows it has not laid out yet.
+        int column = m_list->header()->sectionSizeHint(c);
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+            column = std::max(column,
+                              m_list->sizeHintForIndex(m_list->model()->index(row, c)).width());
+        m_list->setColumnWidth(c, column);
+        columns += column;
+    }
+    m_fitting = false;
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = columns + 2 * m_list->frameWidth() +
+                       m_list->verticalScrollBar()->sizeHint().width() + margins.left() +
+                       margins.right();
+    // Within the screen, the frame included: a long nickname may still be cut there.
+    const QScreen *screen = onscreen::screenOf(frameGeometry());
+    const int room = screen ? screen->availableGeometry().width() -
+                                  (frameGeometry().width() - width())
+                            : wanted;
+    const int to = std::clamp(wanted, std::min(width(), room), room);
+    const QRect frame(onscreen::framePosition(this),
+                      frameGeometry().size() + QSize(to - width(), 0));
+    resize(to, height());
+    // Grown while up: it stays on the screen.
+    if (isVisible() && onscreen::positionsApply() && screen &&
+        !screen->availableGeometry().contains(frame))
+        move(onscreen::fitted(frame, screen->availableGeometry()).topLeft());
+}
+
+void InvitationsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_fitted)
+        fitToContents();
 }
 
 void InvitationsWindow::unload()

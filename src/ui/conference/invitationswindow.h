@@ -28,6 +28,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fill();
@@ -37,10 +38,17 @@ private:
     QTreeWidgetItem *makeItem(const Invitation &inv) const;
     void showEntry(QTreeWidgetItem *item, const Invitation &inv) const;
     void rowChosen();
+    // The columns as wide as their texts, the window as wide as the columns.
+    void fitToContents();
+    // A later, longer row widens its columns, until the user sizes one by hand.
+    void widenColumns(int row);
 
     Invitations &m_inv;
     confview::Icons m_icons;
     bool m_unloading = false;
+    bool m_fitted = false;
+    bool m_fitting = false;
+    bool m_sizedByUser = false;
 
     QTreeWidget *m_list = nullptr;
     QPushButton *m_agree = nullptr;

@@ -1,6 +1,7 @@
 #include "core/onscreen.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <optional>
 #include <QGuiApplication>
 #include <QPointer>
@@ -113,6 +114,44 @@ QRect fitted(const QRect &r, const QRect &area)
     if (to.top() < area.top())
         to.moveTop(area.top());
     return to;
+}
+
+QPoint floatingPanel(const QRect &button, const QSize &panel, const QRect &area)
+{
+    // Wider than area, it keeps area's left edge: the faces are read from the left.
+    const int x = std::max(area.left(), std::min(button.left(), area.right() + 1 - panel.width()));
+    const bool below = button.center().y() > area.center().y();
+    const int y = below ? std::max(area.top(), area.bottom() + 1 - panel.height()) : area.top();
+    return {x, y};
+}
+
+QPoint beside(const QRect &anchor, const QSize &size, const QRect &area)
+{
+    const int rightRoom = area.right() - anchor.right();
+    const int leftRoom = anchor.left() - area.left();
+    int x;
+    if (rightRoom >= size.width())
+        x = anchor.right() + 1;
+    else if (leftRoom >= size.width())
+        x = anchor.left() - size.width();
+    else if (rightRoom >= leftRoom)
+        x = area.right() + 1 - size.width();
+    else
+        x = area.left();
+    const QRect to = fitted(QRect(QPoint(x, anchor.top()), size), area);
+    return to.topLeft();
+}
+
+void placeBeside(QWidget *w, const QWidget *anchor)
+{
+    if (!positionsApply() || !anchor || !anchor->isVisible() || anchor->isMinimized())
+        return;
+    const QRect frame(framePosition(anchor), anchor->frameGeometry().size());
+    // Not framed yet: its frame will be as thick as the anchor's.
+    const QSize size = w->size().expandedTo(w->minimumSizeHint()) +
+                       (anchor->frameGeometry().size() - anchor->size());
+    const QRect area = screenOf(frame)->availableGeometry();
+    w->move(beside(frame, size, area));
 }
 
 namespace {

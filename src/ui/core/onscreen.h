@@ -22,4 +22,14 @@ void keepWhenShown(QWidget *w);
 QPoint framePosition(const QWidget *w);
 // Remembers the extents of w's frame, when they are known now.
 void noteFrame(QWidget *w);
+// Where a panel that a button opens floats over area (all in the parent's coordinates): at
+// the edge of area nearest the button, from the button's left as far as area allows, so
+// that it covers neither the button's row nor what lies beside area.
+QPoint floatingPanel(const QRect &button, const QSize &panel, const QRect &area);
+// Where a frame of size stands beside the frame anchor inside area: to its right where
+// there is room, else to its left, else on the roomier side as far clear as area allows;
+// level with anchor's top as far as area allows.
+QPoint beside(const QRect &anchor, const QSize &size, const QRect &area);
+// Places the top-level w (not shown yet) beside the window anchor, never over it.
+void placeBeside(QWidget *w, const QWidget *anchor);
 } // namespace onscreen

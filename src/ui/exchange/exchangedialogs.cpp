@@ -2,6 +2,7 @@
 
 #include "contacts/mainwindow.h"
 #include "core/limits.h"
+#include "core/onscreen.h"
 #include "exchange/contactexchange.h"
 #include "peer/peer.h"
 
@@ -527,6 +528,9 @@ SendContactsDialog *ExchangeWindows::showSendContacts(const QString &ip, QWidget
     if (m_send)
         m_send->close();
     m_send = new SendContactsDialog(m_peer, m_exchange, ip, parent);
+    // The main window's list stays in sight while the user picks.
+    if (parent)
+        onscreen::placeBeside(m_send, parent->window());
     bringForward(m_send);
     return m_send;
 }

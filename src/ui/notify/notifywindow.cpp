@@ -13,12 +13,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 NotifyWindow::NotifyWindow(Peer &peer, QWidget *parent)
     // Outside the window manager's care: it would pull a window below the screen back into
     // view, and it must never take the focus.
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+    : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_peer(peer)
 {
+    // No window manager draws its border: it draws its own, and keeps its caption off it.
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+    setAutoFillBackground(true);
     setObjectName(QStringLiteral("frmNotify"));
     setWindowTitle(QStringLiteral("ZOVI-Chat"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -41,9 +47,11 @@ NotifyWindow::NotifyWindow(Peer &peer, QWidget *parent)
     inner->addWidget(m_close, 0, Qt::AlignRight);
     inner->addWidget(m_lines);
     auto *all = new QVBoxLayout(this);
-    all->setContentsMargins(0, 0, 0, 0);
+    const int margin = frameWidth() + 5;
+    all->setContentsMargins(margin, margin, margin, margin);
     all->addWidget(m_frame);
-    resize(twips::toPixelsX(this, 3300), twips::toPixelsY(this, 1800));
+    // Border and margins around the 3300 x 1800 twips that caption and lines take.
+    resize(twips::toPixelsX(this, 3300) + 2 * margin, twips::toPixelsY(this, 1800) + 2 * margin);
 
     m_riseTimer = new QTimer(this);
     m_riseTimer->setObjectName(QStringLiteral("TimerShow"));
@@ -55,7 +63,7 @@ NotifyWindow::NotifyWindow(Peer &peer, QWidget *parent)
     connect(m_holdTimer, &QTimer::timeout, this, &NotifyWindow::sink);
 
     // The load: below the screen, ordinary.
-    m_left = screenTwips().width() - sizeTwips().width() - 120;
+    m_left = areaTwips().x() + areaTwips().width() - sizeTwips().width() - 120;
     m_top = screenTwips().height() + 120;
     place(false);
 }
@@ -72,6 +80,18 @@ QSize NotifyWindow::screenTwips() const
     const QScreen *s = QGuiApplication::primaryScreen();
     const QSize px = s ? s->size() : QSize(1024, 768);
     return QSize(twips::fromPixelsX(this, px.width()), twips::fromPixelsY(this, px.height()));
+}
+
+QRect NotifyWindow::areaTwips() const
+{
+    if (m_area)
+        return *m_area;
+    if (m_screen)
+        return QRect(QPoint(0, 0), *m_screen);
+    const QScreen *s = QGuiApplication::primaryScreen();
+    const QRect px = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    return QRect(twips::fromPixelsX(this, px.x()), twips::fromPixelsY(this, px.y()),
+                 twips::fromPixelsX(this, px.width()), twips::fromPixelsY(this, px.height()));
 }
 
 QSize NotifyWindow::sizeTwips() const
@@ -99,11 +119,13 @@ void NotifyWindow::riseStep()
         m_lines->clear();
         return;
     }
-    const QSize screen = screenTwips();
+    const QRect area = areaTwips();
     const QSize own = sizeTwips();
-    m_left = screen.width() - own.width() - 120;
-    if (m_top > screen.height() - own.height() - 240) {
-        m_top -= 20;
+    const int areaBottom = area.y() + area.height();
+    m_left = area.x() + area.width() - own.width() - 120;
+    if (m_top > areaBottom - own.height() - 240) {
+        // Behind a panel at the bottom nothing of it shows: it rises from the panel's edge.
+        m_top = std::min(m_top, areaBottom + 120) - 20;
     } else {
         m_riseTimer->stop();
         m_holdTimer->start(); // the five seconds count from now
@@ -115,7 +137,7 @@ void NotifyWindow::sink()
 {
     m_lines->clear();
     m_top = screenTwips().height() + 120;
-    m_left = screenTwips().width() - sizeTwips().width() - 120;
+    m_left = areaTwips().x() + areaTwips().width() - sizeTwips().width() - 120;
     m_holdTimer->stop();
     place(false);
 }
@@ -132,7 +154,24 @@ void NotifyWindow::dismiss()
 void NotifyWindow::place(bool topmost)
 {
     m_topmost = topmost;
-    move(twips::toPixelsX(this, m_left), twips::toPixelsY(this, m_top));
+    const QRect at(twips::toPixelsX(this, m_left), twips::toPixelsY(this, m_top), width(),
+                   height());
+    const QRect area = areaTwips();
+    const QRect areaPx(QPoint(twips::toPixelsX(this, area.x()), twips::toPixelsY(this, area.y())),
+                       QPoint(twips::toPixelsX(this, area.x() + area.width()) - 1,
+                              twips::toPixelsY(this, area.y() + area.height()) - 1));
+    // Only the part inside the available area is drawn: it never covers a panel.
+    const QRect shown = at.intersected(areaPx);
+    if (shown.isEmpty()) {
+        clearMask();
+        move(at.x(), twips::toPixelsY(this, screenTwips().height() + 120));
+    } else {
+        if (shown == at)
+            clearMask();
+        else
+            setMask(QRegion(shown.translated(-at.topLeft())));
+        move(at.topLeft());
+    }
     if (topmost && isVisible())
         raise(); // above everything while it is up, without being activated
 }

@@ -2,8 +2,9 @@
 
 #include "contacts/presencemark.h"
 
+#include <QFrame>
+#include <QRect>
 #include <QSize>
-#include <QWidget>
 
 #include <optional>
 
@@ -16,8 +17,9 @@ class QTimer;
 
 // frmNotify: the pop-up that rises in the bottom right corner when contacts come and go,
 // stays five seconds after the last of them and sinks below the screen again. Made once
-// at start, never closed, only moved off the screen.
-class NotifyWindow : public QWidget
+// at start, never closed, only moved off the screen. It keeps clear of the desktop's
+// panels: it rises in the available area and is never drawn outside it.
+class NotifyWindow : public QFrame
 {
     Q_OBJECT
 public:
@@ -37,6 +39,10 @@ public:
     // The screen in twips; the primary screen unless a test fixes it.
     void setScreenTwips(std::optional<QSize> size) { m_screen = size; }
     QSize screenTwips() const;
+    // The screen less its panels, in twips: the primary screen's available area, the whole
+    // screen a test fixed, or the area a test fixes.
+    void setAreaTwips(std::optional<QRect> area) { m_area = area; }
+    QRect areaTwips() const;
     // The window's own size in twips.
     QSize sizeTwips() const;
 
@@ -54,6 +60,7 @@ private:
 
     Peer &m_peer;
     std::optional<QSize> m_screen;
+    std::optional<QRect> m_area;
     bool m_topmost = false;
     qint32 m_left = 0;
     qint32 m_top = 0;
