@@ -34,6 +34,8 @@ import tempfile
 import threading
 import time
 
+import benchtools  # beside this script
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PORT = 5549
@@ -53,38 +55,11 @@ def copy_ip(k):
 
 def build_tools(out):
     os.makedirs(out, exist_ok=True)
-    floor = os.path.join(out, "floor")
-    wmclose = os.path.join(out, "wmclose")
-    qt = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Widgets"],
-                        capture_output=True, text=True, check=True).stdout.split()
-    subprocess.run(["g++", "-O2", "-g", "-fPIC", "-std=c++17",
-                    os.path.join(HERE, "startup", "floor.cpp"), "-o", floor] + qt, check=True)
-    subprocess.run(["cc", "-O2", os.path.join(HERE, "idle", "wmclose.c"), "-o", wmclose,
-                    "-lxcb"], check=True)
+    floor = benchtools.build_cpp(os.path.join(HERE, "startup", "floor.cpp"),
+                                 os.path.join(out, "floor"), benchtools.qt_flags("Widgets"))
+    wmclose = benchtools.build_c(os.path.join(HERE, "idle", "wmclose.c"),
+                                 os.path.join(out, "wmclose"))
     return floor, wmclose
-
-
-def start_display():
-    for n in range(140, 190):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        p = subprocess.Popen(["Xvfb", ":%d" % n, "-nolisten", "tcp", "-screen", "0",
-                              "1600x1000x24"], stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                wm = None
-                if shutil.which("openbox"):
-                    wm = subprocess.Popen(["openbox", "--sm-disable"],
-                                          env=dict(os.environ, DISPLAY=":%d" % n),
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                    time.sleep(0.5)
-                return p, wm, ":%d" % n
-            if p.poll() is not None:
-                break
-            time.sleep(0.05)
-        p.kill()
-    sys.exit("bench_idle: no Xvfb display could be started")
 
 
 class FakePeers:
@@ -364,7 +339,8 @@ def main():
               "on this machine is mixed into the last column", file=sys.stderr)
 
     floor, wmclose = build_tools(os.path.join(tempfile.gettempdir(), "zovi-bench-idle"))
-    xvfb, wm, display = start_display()
+    xvfb, wm, display = benchtools.start_xvfb(range(140, 190), "1600x1000", "bench_idle",
+                                              window_manager=True)
     peers = FakePeers(PORT)
     names = ["an empty Qt 6 QMainWindow (the floor)"]
     for i, p in enumerate(a.program):

@@ -25,7 +25,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+import benchtools  # beside this script
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -34,38 +35,17 @@ ROOT = os.path.dirname(HERE)
 def build_tools(out):
     """The floor programs and the map watcher, built with the flags of a release build."""
     os.makedirs(out, exist_ok=True)
-    watch = os.path.join(out, "mapwatch")
-    qt = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Widgets"],
-                        capture_output=True, text=True, check=True).stdout.split()
-    qtnet = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Widgets", "Qt6Network",
-                            "Qt6Sql"], capture_output=True, text=True, check=True).stdout.split()
-    floors = []
-    for name, source, flags in (("floor", "floor", qt), ("likefloor", "likefloor", qt),
-                                ("netfloor", "likefloor", ["-DFLOOR_NET"] + qtnet)):
-        floors.append(os.path.join(out, name))
-        subprocess.run(["g++", "-O2", "-g", "-fPIC", "-std=c++17",
-                        os.path.join(HERE, "startup", source + ".cpp"), "-o", floors[-1]] + flags,
-                       check=True)
-    subprocess.run(["cc", "-O2", os.path.join(HERE, "startup", "mapwatch.c"), "-o", watch,
-                    "-lxcb"], check=True)
+    source = os.path.join(HERE, "startup", "%s.cpp")
+    widgets = benchtools.qt_flags("Widgets")
+    floors = [
+        benchtools.build_cpp(source % "floor", os.path.join(out, "floor"), widgets),
+        benchtools.build_cpp(source % "likefloor", os.path.join(out, "likefloor"), widgets),
+        benchtools.build_cpp(source % "likefloor", os.path.join(out, "netfloor"),
+                             ["-DFLOOR_NET"] + benchtools.qt_flags("Widgets", "Network", "Sql")),
+    ]
+    watch = benchtools.build_c(os.path.join(HERE, "startup", "mapwatch.c"),
+                               os.path.join(out, "mapwatch"))
     return floors, watch
-
-
-def start_xvfb():
-    for n in range(90, 130):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        p = subprocess.Popen(["Xvfb", ":%d" % n, "-nolisten", "tcp", "-screen", "0",
-                              "1280x800x24"], stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                return p, ":%d" % n
-            if p.poll() is not None:
-                break
-            time.sleep(0.05)
-        p.kill()
-    sys.exit("bench_startup: no Xvfb display could be started")
 
 
 def run_once(watch, display, argv, extra_env=None):
@@ -106,7 +86,7 @@ def main():
         sys.exit(subprocess.call(["unshare", "--net", "--", "sh", "-c", cmd]))
 
     (floor, likefloor, netfloor), watch = build_tools(os.path.join(tempfile.gettempdir(), "zovi-bench-startup"))
-    xvfb, display = start_xvfb()
+    xvfb, _, display = benchtools.start_xvfb(range(90, 130), "1280x800", "bench_startup")
     try:
         empty = "an empty Qt 6 QMainWindow (floor 1)"
         alike = "a Qt 6 main window of the same kind (floor 2)"
